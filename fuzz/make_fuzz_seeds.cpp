@@ -1,0 +1,38 @@
+// Writes a few well-formed and damaged inputs per fuzz target into
+// OUT/<target>/, so that the fuzzers start from real structure.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+#include "support/XArcBuilder.h"
+
+namespace {
+
+using namespace morvek::testing;
+
+void WriteSeeds(const std::filesystem::path& folder, const std::vector<std::string>& seeds)
+{
+    std::filesystem::create_directories(folder);
+    for (std::size_t i = 0; i < seeds.size(); ++i)
+        WriteFile((folder / ("seed" + std::to_string(i))).string(), seeds[i]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds OUT\n");
+        return 2;
+    }
+    const std::filesystem::path out(argv[1]);
+    WriteSeeds(out / "fuzz_xarc", {
+        BuildXArc({{"a.xmg", "abc"}, {"b\\c.tm", "defg"}, {"", ""}}),
+        XArcHeader(0, 4, 40) + XArcRecord("short", 100, 1),
+        XArcHeader(1, 2, 2147483000) + XArcRecord("x", 2147483000, 0) + XArcRecord("y", 5, 0),
+    });
+    return 0;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Signed 32-bit arithmetic on counts, sizes and offsets that raises
+// EIntOverflow instead of wrapping.
+
+#include <cstdint>
+
+#include "Errors.h"
+
+namespace morvek {
+
+inline std::int32_t CheckedAdd(std::int32_t a, std::int32_t b)
+{
+    std::int32_t sum;
+    if (__builtin_add_overflow(a, b, &sum))
+        throw EIntOverflow();
+    return sum;
+}
+
+inline std::int32_t CheckedSub(std::int32_t a, std::int32_t b)
+{
+    std::int32_t difference;
+    if (__builtin_sub_overflow(a, b, &difference))
+        throw EIntOverflow();
+    return difference;
+}
+
+inline std::int32_t CheckedMul(std::int32_t a, std::int32_t b)
+{
+    std::int32_t product;
+    if (__builtin_mul_overflow(a, b, &product))
+        throw EIntOverflow();
+    return product;
+}
+
+}  // namespace morvek

@@ -1,0 +1,38 @@
+#include "Errors.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace morvek {
+
+namespace {
+std::string FileErrorText(const char* verb, const std::string& path, int errnoValue)
+{
+    return std::string("Cannot ") + verb + " file \"" + path + "\". " + std::strerror(errnoValue);
+}
+}  // namespace
+
+EFOpenError::EFOpenError(const std::string& path, int errnoValue)
+    : PlatformError(FileErrorText("open", path, errnoValue))
+{
+}
+
+EFCreateError::EFCreateError(const std::string& path, int errnoValue)
+    : PlatformError(FileErrorText("create", path, errnoValue))
+{
+}
+
+EAssertionFailed::EAssertionFailed(const std::string& message, const std::string& unit, int line)
+    : PlatformError(message + " (" + unit + ", line " + std::to_string(line) + ")")
+{
+}
+
+std::string ErrorReportText(const std::exception& error)
+{
+    std::string text = error.what();
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';
+    return text;
+}
+
+}  // namespace morvek

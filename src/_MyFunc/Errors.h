@@ -1,0 +1,53 @@
+#pragma once
+// The error kinds of file, stream and arithmetic operations. Commands do not
+// catch them: they end the running command and reach the window's (or the
+// command line's) error report.
+
+#include <stdexcept>
+#include <string>
+
+namespace morvek {
+
+class PlatformError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class EReadError : public PlatformError {
+public:
+    EReadError() : PlatformError("Stream read error") {}
+};
+
+class EWriteError : public PlatformError {
+public:
+    EWriteError() : PlatformError("Stream write error") {}
+};
+
+class EIntOverflow : public PlatformError {
+public:
+    EIntOverflow() : PlatformError("Integer overflow") {}
+};
+
+// Text: Cannot open file "PATH". REASON
+class EFOpenError : public PlatformError {
+public:
+    EFOpenError(const std::string& path, int errnoValue);
+};
+
+// Text: Cannot create file "PATH". REASON
+class EFCreateError : public PlatformError {
+public:
+    EFCreateError(const std::string& path, int errnoValue);
+};
+
+// A broken precondition; reported as "MESSAGE (UNIT, line N)".
+class EAssertionFailed : public PlatformError {
+public:
+    EAssertionFailed(const std::string& message, const std::string& unit, int line);
+};
+
+// The text of the default error report: the error's text, with "." added
+// when its last character sorts after ".".
+std::string ErrorReportText(const std::exception& error);
+
+}  // namespace morvek

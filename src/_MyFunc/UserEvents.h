@@ -1,0 +1,43 @@
+#pragma once
+// What the core asks of the person in front of the program: a beep, a modal
+// message, a Yes/No question and the state of a modifier key. The window
+// answers with real dialogs, the command line on stderr, the tests with a
+// recorder; the core only ever talks to whichever sink is installed.
+
+#include <string>
+#include <string_view>
+
+namespace morvek {
+
+enum class Key { Shift, Control };
+
+class UserEvents {
+public:
+    virtual ~UserEvents() = default;
+    virtual void Beep() = 0;
+    virtual void ShowMessage(const std::string& text) = 0;
+    // A Yes/No question; true only for Yes.
+    virtual bool Confirm(const std::string& title, const std::string& question) = 0;
+    virtual bool IsKeyDown(Key key) = 0;
+};
+
+// Installs a sink for the lifetime of this object and restores the previous
+// one afterwards. Without any, events go nowhere and questions answer No.
+class ScopedUserEvents {
+public:
+    explicit ScopedUserEvents(UserEvents& sink);
+    ~ScopedUserEvents();
+    ScopedUserEvents(const ScopedUserEvents&) = delete;
+    ScopedUserEvents& operator=(const ScopedUserEvents&) = delete;
+
+private:
+    UserEvents* previous_;
+};
+
+void Beep();
+// Shown texts end at their first zero byte.
+void ShowMessage(std::string_view text);
+bool ConfirmYesNo(std::string_view title, std::string_view question);
+bool IsKeyDown(Key key);
+
+}  // namespace morvek

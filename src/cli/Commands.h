@@ -1,0 +1,31 @@
+#pragma once
+// The subcommands of morvek. Each registers its options on the parsed
+// command line and hands back what runs it; a runner returns the exit status
+// (0 all went well, 1 something failed; usage errors exit 2 before any runs).
+
+#include <functional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "formats/xarc/XArc.h"
+
+namespace morvek::cli {
+
+struct GlobalOptions {
+    bool logEvents = false;
+};
+
+using CommandRunner = std::function<int()>;
+
+CommandRunner AddListCommand(CLI::App& app, const GlobalOptions& global);
+CommandRunner AddExtractCommand(CLI::App& app, const GlobalOptions& global);
+CommandRunner AddPackCommand(CLI::App& app, const GlobalOptions& global);
+
+// Reads an archive's catalogue or raises an error that says why it could not.
+TXArc LoadArchive(const std::string& path);
+
+// Reports a failure on stderr as "morvek: TEXT".
+void ReportError(const std::string& text);
+
+}  // namespace morvek::cli

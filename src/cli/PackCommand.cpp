@@ -1,0 +1,102 @@
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include "Commands.h"
+#include "Progress.h"
+#include "StderrEvents.h"
+#include "_MyFunc/Streams.h"
+#include "formats/xarc/XArcWriter.h"
+
+namespace morvek::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct PackOptions {
+    std::string outputPath;
+    std::vector<std::string> inputs;
+};
+
+struct PackItem {
+    fs::path source;
+    XArcEntrySpec entry;
+};
+
+std::int32_t EntrySize(const fs::path& file)
+{
+    const std::uintmax_t size = fs::file_size(file);
+    if (size > static_cast<std::uintmax_t>(INT32_MAX))
+        throw std::runtime_error("'" + file.string() + "' is too large for an archive entry (2 GiB at most)");
+    return static_cast<std::int32_t>(size);
+}
+
+// Files below `folder`, each folder's children in sorted order, named by
+// their path relative to `root` with "\" between folders.
+void CollectFolder(const fs::path& root, const fs::path& folder, std::vector<PackItem>& items)
+{
+    std::vector<fs::directory_entry> children{fs::directory_iterator(folder), fs::directory_iterator()};
+    std::sort(children.begin(), children.end(),
+              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+    for (const fs::directory_entry& child : children) {
+        if (child.is_directory() && !child.is_symlink()) {
+            CollectFolder(root, child.path(), items);
+        } else if (child.is_regular_file()) {
+            std::string name = fs::relative(child.path(), root).generic_string();
+            std::replace(name.begin(), name.end(), '/', '\\');
+            items.push_back({child.path(), {std::move(name), EntrySize(child.path())}});
+        }
+    }
+}
+
+std::vector<PackItem> CollectInputs(const std::vector<std::string>& inputs)
+{
+    std::vector<PackItem> items;
+    for (const std::string& input : inputs) {
+        const fs::path path(input);
+        if (fs::is_directory(path))
+            CollectFolder(path, path, items);
+        else if (fs::is_regular_file(path))
+            items.push_back({path, {path.filename().string(), EntrySize(path)}});
+        else
+            throw std::runtime_error("'" + input + "' is neither a file nor a folder");
+    }
+    return items;
+}
+
+int RunPack(const PackOptions& options, const GlobalOptions& global)
+{
+    StderrEvents events(global.logEvents, ConfirmPolicy::AlwaysNo);
+    ScopedUserEvents scope(events);
+    const std::vector<PackItem> items = CollectInputs(options.inputs);
+    std::vector<XArcEntrySpec> entries;
+    entries.reserve(items.size());
+    for (const PackItem& item : items)
+        entries.push_back(item.entry);
+
+    TFileStream out = TFileStream::Create(options.outputPath);
+    WriteXArcCatalogue(out, entries);
+    Progress progress(static_cast<std::int64_t>(items.size()));
+    for (const PackItem& item : items) {
+        TFileStream source = TFileStream::OpenRead(item.source.string());
+        out.CopyFrom(source, item.entry.Size);
+        progress.Advance(item.entry.Size);
+    }
+    return 0;
+}
+
+}  // namespace
+
+CommandRunner AddPackCommand(CLI::App& app, const GlobalOptions& global)
+{
+    auto options = std::make_shared<PackOptions>();
+    auto* command = app.add_subcommand("pack", "Write an archive of files and folders (folders walked in sorted order)");
+    command->add_option("-o,--output", options->outputPath, "The archive to write")->required();
+    command->add_option("inputs", options->inputs, "Files and folders to store")->required();
+    return [options, &global] { return RunPack(*options, global); };
+}
+
+}  // namespace morvek::cli

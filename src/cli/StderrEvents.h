@@ -1,0 +1,26 @@
+#pragma once
+// User events on the command line: messages go to stderr; with --events
+// every event is logged there, one line each ("beep", "message: TEXT",
+// "confirm: TEXT"), so scripts and tests can follow what happened.
+
+#include "_MyFunc/UserEvents.h"
+
+namespace morvek::cli {
+
+enum class ConfirmPolicy { AskOnTerminal, AlwaysYes, AlwaysNo };
+
+class StderrEvents final : public UserEvents {
+public:
+    StderrEvents(bool logEvents, ConfirmPolicy policy) : logEvents_(logEvents), policy_(policy) {}
+
+    void Beep() override;
+    void ShowMessage(const std::string& text) override;
+    bool Confirm(const std::string& title, const std::string& question) override;
+    bool IsKeyDown(Key) override { return false; }
+
+private:
+    bool logEvents_;
+    ConfirmPolicy policy_;
+};
+
+}  // namespace morvek::cli

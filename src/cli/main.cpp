@@ -1,0 +1,47 @@
+// morvek: the command-line companion of Morvek extractor, for batch work on
+// .xarc archives.
+
+#include <cstdio>
+#include <vector>
+
+#include "Commands.h"
+#include "_MyFunc/Errors.h"
+
+int main(int argc, char** argv)
+{
+    using namespace morvek::cli;
+
+    CLI::App app("morvek: list, extract and pack .xarc game archives", "morvek");
+    app.set_version_flag("--version", MORVEK_VERSION);
+    app.require_subcommand(1);
+    GlobalOptions global;
+    app.add_flag("--events", global.logEvents, "Log every beep, message and question on stderr, one line each");
+
+    const std::vector<std::pair<CLI::App*, CommandRunner>> commands = [&] {
+        std::vector<std::pair<CLI::App*, CommandRunner>> all;
+        for (auto add : {AddListCommand, AddExtractCommand, AddPackCommand}) {
+            CommandRunner runner = add(app, global);
+            all.emplace_back(app.get_subcommands({}).back(), std::move(runner));
+        }
+        return all;
+    }();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        if (error.get_exit_code() == 0)
+            return app.exit(error);
+        std::fprintf(stderr, "morvek: %s\n", error.what());
+        return 2;
+    }
+
+    try {
+        for (const auto& [command, run] : commands)
+            if (command->parsed())
+                return run();
+    } catch (const std::exception& error) {
+        ReportError(morvek::ErrorReportText(error));
+        return 1;
+    }
+    return 2;
+}

@@ -1,0 +1,142 @@
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "_MyFunc/ByteCursor.h"
+#include "_MyFunc/Errors.h"
+#include "_MyFunc/Streams.h"
+#include "_MyFunc/UserEvents.h"
+#include "XArc.h"
+
+namespace morvek {
+
+namespace {
+
+constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+constexpr std::int64_t kHeaderSize = 12;
+constexpr std::int64_t kSmallestRecord = 9;  // an empty name and two integers
+
+// Reads a file forward in large blocks and shows the parser the bytes not
+// yet consumed through a cursor; the catalogue is parsed in one pass without
+// a system call per field.
+class BlockReader {
+public:
+    explicit BlockReader(TFileStream& file) : file_(file), buffer_(kBlockSize) {}
+
+    std::int64_t Position() const { return static_cast<std::int64_t>(consumedBefore_ + begin_); }
+
+    // The unconsumed bytes, with at least `wanted` of them unless the file
+    // ends first.
+    ByteCursor Visible(std::size_t wanted)
+    {
+        while (end_ - begin_ < wanted && Refill()) {
+        }
+        return ByteCursor(ByteView(buffer_).subspan(begin_, end_ - begin_));
+    }
+
+    void Consume(std::size_t count) { begin_ += count; }
+
+    // Reads the next block; false at the end of the file.
+    bool Refill()
+    {
+        if (atEnd_)
+            return false;
+        if (begin_ > 0) {
+            std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(begin_),
+                      buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
+            consumedBefore_ += begin_;
+            end_ -= begin_;
+            begin_ = 0;
+        }
+        if (end_ == buffer_.size())
+            buffer_.resize(buffer_.size() * 2);
+        const std::size_t got = file_.Read(buffer_.data() + end_, buffer_.size() - end_);
+        end_ += got;
+        atEnd_ = got == 0;
+        return got > 0;
+    }
+
+private:
+    TFileStream& file_;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    std::uint64_t consumedBefore_ = 0;
+    bool atEnd_ = false;
+};
+
+// The name up to its zero byte; a name that the end of the file cuts off
+// ends there.
+void ReadName(BlockReader& reader, std::string& names)
+{
+    for (;;) {
+        ByteCursor visible = reader.Visible(1);
+        const std::size_t zero = visible.Find(0);
+        if (zero != ByteCursor::npos) {
+            AppendBytes(names, visible.Take(zero));
+            reader.Consume(zero + 1);
+            return;
+        }
+        AppendBytes(names, visible.Rest());
+        reader.Consume(visible.Remaining());
+        if (!reader.Refill())
+            return;
+    }
+}
+
+void ReadRecord(BlockReader& reader, TXArc& archive)
+{
+    ReadName(reader, archive.Names);
+
+    ByteCursor fields = reader.Visible(8);
+    const auto size = fields.ReadLE<std::int32_t>();
+    const auto unknown = fields.ReadLE<std::int32_t>();
+    reader.Consume(fields.Position());
+    AppendEntryNamedByTail(archive, size, unknown);
+}
+
+void ShowWrongFilesCount(std::int32_t filesCount, std::size_t recordsRead)
+{
+    ShowMessage("Error. Wrong FilesCount. FilesCount: " + std::to_string(filesCount) + " Real files count " +
+                std::to_string(recordsRead));
+}
+
+}  // namespace
+
+bool ReadXArc(const std::string& fileName, TXArc& archive)
+{
+    std::optional<TFileStream> file;
+    try {
+        file.emplace(TFileStream::OpenRead(fileName));
+    } catch (const PlatformError&) {
+        return false;
+    }
+    try {
+        ClearXArc(archive);
+        const std::int64_t fileSize = file->Size();
+        BlockReader reader(*file);
+        ByteCursor header = reader.Visible(kHeaderSize);
+        archive.Unknown = header.ReadLE<std::int32_t>();
+        archive.FilesCount = header.ReadLE<std::int32_t>();
+        archive.BaseOffset = header.ReadLE<std::int32_t>();
+        reader.Consume(header.Position());
+
+        if (archive.FilesCount > 0) {
+            const std::int64_t mostRecords = std::max<std::int64_t>(fileSize - kHeaderSize, 0) / kSmallestRecord + 1;
+            archive.Entries.reserve(static_cast<std::size_t>(std::min<std::int64_t>(archive.FilesCount, mostRecords)));
+        }
+        for (std::int32_t i = 0; i < archive.FilesCount; ++i) {
+            if (reader.Position() >= fileSize) {
+                ShowWrongFilesCount(archive.FilesCount, archive.Entries.size());
+                break;
+            }
+            ReadRecord(reader, archive);
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace morvek

@@ -1,0 +1,56 @@
+#pragma once
+// The catalogue of an .xarc archive: a 12-byte header (Unknown, FilesCount,
+// BaseOffset; signed 32-bit little-endian), then FilesCount records of a
+// zero-ended name, Size and Unknown, then the entries' data back to back
+// from BaseOffset in catalogue order.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvek {
+
+struct TXArcFileHeader {
+    // End of this entry's name inside TXArc::Names; the name starts where the
+    // previous entry's ends.
+    std::uint64_t NameEnd = 0;
+    std::int32_t Size = 0;
+    std::int32_t Unknown = 0;
+    // BaseOffset plus the sizes of all earlier entries, summed in 32 bits;
+    // StartOverflows when any step of that sum left the 32-bit range.
+    std::int32_t Start = 0;
+    bool StartOverflows = false;
+};
+
+struct TXArc {
+    std::int32_t Unknown = 0;
+    std::int32_t FilesCount = 0;  // as read, even when fewer records were there
+    std::int32_t BaseOffset = 0;
+    std::vector<TXArcFileHeader> Entries;
+    // Every entry's name back to back: one block instead of a million
+    // small strings.
+    std::string Names;
+
+    std::int32_t Count() const { return static_cast<std::int32_t>(Entries.size()); }
+    std::string_view FileName(std::size_t index) const;
+};
+
+// Empties the catalogue and zeroes its header fields.
+void ClearXArc(TXArc& archive);
+
+// Appends an entry, keeping Names and the entry's data position up to date.
+void AppendEntry(TXArc& archive, std::string_view fileName, std::int32_t size, std::int32_t unknown);
+// The same for a name already written to the end of Names.
+void AppendEntryNamedByTail(TXArc& archive, std::int32_t size, std::int32_t unknown);
+
+// The "Type" of an entry: its extension with the dot, from the last "." of
+// the name unless a "\" or ":" follows that dot; otherwise empty.
+std::string_view EntryType(std::string_view fileName);
+
+// Loads the catalogue of the named file. False when the file cannot be
+// opened (the catalogue is left as it was) or reading failed (the catalogue
+// keeps what was read). A catalogue cut short is reported and still true.
+bool ReadXArc(const std::string& fileName, TXArc& archive);
+
+}  // namespace morvek

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "_MyFunc/Errors.h"
+#include "formats/xarc/Extract.h"
+#include "support/RecordingEvents.h"
+#include "support/TempDir.h"
+#include "support/XArcBuilder.h"
+
+namespace morvek {
+namespace {
+
+using namespace morvek::testing;
+
+class ExtractTest : public ::testing::Test {
+protected:
+    void SetUp() override { startFolder_ = std::filesystem::current_path(); }
+    void TearDown() override { EXPECT_EQ(std::filesystem::current_path(), startFolder_) << "working folder moved"; }
+
+    void UseArchive(const std::string& bytes)
+    {
+        WriteFile(archivePath_, bytes);
+        ASSERT_TRUE(ReadXArc(archivePath_, archive));
+    }
+
+    std::string ToStream(std::int32_t index, bool& copied)
+    {
+        TMemoryStream stream;
+        copied = ExtractToStream(index, archive, archivePath_, stream);
+        return ToByteString(stream.Bytes());
+    }
+
+    TempDir dir_;
+    std::string archivePath_ = dir_ / "a.xarc";
+    std::filesystem::path startFolder_;
+    RecordingEvents events;
+    TXArc archive;
+};
+
+TEST_F(ExtractTest, CopiesEachEntryFromBaseOffsetPlusTheEarlierSizes)
+{
+    UseArchive(BuildXArc({{"a", std::string(10, 'a')}, {"b", std::string(20, 'b')}, {"c", std::string(30, 'c')}}));
+    bool copied = false;
+    EXPECT_EQ(ToStream(0, copied), std::string(10, 'a'));
+    EXPECT_TRUE(copied);
+    EXPECT_EQ(ToStream(2, copied), std::string(30, 'c'));
+    EXPECT_TRUE(copied);
+    EXPECT_TRUE(events.events.empty());
+}
+
+TEST_F(ExtractTest, AnEmptyEntryCopiesNothingAndSucceeds)
+{
+    UseArchive(BuildXArc({{"empty", ""}, {"x", "x"}}));
+    bool copied = false;
+    EXPECT_EQ(ToStream(0, copied), "");
+    EXPECT_TRUE(copied);
+}
+
+TEST_F(ExtractTest, WritesAtTheDestinationsPosition)
+{
+    UseArchive(BuildXArc({{"a", "NEW"}}));
+    TMemoryStream stream;
+    stream.Write("0123456789", 10);
+    stream.SetPosition(4);
+    EXPECT_TRUE(ExtractToStream(0, archive, archivePath_, stream));
+    EXPECT_EQ(ToByteString(stream.Bytes()), "0123NEW789");
+    EXPECT_EQ(stream.Position(), 7);
+}
+
+TEST_F(ExtractTest, RefusesWithABeepWhenTheArchiveIsGoneOrTheIndexIsOutside)
+{
+    UseArchive(BuildXArc({{"a", "1"}}));
+    bool copied = true;
+    for (std::int32_t index : {-1, 1, INT32_MAX}) {
+        ToStream(index, copied);
+        EXPECT_FALSE(copied);
+    }
+    std::filesystem::remove(archivePath_);
+    ToStream(0, copied);
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(events.events, std::vector<std::string>(4, "beep"));
+}
+
+TEST_F(ExtractTest, AStartAtOrBeyondTheEndIsReportedWithPositionAndSize)
+{
+    const std::string bytes = XArcHeader(0, 1, 1000) + XArcRecord("far", 4, 0);
+    UseArchive(bytes);
+    bool copied = true;
+    EXPECT_EQ(ToStream(0, copied), "");
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(events.events, std::vector<std::string>{"message: Error 1000 " + std::to_string(bytes.size())});
+}
+
+TEST_F(ExtractTest, DataRunningPastTheEndRaisesAReadErrorAfterCopyingWhatIsThere)
+{
+    UseArchive(XArcHeader(0, 1, 22) + XArcRecord("a", 100, 0) + "abc");
+    TMemoryStream stream;
+    EXPECT_THROW(ExtractToStream(0, archive, archivePath_, stream), EReadError);
+    EXPECT_EQ(ToByteString(stream.Bytes()), "abc");
+}
+
+TEST_F(ExtractTest, SizesSummingPastThirtyTwoBitsRaiseIntegerOverflow)
+{
+    UseArchive(XArcHeader(0, 3, 30) + XArcRecord("a", INT32_MAX, 0) + XArcRecord("b", 5, 0) + XArcRecord("c", 5, 0));
+    TMemoryStream stream;
+    EXPECT_THROW(ExtractToStream(2, archive, archivePath_, stream), EIntOverflow);
+    EXPECT_THROW(ExtractToStream(1, archive, archivePath_, stream), EIntOverflow);
+}
+
+TEST_F(ExtractTest, NegativeSizesAndStartsFailWithoutCopying)
+{
+    const std::string tail = "0123456789";
+    UseArchive(XArcHeader(0, 3, 50) + XArcRecord("neg", -5, 0) + XArcRecord("before", -40, 0) + XArcRecord("c", 3, 0) + tail);
+    bool copied = true;
+    EXPECT_EQ(ToStream(0, copied), "");
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(ToStream(2, copied), std::string(3, '\0'));  // 50 - 5 - 40 = 5: inside the header, allowed
+    EXPECT_TRUE(copied);
+    TXArc negativeBase;
+    AppendEntry(negativeBase, "x", 1, 0);
+    negativeBase.Entries[0].Start = -8;
+    TMemoryStream stream;
+    EXPECT_FALSE(ExtractToStream(0, negativeBase, archivePath_, stream));
+    EXPECT_EQ(stream.Size(), 0);
+    EXPECT_EQ(events.events.front(), "message: Error. Negative size of entry: -5");
+    EXPECT_EQ(events.events.back(), "message: Error -8 " + std::to_string(std::filesystem::file_size(archivePath_)));
+}
+
+TEST_F(ExtractTest, ExtractToFileWritesTheEntryIntoTheFolder)
+{
+    UseArchive(BuildXArc({{"one.txt", "first"}, {"sub\\two.txt", "second"}}));
+    TempDir out;
+    std::filesystem::create_directory(out.Path() / "sub");
+    EXPECT_TRUE(ExtractToFile(0, archive, archivePath_, out.Path().string()));
+    EXPECT_TRUE(ExtractToFile(1, archive, archivePath_, out.Path().string()));
+    EXPECT_EQ(ReadFile(out / "one.txt"), "first");
+    EXPECT_EQ(ReadFile(out / "sub/two.txt"), "second");
+    EXPECT_TRUE(events.events.empty());
+}
+
+TEST_F(ExtractTest, ReplacingAsksAndANoLeavesTheFileUntouched)
+{
+    UseArchive(BuildXArc({{"f.txt", "new"}}));
+    TempDir out;
+    WriteFile(out / "f.txt", "old");
+    events.answers = {false, true};
+    EXPECT_FALSE(ExtractToFile(0, archive, archivePath_, out.Path().string()));
+    EXPECT_EQ(ReadFile(out / "f.txt"), "old");
+    EXPECT_TRUE(ExtractToFile(0, archive, archivePath_, out.Path().string()));
+    EXPECT_EQ(ReadFile(out / "f.txt"), "new");
+    EXPECT_EQ(events.events, std::vector<std::string>(2, "confirm: Confirm: File 'f.txt' is already exist. Replace it ?"));
+}
+
+TEST_F(ExtractTest, AMissingFolderPartRaisesTheCreateErrorNamingTheFullPath)
+{
+    UseArchive(BuildXArc({{"nowhere\\f.txt", "x"}}));
+    TempDir out;
+    try {
+        ExtractToFile(0, archive, archivePath_, out.Path().string());
+        FAIL() << "no error";
+    } catch (const EFCreateError& error) {
+        EXPECT_NE(std::string(error.what()).find((out.Path() / "nowhere/f.txt").string()), std::string::npos)
+            << error.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(out.Path() / "nowhere"));
+}
+
+TEST_F(ExtractTest, AStartBeyondTheEndLeavesAnEmptyFileBehind)
+{
+    UseArchive(XArcHeader(0, 1, 5000) + XArcRecord("late.bin", 4, 0));
+    TempDir out;
+    EXPECT_FALSE(ExtractToFile(0, archive, archivePath_, out.Path().string()));
+    EXPECT_EQ(ReadFile(out / "late.bin"), "");
+    EXPECT_EQ(events.events.size(), 1u);
+}
+
+TEST_F(ExtractTest, NamesLeadingOutOfTheFolderAreRefusedAndNothingIsWritten)
+{
+    const std::vector<std::string> hostile = {"..\\escape.txt", "a\\..\\..\\escape.txt", "../escape.txt",
+                                              "\\abs.txt",      "/tmp/abs.txt",         "C:\\win.txt",
+                                              "c:rel.txt",      ".."};
+    std::vector<XArcFixtureEntry> entries;
+    for (const std::string& name : hostile)
+        entries.push_back({name, "bad"});
+    UseArchive(BuildXArc(entries));
+    TempDir root;
+    const std::filesystem::path out = root.Path() / "a" / "b";
+    std::filesystem::create_directories(out);
+    for (std::int32_t i = 0; i < archive.Count(); ++i) {
+        events.events.clear();
+        EXPECT_FALSE(ExtractToFile(i, archive, archivePath_, out.string())) << hostile[static_cast<std::size_t>(i)];
+        ASSERT_EQ(events.events.size(), 2u);
+        EXPECT_EQ(events.events[0], "beep");
+        EXPECT_NE(events.events[1].find(hostile[static_cast<std::size_t>(i)]), std::string::npos);
+    }
+    std::size_t filesWritten = 0;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(root.Path()))
+        filesWritten += file.is_regular_file();
+    EXPECT_EQ(filesWritten, 0u);
+}
+
+TEST(EntryNames, SafeNamesAreThoseThatStayBelowTheFolder)
+{
+    for (const char* name : {"a.txt", "a\\b\\c.xmg", "a..b", "..a", "x\\.\\y", "dir\\file:1", ""})
+        EXPECT_FALSE(IsUnsafeEntryName(name)) << name;
+    EXPECT_EQ(EntryRelativePath("a\\b\\c.xmg"), "a/b/c.xmg");
+}
+
+}  // namespace
+}  // namespace morvek

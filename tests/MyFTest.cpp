@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "_MyFunc/CheckedInt.h"
+#include "_MyFunc/Errors.h"
+#include "_MyFunc/MyF.h"
+#include "support/RecordingEvents.h"
+#include "support/TempDir.h"
+
+namespace morvek {
+namespace {
+
+using testing::RecordingEvents;
+using testing::TempDir;
+
+TEST(InRange, BoundsAreInclusiveAndAnEmptyRangeAdmitsNothing)
+{
+    struct Case {
+        std::int32_t value, low, high;
+        bool expected;
+    };
+    const Case cases[] = {
+        {5, 0, 4, false}, {0, 0, 0, true},   {0, 0, -1, false}, {4, 0, 4, true},
+        {-1, 0, 4, false}, {INT32_MIN, INT32_MIN, INT32_MAX, true}, {-5, -10, -1, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InRange(c.value, c.low, c.high), c.expected) << c.value << " in " << c.low << ".." << c.high;
+}
+
+TEST(ClampInt, ClampsLowThenHigh)
+{
+    EXPECT_EQ(ClampInt(300, 0, 255), 255);
+    EXPECT_EQ(ClampInt(-4, 0, 255), 0);
+    EXPECT_EQ(ClampInt(7, 0, 255), 7);
+    EXPECT_EQ(ClampInt(5, 5, 5), 5);
+}
+
+TEST(ClampInt, AnInvertedRangeRaisesTheAssertionOfLine781)
+{
+    try {
+        ClampInt(1, 2, 1);
+        FAIL() << "no assertion";
+    } catch (const EAssertionFailed& error) {
+        EXPECT_STREQ(error.what(), "Assertion failure (MyF, line 781)");
+    }
+}
+
+TEST(ClampFloat, NotANumberBecomesLowAndAnInvertedRangeRaisesLine797)
+{
+    EXPECT_EQ(ClampFloat(std::nan(""), 0, 255), 0.0);
+    EXPECT_EQ(ClampFloat(300.5, 0, 255), 255.0);
+    EXPECT_EQ(ClampFloat(-0.5, 0, 255), 0.0);
+    EXPECT_EQ(ClampFloat(12.75, 0, 255), 12.75);
+    try {
+        ClampFloat(1, 2, 1);
+        FAIL() << "no assertion";
+    } catch (const EAssertionFailed& error) {
+        EXPECT_STREQ(error.what(), "Assertion failure (MyF, line 797)");
+    }
+}
+
+TEST(ClampFloat, ANotANumberBoundRaisesNoAssertion)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_NO_THROW(ClampFloat(1, nan, 0));
+    EXPECT_NO_THROW(ClampFloat(1, 0, nan));
+}
+
+std::uint32_t fakeTicks = 0;
+std::uint32_t FakeTickCount()
+{
+    return fakeTicks;
+}
+
+class Stopwatch : public ::testing::Test {
+protected:
+    void SetUp() override { SetTickCounter(&FakeTickCount); }
+    void TearDown() override { SetTickCounter(nullptr); }
+};
+
+TEST_F(Stopwatch, MeasuresFromTheLastStart)
+{
+    fakeTicks = 1000;
+    StartTimer();
+    fakeTicks = 1250;
+    EXPECT_EQ(ElapsedMs(), 250u);
+    StartTimer();
+    EXPECT_EQ(ElapsedMs(), 0u);
+}
+
+TEST_F(Stopwatch, AWrappedCounterRaisesIntegerOverflow)
+{
+    fakeTicks = 0xFFFFFF00u;
+    StartTimer();
+    fakeTicks = 0x10;
+    EXPECT_THROW(ElapsedMs(), EIntOverflow);
+}
+
+class FolderStack : public ::testing::Test {
+protected:
+    void SetUp() override { start_ = std::filesystem::current_path(); }
+    void TearDown() override { std::filesystem::current_path(start_); }
+    std::filesystem::path start_;
+};
+
+TEST_F(FolderStack, PushedFoldersPopInReverseAndAnEmptyStackOnlyBeeps)
+{
+    RecordingEvents events;
+    TempDir a, b;
+    PushDir(a.Path().string());
+    EXPECT_EQ(std::filesystem::current_path(), a.Path());
+    PushDir(b.Path().string());
+    EXPECT_EQ(std::filesystem::current_path(), b.Path());
+    PopDir();
+    EXPECT_EQ(std::filesystem::current_path(), a.Path());
+    PopDir();
+    EXPECT_EQ(std::filesystem::current_path(), start_);
+    EXPECT_TRUE(events.events.empty());
+    PopDir();
+    EXPECT_EQ(events.events, std::vector<std::string>{"beep"});
+    EXPECT_EQ(std::filesystem::current_path(), start_);
+}
+
+TEST_F(FolderStack, AMissingFolderStaysPutButIsStillPushed)
+{
+    RecordingEvents events;
+    PushDir("/no/such/folder/here");
+    EXPECT_EQ(std::filesystem::current_path(), start_);
+    PopDir();
+    EXPECT_EQ(std::filesystem::current_path(), start_);
+    EXPECT_TRUE(events.events.empty());
+}
+
+TEST(ColorRGB, PacksFirstIntoTheLowestByte)
+{
+    EXPECT_EQ(ColorRGB(255, 0, 0), 255u);
+    EXPECT_EQ(ColorRGB(0, 255, 0), 255u * 256u);
+    EXPECT_EQ(ColorRGB(0, 0, 1), 65536u);
+    EXPECT_EQ(ColorRGB(255, 255, 255) >> 24, 0u);
+}
+
+TEST(CheckedInt, RaisesIntegerOverflowAtTheEdges)
+{
+    EXPECT_EQ(CheckedAdd(INT32_MAX - 1, 1), INT32_MAX);
+    EXPECT_THROW(CheckedAdd(INT32_MAX, 1), EIntOverflow);
+    EXPECT_THROW(CheckedAdd(INT32_MIN, -1), EIntOverflow);
+    EXPECT_THROW(CheckedMul(65536, 32768), EIntOverflow);
+    EXPECT_STREQ(EIntOverflow().what(), "Integer overflow");
+}
+
+TEST(ErrorReport, AddsAFullStopOnlyAfterCharactersThatSortAfterIt)
+{
+    EXPECT_EQ(ErrorReportText(EReadError()), "Stream read error.");
+    EXPECT_EQ(ErrorReportText(std::runtime_error("Done.")), "Done.");
+    EXPECT_EQ(ErrorReportText(std::runtime_error("Really!")), "Really!");
+    EXPECT_EQ(ErrorReportText(std::runtime_error("line 7")), "line 7.");
+    EXPECT_EQ(ErrorReportText(std::runtime_error("")), "");
+}
+
+}  // namespace
+}  // namespace morvek

@@ -1,0 +1,44 @@
+#pragma once
+// Little-endian byte building for test fixtures.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace morvek::testing {
+
+class ByteWriter {
+public:
+    ByteWriter& U8(std::uint8_t value)
+    {
+        bytes_.push_back(static_cast<char>(value));
+        return *this;
+    }
+    ByteWriter& U16(std::uint16_t value) { return Le(value, 2); }
+    ByteWriter& I32(std::int32_t value) { return Le(static_cast<std::uint32_t>(value), 4); }
+    ByteWriter& U32(std::uint32_t value) { return Le(value, 4); }
+    ByteWriter& Raw(std::string_view bytes)
+    {
+        bytes_ += bytes;
+        return *this;
+    }
+    ByteWriter& Zeros(std::size_t count)
+    {
+        bytes_.append(count, '\0');
+        return *this;
+    }
+
+    const std::string& Bytes() const { return bytes_; }
+    std::size_t Size() const { return bytes_.size(); }
+
+private:
+    ByteWriter& Le(std::uint32_t value, int width)
+    {
+        for (int i = 0; i < width; ++i)
+            bytes_.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+        return *this;
+    }
+    std::string bytes_;
+};
+
+}  // namespace morvek::testing

@@ -1,0 +1,40 @@
+#pragma once
+// A user-events sink for tests: records every event in order as one line
+// ("beep", "message: TEXT", "confirm: TEXT") and answers questions from a
+// script (No once the script runs out).
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "_MyFunc/UserEvents.h"
+
+namespace morvek::testing {
+
+class RecordingEvents final : public UserEvents {
+public:
+    RecordingEvents() : scope_(*this) {}
+
+    void Beep() override { events.push_back("beep"); }
+    void ShowMessage(const std::string& text) override { events.push_back("message: " + text); }
+    bool Confirm(const std::string& title, const std::string& question) override
+    {
+        events.push_back("confirm: " + title + ": " + question);
+        if (answers.empty())
+            return false;
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    bool IsKeyDown(Key key) override { return key == Key::Shift ? shiftDown : controlDown; }
+
+    std::vector<std::string> events;
+    std::deque<bool> answers;
+    bool shiftDown = false;
+    bool controlDown = false;
+
+private:
+    ScopedUserEvents scope_;
+};
+
+}  // namespace morvek::testing
