@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CirBuilder.h"
 #include "support/TempDir.h"
 #include "support/XArcBuilder.h"
 
@@ -34,5 +35,12 @@ int main(int argc, char** argv)
         XArcHeader(0, 4, 40) + XArcRecord("short", 100, 1),
         XArcHeader(1, 2, 2147483000) + XArcRecord("x", 2147483000, 0) + XArcRecord("y", 5, 0),
     });
+    CirFixture mesh;
+    mesh.materials = {{"a", "b", 1}, {"", "c", -1}};
+    mesh.bones = {{0x3F800000u, 1, 2, 0xFFFFFFFFu}};
+    mesh.meshes = {{0, {{1, 2}, {3, 300}, {-1, 4}}, 2}, {5, {}, 0}};
+    CirFixture wrongSignature = mesh;
+    wrongSignature.signature = "-NOSELGROUPx";
+    WriteSeeds(out / "fuzz_cir", {BuildCir({}), BuildCir(mesh), BuildCir(wrongSignature)});
     return 0;
 }

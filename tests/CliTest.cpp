@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "support/CirBuilder.h"
 #include "support/RunCommand.h"
 #include "support/TempDir.h"
 #include "support/XArcBuilder.h"
@@ -118,6 +119,53 @@ TEST_F(CliTest, EventsAreLoggedOneLineEachInOrder)
     const auto result = Morvek({"--events", "list", archive_});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "message: Error. Wrong FilesCount. FilesCount: 3 Real files count 1\n");
+}
+
+}  // namespace
+}  // namespace morvek
+
+namespace morvek {
+namespace {
+
+using namespace morvek::testing;
+
+class CliTextTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CirFixture good;
+        good.materials = {{"m", "m.tm", 4}};
+        good.bones = {{1, 2, 3, 0xFFFFFFFFu}};
+        good.meshes = {{0, {{0, 2}, {2, 2}}, 1}};
+        CirFixture broken = good;
+        broken.signature = "-noselgroupX";
+        WriteFile(archive_, BuildXArc({{"good.cir", BuildCir(good)}, {"BAD.CIR", BuildCir(broken)}, {"empty.cir", ""}}));
+    }
+    TempDir dir_;
+    std::string archive_ = dir_ / "t.xarc";
+};
+
+TEST_F(CliTextTest, ACirShowsTheSummaryAnEmptyLineAndTheMeshLines)
+{
+    const auto result = Morvek({"text", archive_, "good.cir"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out,
+              "Bones Count: 1 [ 1 ]\r\nBone1: min: 0 max 2\r\nUnused bones: 1 \r\nBone2: min: 2 max 2\r\nUnused bones: \r\n"
+              "\r\n0 m :: m.tm :: 4\r\n\r\n0)   MaterInd:0  Vertix:2  Triangles:1\r\n");
+    const std::string hexRows = Morvek({"text", archive_, "--index", "0", "--level", "2"}).out;
+    EXPECT_EQ(hexRows.substr(hexRows.find("0) ")), "0) 00000001 00000002 00000003 FFFFFFFF\r\n");
+}
+
+TEST_F(CliTextTest, ReaderAndEntryProblemsAreShownAsEvents)
+{
+    auto result = Morvek({"--events", "text", archive_, "BAD.CIR"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "beep\nmessage: Wrong signature 1\n");
+    EXPECT_NE(result.out.find("0 m :: m.tm :: 4\r\n\r\n"), std::string::npos);
+
+    result = Morvek({"--events", "text", archive_, "empty.cir"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "beep\nmessage: Error. Size of file = 0.\n");
 }
 
 }  // namespace

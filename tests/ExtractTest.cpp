@@ -57,6 +57,15 @@ TEST_F(ExtractTest, AnEmptyEntryCopiesNothingAndSucceeds)
     EXPECT_TRUE(copied);
 }
 
+TEST_F(ExtractTest, AnEmptyLastEntryEndingTheArchiveIsCopiedNotReported)
+{
+    UseArchive(BuildXArc({{"x", "x"}, {"last", ""}}));
+    bool copied = false;
+    EXPECT_EQ(ToStream(1, copied), "");
+    EXPECT_TRUE(copied);
+    EXPECT_TRUE(events.events.empty());
+}
+
 TEST_F(ExtractTest, WritesAtTheDestinationsPosition)
 {
     UseArchive(BuildXArc({{"a", "NEW"}}));

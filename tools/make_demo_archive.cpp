@@ -3,12 +3,38 @@
 
 #include <cstdio>
 
+#include "support/CirBuilder.h"
 #include "support/TempDir.h"
 #include "support/XArcBuilder.h"
 
+namespace {
+
+using namespace morvek::testing;
+
+// A small mesh file with materials, bones and two meshes.
+std::string DemoMesh()
+{
+    CirFixture cir;
+    cir.materials = {{"hull", "textures\\hull.tm", 0}, {"glass", "textures\\glass.tm", 1}};
+    for (std::uint32_t i = 0; i < 6; ++i)
+        cir.bones.push_back({0x3F800000u, i, 0xFFFFFFFFu, 0x40490FDBu});
+    cir.meshes = {LargeMesh(240, 80, 5), LargeMesh(36, 12, 3)};
+    cir.meshes[1].materInd = 1;
+    return BuildCir(cir);
+}
+
+std::string BrokenMesh()
+{
+    CirFixture cir;
+    cir.materials = {{"rust", "rust.tm", 3}};
+    cir.signature = "-noselgroup_";
+    return BuildCir(cir);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-    using namespace morvek::testing;
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_demo_archive OUT.xarc\n");
         return 2;
@@ -19,6 +45,8 @@ int main(int argc, char** argv)
         {"data\\levels\\level02.dat", std::string(2048, '\xA5')},
         {"data\\empty.bin", ""},
         {"CONFIG.INI", "[game]\r\nlanguage=en\r\n"},
+        {"models\\ship.cir", DemoMesh()},
+        {"models\\broken.CIR", BrokenMesh()},
     };
     WriteFile(argv[1], BuildXArc(entries));
     return 0;

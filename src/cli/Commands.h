@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "_MyFunc/Streams.h"
 #include "formats/xarc/XArc.h"
 
 namespace morvek::cli {
@@ -21,9 +22,14 @@ using CommandRunner = std::function<int()>;
 CommandRunner AddListCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddExtractCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddPackCommand(CLI::App& app, const GlobalOptions& global);
+CommandRunner AddTextCommand(CLI::App& app, const GlobalOptions& global);
 
 // Reads an archive's catalogue or raises an error that says why it could not.
 TXArc LoadArchive(const std::string& path);
+
+// Copies an entry into `bytes` as the window's previews do; false, after a
+// message, when the copy failed or the entry is empty.
+bool ReadEntry(const TXArc& archive, const std::string& archivePath, std::int32_t index, TMemoryStream& bytes);
 
 // Reports a failure on stderr as "morvek: TEXT".
 void ReportError(const std::string& text);

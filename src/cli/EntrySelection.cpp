@@ -50,4 +50,17 @@ std::vector<std::int32_t> EntrySelection::Resolve(const TXArc& archive, bool& co
     return chosen;
 }
 
+std::optional<std::int32_t> EntrySelection::ResolveOne(const TXArc& archive) const
+{
+    bool complete = false;
+    const std::vector<std::int32_t> chosen = Resolve(archive, complete);
+    if (!complete)
+        return std::nullopt;
+    if (chosen.size() != 1) {
+        ReportError("name exactly one entry");
+        return std::nullopt;
+    }
+    return chosen.front();
+}
+
 }  // namespace morvek::cli

@@ -2,6 +2,7 @@
 // Picking entries by name or by catalogue index on the command line.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct EntrySelection {
     // The chosen entries in the order given, names first; an unknown name or
     // index is reported and leaves `complete` false.
     std::vector<std::int32_t> Resolve(const TXArc& archive, bool& complete) const;
+    // Exactly one entry, or nothing after a report.
+    std::optional<std::int32_t> ResolveOne(const TXArc& archive) const;
 };
 
 // Adds the ENTRY... positional and the repeatable --index N.

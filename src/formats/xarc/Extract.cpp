@@ -74,7 +74,11 @@ bool ExtractToStream(std::int32_t index, const TXArc& archive, const std::string
         return false;
     }
     const std::int64_t archiveSize = source.Size();
-    if (entry.Start < 0 || entry.Start >= archiveSize) {
+    // An empty entry may start right at the end of the archive (the usual
+    // place for an empty last entry): there is nothing to copy, and that is
+    // no error.
+    const bool emptyAtEnd = entry.Size == 0 && entry.Start == archiveSize;
+    if (entry.Start < 0 || (entry.Start >= archiveSize && !emptyAtEnd)) {
         ShowMessage("Error " + std::to_string(entry.Start) + " " + std::to_string(archiveSize));
         return false;
     }
