@@ -1,0 +1,146 @@
+#include "TmPicture.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "_MyFunc/NumberFormat.h"
+#include "_MyFunc/UserEvents.h"
+
+namespace morvek {
+
+namespace {
+
+// Halving 32-bit sides this often reaches 0 x 0; every later level is empty
+// and only adds its 4-row gap.
+constexpr std::int32_t kLevelsWithPixels = 33;
+constexpr std::int64_t kLevelGap = 4;
+
+TmChoice ChooseChunks(const TTMFile& tm, std::int32_t imageNumber)
+{
+    TmChoice choice{0, 1};
+    std::int32_t lastPalette = -1;
+    std::int32_t number = 0;
+    for (std::size_t i = 0; i < tm.Chunks.size(); ++i) {
+        const std::int32_t type = tm.Chunks[i].ChunkType;
+        if (type == kTmPaletteChunk) {
+            lastPalette = static_cast<std::int32_t>(i);
+        } else if (type == kTmImageChunk && lastPalette >= 0 && ++number == imageNumber) {
+            return {lastPalette, static_cast<std::int32_t>(i)};
+        }
+    }
+    return choice;
+}
+
+struct Layout {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
+// The bitmap's size after drawing `levels` levels: it widens to the widest
+// level and ends at the last level's bottom.
+Layout MeasureLevels(std::int64_t w, std::int64_t h, std::int64_t levels, bool withMipmaps)
+{
+    Layout layout;
+    std::int64_t y0 = 0;
+    const std::int64_t drawn = withMipmaps ? levels : std::min<std::int64_t>(levels, 1);
+    for (std::int64_t k = 0; k < drawn && k < kLevelsWithPixels; ++k) {
+        layout.width = std::max(layout.width, w);
+        layout.height = y0 + h;
+        y0 += h + kLevelGap;
+        w /= 2;
+        h /= 2;
+    }
+    if (drawn > kLevelsWithPixels)
+        layout.height = y0 + (drawn - 1 - kLevelsWithPixels) * kLevelGap;
+    layout.height = std::max<std::int64_t>(layout.height, 0);
+    return layout;
+}
+
+// Palette entries as packed pixels; indices past the palette beep and
+// leave the pixel white.
+void DrawLevel(Bitmap& bitmap, const std::vector<std::uint8_t>* level, std::int64_t w, std::int64_t h, std::int64_t y0,
+               const std::vector<TmColor>& palette)
+{
+    const std::size_t colours = palette.size();
+    const std::size_t stored = level ? level->size() : 0;
+    for (std::int64_t y = 0; y < h; ++y) {
+        std::uint8_t* row = bitmap.Row(static_cast<std::int32_t>(y0 + y));
+        for (std::int64_t x = 0; x < w; ++x) {
+            const auto at = static_cast<std::size_t>(y * w + x);
+            const std::uint8_t v = at < stored ? (*level)[at] : 0;
+            if (v < colours) {
+                const TmColor& colour = palette[v];
+                row[3 * x] = colour.Red;
+                row[3 * x + 1] = colour.Green;
+                row[3 * x + 2] = colour.Blue;
+            } else {
+                Beep();
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, std::int32_t imageNumber, bool withMipmaps, TmChoice& choice)
+{
+    choice = TmChoice{};
+    if (tm.Chunks.size() < 2)
+        return nullptr;
+    choice = ChooseChunks(tm, imageNumber);
+    const TTMChunks& palette = tm.Chunks[static_cast<std::size_t>(choice.PaletteIndex)];
+    const TTMChunks& image = tm.Chunks[static_cast<std::size_t>(choice.ImageIndex)];
+    if (palette.ChunkType != kTmPaletteChunk || image.ChunkType != kTmImageChunk)
+        return nullptr;
+
+    const TTMChunkSecond& body = image.Body;
+    const Layout layout = MeasureLevels(body.Width, body.Height, body.MipCount, withMipmaps);
+    std::unique_ptr<Bitmap> bitmap = Bitmap::Create(layout.width, layout.height);
+    if (!bitmap)
+        return nullptr;
+    std::int64_t w = body.Width;
+    std::int64_t h = body.Height;
+    std::int64_t y0 = 0;
+    const std::int64_t levels = std::min<std::int64_t>(withMipmaps ? body.MipCount : std::min(body.MipCount, 1),
+                                                       kLevelsWithPixels);
+    for (std::int64_t k = 0; k < levels; ++k) {
+        const auto* level = static_cast<std::size_t>(k) < body.Mips.size() ? &body.Mips[static_cast<std::size_t>(k)]
+                                                                            : nullptr;
+        DrawLevel(*bitmap, level, w, h, y0, palette.Body.Palette);
+        y0 += h + kLevelGap;
+        w /= 2;
+        h /= 2;
+    }
+    return bitmap;
+}
+
+std::string TMHeaderText(const TTMFile& tm)
+{
+    std::string types;
+    std::string names;
+    for (const TTMChunks& chunk : tm.Chunks) {
+        types += chunk.ChunkType == kTmPaletteChunk ? 'p' : chunk.ChunkType == kTmImageChunk ? 'i' : '_';
+        if (chunk.ChunkType == kTmImageChunk)
+            names += "  " + chunk.Body.Name + "\r\n";
+    }
+    // The identifier is four characters, or fewer up to a zero.
+    const std::string identifier(tm.Identifier.data(), strnlen(tm.Identifier.data(), tm.Identifier.size()));
+    return "Identifer: " + identifier + "\r\nVersion  " + std::to_string(tm.Version) + "\r\nUnknonw1 " +
+           HexText(static_cast<std::uint32_t>(tm.Unknown1)) + "\r\nUnknonw2 " +
+           HexText(static_cast<std::uint32_t>(tm.Unknown2)) + "\r\nChunks   " + std::to_string(tm.ChunkCount) + "  " +
+           types + "\r\nNames : \r\n" + names;
+}
+
+std::string TMInfoText(const TTMFile& tm)
+{
+    std::string text;
+    for (std::size_t i = 0; i < tm.Chunks.size(); ++i) {
+        const TTMChunkSecond& body = tm.Chunks[i].Body;
+        text += std::to_string(i) + ") " + body.Name + " W:" + std::to_string(body.Width) + " H:" +
+                std::to_string(body.Height) + "\r\n";
+    }
+    return text;
+}
+
+}  // namespace morvek

@@ -1,0 +1,29 @@
+#pragma once
+// Pictures and texts of a parsed TM: one image drawn with its palette
+// (level 0 alone, or every mipmap level stacked with 4-row gaps), the
+// header text and the chunk list text. Lines end with CR LF.
+
+#include <memory>
+#include <string>
+
+#include "Tm.h"
+#include "imaging/Bitmap.h"
+
+namespace morvek {
+
+struct TmChoice {
+    std::int32_t PaletteIndex = -1;
+    std::int32_t ImageIndex = -1;
+};
+
+// Image numbers count the image chunks after the first palette chunk, from
+// 1; a number that names none falls back to records 0 and 1. Returns none
+// when those records are not a palette and an image, when there are fewer
+// than two records, or when the picture would be too large. `choice` tells
+// which records were taken (-1 when none).
+std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, std::int32_t imageNumber, bool withMipmaps, TmChoice& choice);
+
+std::string TMHeaderText(const TTMFile& tm);
+std::string TMInfoText(const TTMFile& tm);
+
+}  // namespace morvek

@@ -1,0 +1,133 @@
+#include <bit>
+#include <cstring>
+
+#include "Xmg.h"
+#include "_MyFunc/NumberFormat.h"
+#include "_MyFunc/UserEvents.h"
+
+namespace morvek {
+
+static_assert(std::endian::native == std::endian::little, "header fields are filled byte by byte");
+
+namespace {
+
+constexpr std::size_t kGroupBytes = 6;
+constexpr std::size_t kTileBytes = sizeof(XmgTile);
+
+// Reads the header fields in file order. Bytes that do not arrive keep the
+// field's previous bytes (zero after ClearXMG); fields are little-endian
+// like this machine, so a short read fills a field from its low byte.
+void ReadHeader(ByteCursor& in, TXMGFile& xmg)
+{
+    const auto read = [&in](auto& field) {
+        std::uint8_t bytes[sizeof field];
+        std::memcpy(bytes, &field, sizeof field);
+        in.ReadSome(bytes, sizeof field);
+        std::memcpy(&field, bytes, sizeof field);
+    };
+    read(xmg.Unknown1);
+    read(xmg.Red);
+    read(xmg.Green);
+    read(xmg.Blue);
+    read(xmg.Unknown2);
+    read(xmg.Width);
+    read(xmg.Height);
+    read(xmg.ScanLineLength);
+    read(xmg.Unknown3);
+    read(xmg.Unknown4);
+}
+
+void ReportCutShortPayload()
+{
+    ShowMessage("Error XMGFile.Data length");
+    Beep();
+}
+
+// Copies a run's payload of `wanted` bytes into `target`; a payload the data
+// cannot hold is reported, and what is there is copied. Returns false when
+// the run was cut short (reading then ends).
+bool CopyPayload(ByteCursor& data, std::uint8_t* target, std::size_t wanted)
+{
+    const bool whole = data.Remaining() >= wanted;
+    if (!whole)
+        ReportCutShortPayload();
+    data.ReadSome(target, wanted);
+    return whole;
+}
+
+bool ReadLumaChromaRun(ByteCursor& data, TXMGTiles& run)
+{
+    const auto count = static_cast<std::size_t>(run.Count);
+    run.YCbCr.assign(count * kGroupBytes, 0);
+    run.Pixels.resize(count);
+    const bool whole = count == 0 || CopyPayload(data, run.YCbCr.data(), run.YCbCr.size());
+    for (std::size_t i = 0; i < count; ++i)
+        run.Pixels[i] = ConvertYCbCrTile(run.YCbCr.data() + kGroupBytes * i);
+    return whole;
+}
+
+bool ReadRgbRun(ByteCursor& data, TXMGTiles& run)
+{
+    const auto count = static_cast<std::size_t>(run.Count);
+    run.Pixels.assign(count, XmgTile{});
+    return count == 0 || CopyPayload(data, run.Pixels.data()->data(), count * kTileBytes);
+}
+
+}  // namespace
+
+void ClearXMG(TXMGFile& xmg)
+{
+    xmg = TXMGFile{};
+}
+
+OptCode DecodeOptCode(std::uint8_t b0, std::uint8_t b1, std::int32_t runIndex)
+{
+    if (b0 < 0xC0)
+        return {static_cast<std::uint8_t>(b0 >> 6), b0 & 0x3F, false};
+    const OptCode code{static_cast<std::uint8_t>((b0 >> 4) & 3), (b0 & 0x0F) * 256 + b1, true};
+    if (code.Kind == 3) {
+        Beep();
+        ShowMessage("Wrong OptCode !  Tile: " + std::to_string(runIndex));
+    }
+    return code;
+}
+
+void ReadXMG(ByteView bytes, TXMGFile& xmg)
+{
+    ByteCursor in(bytes);
+    ReadHeader(in, xmg);
+    const ByteView rest = in.Rest();
+    xmg.Data.assign(rest.begin(), rest.end());
+    if (xmg.Data.size() == 1) {
+        Beep();
+        return;
+    }
+    ByteCursor data{ByteView(xmg.Data)};
+    while (data.Remaining() >= 2) {
+        const ByteView head = data.Rest().first(2);
+        const OptCode code = DecodeOptCode(head[0], head[1], static_cast<std::int32_t>(xmg.Tiles.size()));
+        data.Skip(code.TwoBytes ? 2 : 1);
+        TXMGTiles& run = xmg.Tiles.emplace_back();
+        run.OptCode = code.Kind;
+        run.Count = code.Count;
+        const bool whole = code.Kind == 0 ? ReadLumaChromaRun(data, run) : code.Kind == 2 ? ReadRgbRun(data, run) : true;
+        if (!whole)
+            break;
+    }
+}
+
+std::string XMGHeaderText(const TXMGFile& xmg)
+{
+    const auto line = [](const char* label, std::int32_t value) {
+        return std::string(label) + std::to_string(value) + "  [ " + HexText(static_cast<std::uint32_t>(value), 4) +
+               " ]\r\n";
+    };
+    const auto hex2 = [](std::uint8_t value) { return HexText(value, 2); };
+    return "RGB: " + std::to_string(xmg.Red) + " " + std::to_string(xmg.Green) + " " + std::to_string(xmg.Blue) +
+           "  [ " + hex2(xmg.Red) + " " + hex2(xmg.Green) + " " + hex2(xmg.Blue) + " ]\r\n" +
+           line("Weidth: ", xmg.Width) + line("Height: ", xmg.Height) + line("ScanLineLength: ", xmg.ScanLineLength) +
+           line("Unknown1 ( usually 3 ): ", xmg.Unknown1) + line("Unknown2: ", xmg.Unknown2) +
+           line("Unknown3: ", xmg.Unknown3) + line("Unknown4: ", xmg.Unknown4);
+}
+
+}  // namespace morvek

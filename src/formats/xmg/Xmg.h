@@ -1,0 +1,59 @@
+#pragma once
+// A parsed .xmg picture: a 28-byte header, then runs of 2x2-pixel tiles.
+// A run header of one byte (0x00-0xBF: kind = b0 >> 6, count = b0 & 0x3F)
+// or two bytes (0xC0-0xFF: kind = (b0 >> 4) & 3, count = (b0 & 0x0F) * 256
+// + b1). Kind 0: 6 bytes per tile (Y0..Y3, Cr, Cb); kind 1: no payload,
+// fill colour; kind 2: 12 bytes per tile (four RGB pixels); kind 3: invalid.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "_MyFunc/ByteCursor.h"
+#include "_MyFunc/PackedArray.h"
+
+namespace morvek {
+
+// Four pixels as R, G, B: top-left, top-right, bottom-left, bottom-right.
+using XmgTile = std::array<std::uint8_t, 12>;
+
+struct TXMGTiles {
+    std::uint8_t OptCode = 0;
+    std::int32_t Count = 0;
+    std::vector<std::uint8_t> YCbCr;  // kind 0: the payload, Count * 6 bytes
+    PackedArray<XmgTile> Pixels;      // kinds 0 and 2: Count tiles
+};
+
+struct TXMGFile {
+    std::int32_t Unknown1 = 0;
+    std::uint8_t Red = 0;
+    std::uint8_t Green = 0;
+    std::uint8_t Blue = 0;
+    std::uint8_t Unknown2 = 0;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    std::int32_t ScanLineLength = 0;
+    std::int32_t Unknown3 = 0;
+    std::int32_t Unknown4 = 0;
+    std::vector<std::uint8_t> Data;  // everything after the header
+    std::vector<TXMGTiles> Tiles;    // one per run
+};
+
+struct OptCode {
+    std::uint8_t Kind;
+    std::int32_t Count;
+    bool TwoBytes;
+};
+
+void ClearXMG(TXMGFile& xmg);
+// Parses `bytes` into a cleared record, converting luma/chroma tiles to RGB.
+void ReadXMG(ByteView bytes, TXMGFile& xmg);
+// Kind 3 beeps and shows "Wrong OptCode !  Tile: " with the run index.
+OptCode DecodeOptCode(std::uint8_t b0, std::uint8_t b1, std::int32_t runIndex);
+// Full-range JFIF YCbCr to RGB for one group of six bytes, exact to the
+// decimal coefficients, truncating toward zero after clamping to 0..255.
+XmgTile ConvertYCbCrTile(const std::uint8_t* group);
+std::string XMGHeaderText(const TXMGFile& xmg);
+
+}  // namespace morvek

@@ -1,0 +1,86 @@
+#include "XmgBitmap.h"
+
+#include <cstring>
+
+#include "_MyFunc/MyF.h"
+#include "_MyFunc/UserEvents.h"
+
+namespace morvek {
+
+namespace {
+
+// Where the next tile goes; x and y are always even.
+class TileCursor {
+public:
+    explicit TileCursor(Bitmap& bitmap) : bitmap_(bitmap) {}
+
+    // No tile can land in the picture any more.
+    bool PastTheEnd() const { return y_ >= bitmap_.Height(); }
+
+    void Paint(const XmgTile& tile)
+    {
+        if (x_ + 1 < bitmap_.Width() && y_ + 1 < bitmap_.Height()) {
+            std::memcpy(bitmap_.Row(y_) + 3 * x_, tile.data(), 6);
+            std::memcpy(bitmap_.Row(y_ + 1) + 3 * x_, tile.data() + 6, 6);
+        } else {
+            for (int k = 0; k < 4; ++k)
+                bitmap_.SetPixel(x_ + (k & 1), y_ + (k >> 1), ColorRGB(tile[3 * k], tile[3 * k + 1], tile[3 * k + 2]));
+        }
+        Advance();
+    }
+
+private:
+    void Advance()
+    {
+        x_ += 2;
+        if (x_ >= bitmap_.Width()) {
+            x_ = 0;
+            y_ += 2;
+        }
+    }
+
+    Bitmap& bitmap_;
+    std::int32_t x_ = 0;
+    std::int32_t y_ = 0;
+};
+
+XmgTile FillTile(const TXMGFile& xmg)
+{
+    XmgTile tile;
+    for (std::size_t k = 0; k < 4; ++k) {
+        tile[3 * k] = xmg.Red;
+        tile[3 * k + 1] = xmg.Green;
+        tile[3 * k + 2] = xmg.Blue;
+    }
+    return tile;
+}
+
+}  // namespace
+
+std::unique_ptr<Bitmap> XMGToBitmap(const TXMGFile& xmg)
+{
+    std::unique_ptr<Bitmap> bitmap = Bitmap::Create(xmg.Width, xmg.Height);
+    if (!bitmap)
+        return nullptr;
+    TileCursor cursor(*bitmap);
+    const XmgTile fill = FillTile(xmg);
+    for (const TXMGTiles& run : xmg.Tiles) {
+        // Tiles past the picture are dropped, but the walk goes on so that
+        // every invalid run is still reported.
+        if (run.OptCode == 0 || run.OptCode == 2) {
+            for (const XmgTile& tile : run.Pixels) {
+                if (cursor.PastTheEnd())
+                    break;
+                cursor.Paint(tile);
+            }
+        } else if (run.OptCode == 1) {
+            for (std::int32_t i = 0; i < run.Count && !cursor.PastTheEnd(); ++i)
+                cursor.Paint(fill);
+        } else {
+            ShowMessage("Error. Unknown OptCode (3) !");
+        }
+    }
+    return bitmap;
+}
+
+}  // namespace morvek
