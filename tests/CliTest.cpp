@@ -2,6 +2,12 @@
 
 #include <filesystem>
 
+#include <png.h>
+
+#include "encoders/TmEncoder.h"
+#include "encoders/XmgEncoder.h"
+#include "formats/xmg/XmgBitmap.h"
+#include "imaging/Brightness.h"
 #include "support/CirBuilder.h"
 #include "support/RunCommand.h"
 #include "support/TempDir.h"
@@ -166,6 +172,108 @@ TEST_F(CliTextTest, ReaderAndEntryProblemsAreShownAsEvents)
     result = Morvek({"--events", "text", archive_, "empty.cir"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "beep\nmessage: Error. Size of file = 0.\n");
+}
+
+}  // namespace
+}  // namespace morvek
+
+namespace morvek {
+namespace {
+
+using namespace morvek::testing;
+using namespace morvek::encoders;
+
+constexpr std::uint8_t kFill[3] = {0, 64, 128};
+
+class CliPictureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TmFileSpec tm;
+        tm.chunks = {ColourCubePalette(), EncodeTmImage("stone", TestCard(16, 8, kFill)),
+                     EncodeTmImage("", TestCard(8, 8, kFill)), EncodeTmImage("..", TestCard(4, 4, kFill))};
+        TmFileSpec wrongIdentifier;
+        wrongIdentifier.identifier = std::string(4, '\0');
+        XmgHeaderFields noWidth;
+        noWidth.height = 4;
+        WriteFile(archive_, BuildXArc({{"pics\\card.xmg", EncodeXmg(TestCard(10, 6, kFill), kFill)},
+                                       {"tex\\wall.tm", BuildTm(tm)},
+                                       {"zero.xmg", XmgHeader(noWidth)},
+                                       {"bad.tm", BuildTm(wrongIdentifier)}}));
+    }
+
+    std::unique_ptr<Bitmap> Decoded(const std::string& entryBytes)
+    {
+        TXMGFile xmg;
+        ReadXMG(AsBytes(entryBytes), xmg);
+        return XMGToBitmap(xmg);
+    }
+
+    TempDir dir_;
+    std::string archive_ = dir_ / "p.xarc";
+};
+
+TEST_F(CliPictureTest, TextShowsHeadersUpToTheFirstZero)
+{
+    EXPECT_EQ(Morvek({"text", archive_, "pics\\card.xmg"}).out.substr(0, 30), "RGB: 0 64 128  [ 00 40 80 ]\r\nW");
+    EXPECT_EQ(Morvek({"text", archive_, "tex\\wall.tm"}).out,
+              "Identifer: BIFF\r\nVersion  3\r\nUnknonw1 0\r\nUnknonw2 0\r\nChunks   4  piii\r\nNames : \r\n  stone\r\n  \r\n  ..\r\n");
+    EXPECT_EQ(Morvek({"text", archive_, "tex\\wall.tm", "--chunks"}).out.substr(0, 30), "0)  W:0 H:0\r\n1) stone W:16 H:8");
+    const auto bad = Morvek({"--events", "text", archive_, "bad.tm"});
+    EXPECT_EQ(bad.out, "Identifer: ");
+    EXPECT_EQ(bad.err, "message: Error. Wrong identifer : '\n");
+}
+
+TEST_F(CliPictureTest, RenderWritesTheDecodedPictureAtTheChosenBrightness)
+{
+    const std::string png = dir_ / "card.png";
+    ASSERT_EQ(Morvek({"render", archive_, "pics\\card.xmg", "-o", png}).status, 0);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, png.c_str()));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    const auto expected = Decoded(EncodeXmg(TestCard(10, 6, kFill), kFill));
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), expected->Bytes()));
+
+    const std::string brighter = dir_ / "brighter.bmp";
+    ASSERT_EQ(Morvek({"render", archive_, "pics\\card.xmg", "-o", brighter, "--steps", "10"}).status, 0);
+    AdjustBrightness(*expected, FactorAfterPresses(10));
+    const std::string bmp = ReadFile(brighter);
+    EXPECT_EQ(static_cast<std::uint8_t>(bmp[54 + 2]), expected->Row(5)[0]);  // bottom row first, blue last
+
+    const std::string disguised = dir_ / "really-a-bmp.jpg";
+    ASSERT_EQ(Morvek({"render", archive_, "--index", "1", "-o", disguised, "--format", "bmp", "--image", "2"}).status, 0);
+    EXPECT_EQ(ReadFile(disguised).substr(0, 2), "BM");
+}
+
+TEST_F(CliPictureTest, RenderReportsPicturesThatCannotBeMade)
+{
+    auto result = Morvek({"--events", "render", archive_, "zero.xmg", "-o", dir_ / "z.png"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "message: Error. Size of file = 0.\nbeep\n");
+    result = Morvek({"--events", "render", archive_, "bad.tm", "-o", dir_ / "b.png"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "message: Error. Wrong identifer : '\nmessage: Error. BitMap = 0.\nbeep\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "b.png"));
+    EXPECT_EQ(Morvek({"render", archive_, "pics\\card.xmg", "-o", dir_ / "x.gif"}).status, 2);
+}
+
+TEST_F(CliPictureTest, ConvertNamesTmImagesAfterTheirChunksWhenThatIsSafe)
+{
+    const std::string out = dir_ / "out";
+    const auto result = Morvek({"convert", archive_, "-o", out, "--format", "bmp"});
+    EXPECT_EQ(result.status, 1);  // zero.xmg gives no picture; bad.tm has no numbered image
+    EXPECT_EQ(result.out, "converted 4 pictures from 4 entries into " + out + "; 1 failed\n");
+    EXPECT_TRUE(std::filesystem::exists(out + "/pics/card.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(out + "/tex/stone.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(out + "/tex/wall2.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(out + "/tex/wall3.bmp"));
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.Path()))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 5u);  // the archive and the four pictures
 }
 
 }  // namespace

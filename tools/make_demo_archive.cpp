@@ -3,13 +3,33 @@
 
 #include <cstdio>
 
+#include "encoders/TmEncoder.h"
+#include "encoders/XmgEncoder.h"
 #include "support/CirBuilder.h"
 #include "support/TempDir.h"
 #include "support/XArcBuilder.h"
 
 namespace {
 
+using namespace morvek::encoders;
 using namespace morvek::testing;
+
+constexpr std::uint8_t kSky[3] = {40, 90, 200};
+constexpr std::uint8_t kGrass[3] = {30, 140, 40};
+
+// A texture container: one palette and three images with their mipmaps,
+// the last one nested below an inner chunk.
+std::string DemoTexture()
+{
+    TmFileSpec tm;
+    tm.unknown1 = 0x1A;
+    TmChunkSpec group;
+    group.type = 42;
+    group.children = {EncodeTmImage("bark", TestCard(32, 32, kGrass))};
+    tm.chunks = {ColourCubePalette(), EncodeTmImage("stone", TestCard(64, 64, kSky)),
+                 EncodeTmImage("moss", TestCard(48, 24, kGrass)), group};
+    return BuildTm(tm);
+}
 
 // A small mesh file with materials, bones and two meshes.
 std::string DemoMesh()
@@ -45,6 +65,9 @@ int main(int argc, char** argv)
         {"data\\levels\\level02.dat", std::string(2048, '\xA5')},
         {"data\\empty.bin", ""},
         {"CONFIG.INI", "[game]\r\nlanguage=en\r\n"},
+        {"pictures\\sky.xmg", EncodeXmg(TestCard(160, 120, kSky), kSky)},
+        {"pictures\\GRASS.XMG", EncodeXmg(TestCard(96, 64, kGrass), kGrass, XmgTileKinds::LumaChromaOnly)},
+        {"textures\\forest.tm", DemoTexture()},
         {"models\\ship.cir", DemoMesh()},
         {"models\\broken.CIR", BrokenMesh()},
     };

@@ -17,10 +17,15 @@ UserEvents* current = &silent;
 
 std::string UpToFirstZero(std::string_view text)
 {
-    return std::string(text.substr(0, text.find('\0')));
+    return std::string(ShownText(text));
 }
 
 }  // namespace
+
+std::string_view ShownText(std::string_view text)
+{
+    return text.substr(0, text.find('\0'));
+}
 
 ScopedUserEvents::ScopedUserEvents(UserEvents& sink) : previous_(current)
 {

@@ -34,6 +34,10 @@ private:
     UserEvents* previous_;
 };
 
+// What a label or message box shows of a text: everything before its first
+// zero byte.
+std::string_view ShownText(std::string_view text);
+
 void Beep();
 // Shown texts end at their first zero byte.
 void ShowMessage(std::string_view text);

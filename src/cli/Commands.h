@@ -23,13 +23,11 @@ CommandRunner AddListCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddExtractCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddPackCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddTextCommand(CLI::App& app, const GlobalOptions& global);
+CommandRunner AddRenderCommand(CLI::App& app, const GlobalOptions& global);
+CommandRunner AddConvertCommand(CLI::App& app, const GlobalOptions& global);
 
 // Reads an archive's catalogue or raises an error that says why it could not.
 TXArc LoadArchive(const std::string& path);
-
-// Copies an entry into `bytes` as the window's previews do; false, after a
-// message, when the copy failed or the entry is empty.
-bool ReadEntry(const TXArc& archive, const std::string& archivePath, std::int32_t index, TMemoryStream& bytes);
 
 // Reports a failure on stderr as "morvek: TEXT".
 void ReportError(const std::string& text);

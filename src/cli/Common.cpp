@@ -3,8 +3,6 @@
 
 #include "Commands.h"
 #include "_MyFunc/Streams.h"
-#include "_MyFunc/UserEvents.h"
-#include "formats/xarc/Extract.h"
 
 namespace morvek::cli {
 
@@ -22,21 +20,6 @@ TXArc LoadArchive(const std::string& path)
     if (!ReadXArc(path, archive))
         throw std::runtime_error("cannot read the catalogue of '" + path + "'");
     return archive;
-}
-
-bool ReadEntry(const TXArc& archive, const std::string& archivePath, std::int32_t index, TMemoryStream& bytes)
-{
-    if (!ExtractToStream(index, archive, archivePath, bytes)) {
-        ReportError("cannot read entry " + std::to_string(index));
-        return false;
-    }
-    bytes.SetPosition(0);
-    if (bytes.Size() == 0) {
-        Beep();
-        ShowMessage("Error. Size of file = 0.");
-        return false;
-    }
-    return true;
 }
 
 }  // namespace morvek::cli

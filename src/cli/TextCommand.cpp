@@ -5,8 +5,11 @@
 #include "Commands.h"
 #include "EntrySelection.h"
 #include "StderrEvents.h"
-#include "_MyFunc/TextCompare.h"
+#include "formats/EntryKind.h"
 #include "formats/cir/CirText.h"
+#include "formats/tm/TmPicture.h"
+#include "formats/xarc/Extract.h"
+#include "formats/xmg/Xmg.h"
 
 namespace morvek::cli {
 
@@ -15,14 +18,33 @@ namespace {
 struct TextOptions {
     std::string archivePath;
     EntrySelection selection;
+    bool chunks = false;
     std::optional<std::int32_t> level;
 };
 
-std::optional<std::string> CirText(const TextOptions& options, ByteView bytes)
+// The text the window shows for the entry, if it shows one.
+std::optional<std::string> EntryText(const TextOptions& options, EntryKind kind, ByteView bytes)
 {
-    TCirFile cir;
-    ReadCirFile(bytes, cir);
-    return options.level ? CirSummaryText(cir, *options.level) : CirDisplayText(cir);
+    switch (kind) {
+    case EntryKind::Xmg: {
+        TXMGFile xmg;
+        ReadXMG(bytes, xmg);
+        return XMGHeaderText(xmg);
+    }
+    case EntryKind::Tm: {
+        TTMFile tm;
+        ReadTM(bytes, tm);
+        return options.chunks ? TMInfoText(tm) : TMHeaderText(tm);
+    }
+    case EntryKind::Cir: {
+        TCirFile cir;
+        ReadCirFile(bytes, cir);
+        return options.level ? CirSummaryText(cir, *options.level) : CirDisplayText(cir);
+    }
+    case EntryKind::Other:
+        break;
+    }
+    return std::nullopt;
 }
 
 int RunText(const TextOptions& options, const GlobalOptions& global)
@@ -33,20 +55,18 @@ int RunText(const TextOptions& options, const GlobalOptions& global)
     const std::optional<std::int32_t> index = options.selection.ResolveOne(archive);
     if (!index)
         return 1;
-    TMemoryStream bytes;
-    if (!ReadEntry(archive, options.archivePath, *index, bytes))
-        return 1;
-
-    const std::string_view type = EntryType(archive.FileName(static_cast<std::size_t>(*index)));
-    std::optional<std::string> text;
-    if (SameText(type, ".cir"))
-        text = CirText(options, bytes.Remaining());
-    if (!text) {
-        ReportError("'" + std::string(archive.FileName(static_cast<std::size_t>(*index))) +
-                    "' is not an entry with a text (.cir)");
+    const std::string_view name = archive.FileName(static_cast<std::size_t>(*index));
+    const EntryKind kind = KindOfEntry(name);
+    if (kind == EntryKind::Other) {
+        ReportError("'" + std::string(name) + "' is not an .xmg, .tm or .cir entry");
         return 1;
     }
-    std::fwrite(text->data(), 1, text->size(), stdout);
+    TMemoryStream bytes;
+    if (!ExtractForPreview(options.archivePath, *index, archive, bytes))
+        return 1;
+    const std::string text = *EntryText(options, kind, bytes.Remaining());
+    const std::string_view shown = ShownText(text);
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
@@ -58,8 +78,9 @@ CommandRunner AddTextCommand(CLI::App& app, const GlobalOptions& global)
     auto* command = app.add_subcommand("text", "Print the text the window shows for an entry (CR LF line ends)");
     command->add_option("archive", options->archivePath, "The .xarc archive")->required();
     AddEntryOptions(*command, options->selection, true);
-    command->add_option("--level", options->level, "For .cir: the bones summary at this detail level (3 counts only, "
-                                                   "1 integers, 2 hexadecimal, 0 floats)");
+    command->add_flag("--chunks", options->chunks, "For .tm: list the chunks instead of the header");
+    command->add_option("--level", options->level,
+                        "For .cir: the bones summary at this level (3 counts only, 1 integers, 2 hexadecimal, 0 floats)");
     return [options, &global] { return RunText(*options, global); };
 }
 

@@ -11,7 +11,7 @@ int main(int argc, char** argv)
 {
     using namespace morvek::cli;
 
-    CLI::App app("morvek: list, extract, show and pack .xarc game archives", "morvek");
+    CLI::App app("morvek: list, extract, show, render, convert and pack .xarc game archives", "morvek");
     app.set_version_flag("--version", MORVEK_VERSION);
     app.require_subcommand(1);
     GlobalOptions global;
@@ -19,7 +19,8 @@ int main(int argc, char** argv)
 
     const std::vector<std::pair<CLI::App*, CommandRunner>> commands = [&] {
         std::vector<std::pair<CLI::App*, CommandRunner>> all;
-        for (auto add : {AddListCommand, AddExtractCommand, AddPackCommand, AddTextCommand}) {
+        for (auto add : {AddListCommand, AddExtractCommand, AddPackCommand, AddTextCommand, AddRenderCommand,
+                          AddConvertCommand}) {
             CommandRunner runner = add(app, global);
             all.emplace_back(app.get_subcommands({}).back(), std::move(runner));
         }

@@ -58,6 +58,26 @@ ToneTable BrightnessTable(double factor)
     return table;
 }
 
+float BrighterStep(float factor)
+{
+    return static_cast<float>(static_cast<double>(factor) * 1.05);
+}
+
+float DarkerStep(float factor)
+{
+    return static_cast<float>(static_cast<double>(factor) / 1.05);
+}
+
+float FactorAfterPresses(int presses)
+{
+    float factor = 1;
+    for (int i = 0; i < presses; ++i)
+        factor = BrighterStep(factor);
+    for (int i = 0; i > presses; --i)
+        factor = DarkerStep(factor);
+    return factor;
+}
+
 void AdjustBrightness(Bitmap& bitmap, double factor)
 {
     const ToneTable table = BrightnessTable(factor);

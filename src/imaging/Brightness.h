@@ -17,4 +17,12 @@ using ToneTable = std::array<std::uint8_t, 256>;
 ToneTable BrightnessTable(double factor);
 void AdjustBrightness(Bitmap& bitmap, double factor);
 
+// The brightness buttons: one step multiplies (brighter) or divides (darker)
+// by 1.05 in double precision and keeps the result as a 32-bit float, so
+// that presses compound exactly as they always have.
+float BrighterStep(float factor);
+float DarkerStep(float factor);
+// The factor after `presses` presses of "+" from 1 (negative: of "-").
+float FactorAfterPresses(int presses);
+
 }  // namespace morvek

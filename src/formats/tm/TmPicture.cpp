@@ -115,6 +115,21 @@ std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, std::int32_t imageNumber, 
     return bitmap;
 }
 
+std::unique_ptr<Bitmap> TmPreviewBitmap(const TTMFile& tm, std::int32_t imageNumber, bool withMipmaps,
+                                        std::string& imageName)
+{
+    TmChoice choice;
+    std::unique_ptr<Bitmap> bitmap = TMToBitmap(tm, imageNumber, withMipmaps, choice);
+    if (!bitmap) {
+        imageName.clear();
+        ShowMessage("Error. BitMap = 0.");
+        Beep();
+        return nullptr;
+    }
+    imageName = tm.Chunks[static_cast<std::size_t>(choice.ImageIndex)].Body.Name;
+    return bitmap;
+}
+
 std::string TMHeaderText(const TTMFile& tm)
 {
     std::string types;
@@ -124,8 +139,9 @@ std::string TMHeaderText(const TTMFile& tm)
         if (chunk.ChunkType == kTmImageChunk)
             names += "  " + chunk.Body.Name + "\r\n";
     }
-    // The identifier is four characters, or fewer up to a zero.
-    const std::string identifier(tm.Identifier.data(), strnlen(tm.Identifier.data(), tm.Identifier.size()));
+    // All four identifier characters go in, zeros too: a shown text ends at
+    // its first zero.
+    const std::string identifier(tm.Identifier.data(), tm.Identifier.size());
     return "Identifer: " + identifier + "\r\nVersion  " + std::to_string(tm.Version) + "\r\nUnknonw1 " +
            HexText(static_cast<std::uint32_t>(tm.Unknown1)) + "\r\nUnknonw2 " +
            HexText(static_cast<std::uint32_t>(tm.Unknown2)) + "\r\nChunks   " + std::to_string(tm.ChunkCount) + "  " +

@@ -87,6 +87,36 @@ bool ExtractToStream(std::int32_t index, const TXArc& archive, const std::string
     return true;
 }
 
+bool ExtractForPreview(const std::string& archivePath, std::int32_t index, const TXArc& archive, TMemoryStream& stream)
+{
+    if (index < 0) {
+        Beep();
+        ShowMessage("Error. Select any file");
+        return false;
+    }
+    if (!FileExists(archivePath)) {
+        Beep();
+        ShowMessage("Error. File '" + archivePath + "' is not exists.");
+        return false;
+    }
+    if (!ExtractToStream(index, archive, archivePath, stream)) {
+        if (index > archive.Count() - 1) {
+            Beep();
+            ShowMessage("Error. Selected file is wrong");
+        } else {
+            ShowMessage("Error reading file");
+        }
+        return false;
+    }
+    stream.SetPosition(0);
+    if (stream.Size() == 0) {
+        Beep();
+        ShowMessage("Error. Size of file = 0.");
+        return false;
+    }
+    return true;
+}
+
 bool ExtractToFile(std::int32_t index, const TXArc& archive, const std::string& archivePath, const std::string& folder)
 {
     if (!CanExtract(index, archive, archivePath))

@@ -22,6 +22,13 @@ bool ExtractToStream(std::int32_t index, const TXArc& archive, const std::string
 // Asks before replacing a file. True when the entry's bytes were written.
 bool ExtractToFile(std::int32_t index, const TXArc& archive, const std::string& archivePath, const std::string& folder);
 
+// Copies an entry into `stream` for a preview, with the checks and
+// messages every preview shares: a negative index ("Error. Select any
+// file"), a vanished archive, a failed copy ("Error. Selected file is wrong"
+// beyond the catalogue, else "Error reading file") and an empty entry
+// ("Error. Size of file = 0."). On success the stream is at position 0.
+bool ExtractForPreview(const std::string& archivePath, std::int32_t index, const TXArc& archive, TMemoryStream& stream);
+
 // A name that would write outside the destination folder: absolute ("/",
 // "\", a drive such as "C:") or with a ".." component.
 bool IsUnsafeEntryName(std::string_view fileName);

@@ -1,0 +1,76 @@
+#include <memory>
+#include <optional>
+
+#include "Commands.h"
+#include "EntrySelection.h"
+#include "Pictures.h"
+#include "StderrEvents.h"
+#include "formats/xarc/Extract.h"
+#include "imaging/Brightness.h"
+
+namespace morvek::cli {
+
+namespace {
+
+struct RenderOptions {
+    std::string archivePath;
+    EntrySelection selection;
+    std::string outputPath;
+    std::int32_t imageNumber = 1;
+    bool noMipmaps = false;
+    std::optional<double> brightness;
+    std::optional<int> steps;
+    std::optional<PictureFormat> format;
+};
+
+int RunRender(const RenderOptions& options, const GlobalOptions& global)
+{
+    PictureFormat format{};
+    if (options.format)
+        format = *options.format;
+    else if (!PictureFormatFromName(options.outputPath, format)) {
+        ReportError("cannot tell the picture format from '" + options.outputPath + "': give --format");
+        return 2;
+    }
+    StderrEvents events(global.logEvents, ConfirmPolicy::AlwaysNo);
+    ScopedUserEvents scope(events);
+    const TXArc archive = LoadArchive(options.archivePath);
+    const std::optional<std::int32_t> index = options.selection.ResolveOne(archive);
+    if (!index)
+        return 1;
+    const std::string_view name = archive.FileName(static_cast<std::size_t>(*index));
+    const EntryKind kind = KindOfEntry(name);
+    if (kind != EntryKind::Xmg && kind != EntryKind::Tm) {
+        ReportError("'" + std::string(name) + "' is not an .xmg or .tm entry");
+        return 1;
+    }
+    TMemoryStream bytes;
+    if (!ExtractForPreview(options.archivePath, *index, archive, bytes))
+        return 1;
+    const std::unique_ptr<Bitmap> picture = EntryPicture(kind, bytes.Remaining(), options.imageNumber, !options.noMipmaps);
+    if (!picture)
+        return 1;
+    const double factor = options.brightness ? *options.brightness : FactorAfterPresses(options.steps.value_or(0));
+    AdjustBrightness(*picture, factor);
+    WritePicture(*picture, options.outputPath, format);
+    return 0;
+}
+
+}  // namespace
+
+CommandRunner AddRenderCommand(CLI::App& app, const GlobalOptions& global)
+{
+    auto options = std::make_shared<RenderOptions>();
+    auto* command = app.add_subcommand("render", "Write the picture the window shows for an .xmg or .tm entry");
+    command->add_option("archive", options->archivePath, "The .xarc archive")->required();
+    AddEntryOptions(*command, options->selection, true);
+    command->add_option("-o,--output", options->outputPath, "The picture file to write")->required();
+    command->add_option("--image", options->imageNumber, "For .tm: the image number (default 1)");
+    command->add_flag("--no-mipmaps", options->noMipmaps, "For .tm: draw the first level only");
+    auto* brightness = command->add_option("--brightness", options->brightness, "Brightness factor (default 1)");
+    command->add_option("--steps", options->steps, "Brightness after N presses of + (negative: of -)")->excludes(brightness);
+    AddFormatOption(*command, options->format, "bmp, jpeg or png (default: from the file's extension)");
+    return [options, &global] { return RunRender(*options, global); };
+}
+
+}  // namespace morvek::cli
