@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "encoders/TmEncoder.h"
+#include "encoders/XmgEncoder.h"
 #include "support/CirBuilder.h"
 #include "support/TempDir.h"
 #include "support/XArcBuilder.h"
@@ -42,5 +44,16 @@ int main(int argc, char** argv)
     CirFixture wrongSignature = mesh;
     wrongSignature.signature = "-NOSELGROUPx";
     WriteSeeds(out / "fuzz_cir", {BuildCir({}), BuildCir(mesh), BuildCir(wrongSignature)});
+    using namespace morvek::encoders;
+    const std::uint8_t fill[3] = {1, 2, 3};
+    WriteSeeds(out / "fuzz_xmg", {EncodeXmg(TestCard(12, 10, fill), fill), EncodeXmg(TestCard(7, 5, fill), fill, XmgTileKinds::LumaChromaOnly)});
+    TmFileSpec texture;
+    TmChunkSpec group;
+    group.type = 5;
+    group.children = {EncodeTmImage("child", TestCard(4, 4, fill))};
+    texture.chunks = {ColourCubePalette(), EncodeTmImage("a", TestCard(8, 8, fill)), group};
+    TmFileSpec version2 = texture;
+    version2.version = 2;
+    WriteSeeds(out / "fuzz_tm", {BuildTm(texture), BuildTm(version2)});
     return 0;
 }

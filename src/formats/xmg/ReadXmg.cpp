@@ -58,11 +58,17 @@ bool CopyPayload(ByteCursor& data, std::uint8_t* target, std::size_t wanted)
 bool ReadLumaChromaRun(ByteCursor& data, TXMGTiles& run)
 {
     const auto count = static_cast<std::size_t>(run.Count);
-    run.YCbCr.assign(count * kGroupBytes, 0);
+    const std::size_t payloadBytes = count * kGroupBytes;
+    bool whole = true;
+    if (data.Remaining() >= payloadBytes) {
+        const ByteView payload = data.Take(payloadBytes);
+        run.YCbCr.assign(payload.begin(), payload.end());
+    } else {
+        run.YCbCr.assign(payloadBytes, 0);
+        whole = CopyPayload(data, run.YCbCr.data(), payloadBytes);
+    }
     run.Pixels.resize(count);
-    const bool whole = count == 0 || CopyPayload(data, run.YCbCr.data(), run.YCbCr.size());
-    for (std::size_t i = 0; i < count; ++i)
-        run.Pixels[i] = ConvertYCbCrTile(run.YCbCr.data() + kGroupBytes * i);
+    ConvertYCbCrTiles(run.YCbCr.data(), count, run.Pixels.data());
     return whole;
 }
 

@@ -54,6 +54,8 @@ OptCode DecodeOptCode(std::uint8_t b0, std::uint8_t b1, std::int32_t runIndex);
 // Full-range JFIF YCbCr to RGB for one group of six bytes, exact to the
 // decimal coefficients, truncating toward zero after clamping to 0..255.
 XmgTile ConvertYCbCrTile(const std::uint8_t* group);
+// The same for `count` consecutive groups.
+void ConvertYCbCrTiles(const std::uint8_t* groups, std::size_t count, XmgTile* tiles);
 std::string XMGHeaderText(const TXMGFile& xmg);
 
 }  // namespace morvek

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 
 #include "Xmg.h"
@@ -25,10 +26,9 @@ constexpr std::int32_t FloorDiv(std::int64_t numerator, std::int64_t denominator
 }
 
 struct ChromaTables {
-    std::array<std::int16_t, 256> red{};    // floor of the red offset by Cr
-    std::array<std::int16_t, 256> blue{};   // floor of the blue offset by Cb
-    std::array<std::int32_t, 256> greenCb{};  // scaled green terms, summed per group
-    std::array<std::int32_t, 256> greenCr{};
+    std::array<std::int16_t, 256> red{};      // floor of the red offset, by Cr
+    std::array<std::int16_t, 256> blue{};     // floor of the blue offset, by Cb
+    std::array<std::int16_t, 65536> green{};  // floor of the green offset, by Cb * 256 + Cr
     // clamp(v) for v from -kClampBias.
     static constexpr int kClampBias = 512;
     std::array<std::uint8_t, 1024> clamp{};
@@ -38,33 +38,47 @@ struct ChromaTables {
         for (int c = 0; c < 256; ++c) {
             red[static_cast<std::size_t>(c)] = static_cast<std::int16_t>(FloorDiv(kCrToR * (c - 128), kScale));
             blue[static_cast<std::size_t>(c)] = static_cast<std::int16_t>(FloorDiv(kCbToB * (c - 128), kScale));
-            greenCb[static_cast<std::size_t>(c)] = static_cast<std::int32_t>(kCbToG * (c - 128));
-            greenCr[static_cast<std::size_t>(c)] = static_cast<std::int32_t>(kCrToG * (c - 128));
         }
+        for (int cb = 0; cb < 256; ++cb)
+            for (int cr = 0; cr < 256; ++cr)
+                green[static_cast<std::size_t>(cb * 256 + cr)] =
+                    static_cast<std::int16_t>(FloorDiv(kCbToG * (cb - 128) + kCrToG * (cr - 128), kScale));
         for (int v = 0; v < 1024; ++v)
             clamp[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(std::clamp(v - kClampBias, 0, 255));
     }
 };
 
-const ChromaTables tables;
+const ChromaTables tables;  // about 130 KiB, built once at start
 
-}  // namespace
-
-XmgTile ConvertYCbCrTile(const std::uint8_t* group)
+// One group of six bytes to twelve; inlined into the run loop below.
+void ConvertGroup(const std::uint8_t* group, std::uint8_t* tile)
 {
     const std::uint8_t cr = group[4];
     const std::uint8_t cb = group[5];
     const int red = tables.red[cr] + ChromaTables::kClampBias;
-    const int green = FloorDiv(std::int64_t{tables.greenCb[cb]} + tables.greenCr[cr], kScale) + ChromaTables::kClampBias;
+    const int green = tables.green[static_cast<std::size_t>(cb * 256 + cr)] + ChromaTables::kClampBias;
     const int blue = tables.blue[cb] + ChromaTables::kClampBias;
-    XmgTile tile;
     for (std::size_t k = 0; k < 4; ++k) {
         const int y = group[k];
         tile[3 * k] = tables.clamp[static_cast<std::size_t>(y + red)];
         tile[3 * k + 1] = tables.clamp[static_cast<std::size_t>(y + green)];
         tile[3 * k + 2] = tables.clamp[static_cast<std::size_t>(y + blue)];
     }
+}
+
+}  // namespace
+
+XmgTile ConvertYCbCrTile(const std::uint8_t* group)
+{
+    XmgTile tile;
+    ConvertGroup(group, tile.data());
     return tile;
+}
+
+void ConvertYCbCrTiles(const std::uint8_t* groups, std::size_t count, XmgTile* tiles)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        ConvertGroup(groups + 6 * i, tiles[i].data());
 }
 
 }  // namespace morvek

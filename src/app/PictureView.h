@@ -1,0 +1,30 @@
+#pragma once
+// The picture control: shows the window's current picture, stretched to the
+// control's size when stretching is on (pixel blocks, no smoothing).
+
+#include <QWidget>
+
+#include <memory>
+
+#include "imaging/Bitmap.h"
+
+namespace morvek::app {
+
+class PictureView final : public QWidget {
+public:
+    explicit PictureView(QWidget* parent = nullptr) : QWidget(parent) {}
+
+    const Bitmap* Picture() const { return picture_.get(); }
+    void SetPicture(std::unique_ptr<Bitmap> picture);
+    void SetStretch(bool stretch);
+    bool Stretch() const { return stretch_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::unique_ptr<Bitmap> picture_;
+    bool stretch_ = false;
+};
+
+}  // namespace morvek::app

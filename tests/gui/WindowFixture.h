@@ -1,0 +1,75 @@
+#pragma once
+// A real main window with scripted dialogs, recorded user events and its
+// own settings folder, plus archive-building helpers.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QTreeView>
+
+#include <cstdlib>
+#include <memory>
+
+#include "ScriptedDialogs.h"
+#include "TForm1.h"
+#include "support/RecordingEvents.h"
+#include "support/TempDir.h"
+#include "support/XArcBuilder.h"
+
+namespace morvek::testing {
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("XDG_CONFIG_HOME", config_.Path().c_str(), 1);
+        form = std::make_unique<app::TForm1>(dialogs);
+    }
+    void TearDown() override { form.reset(); }
+
+    // Lets queued work (the coalesced selection handler) run.
+    static void Settle() { QApplication::processEvents(); }
+
+    std::string WriteArchive(const std::vector<XArcFixtureEntry>& entries, const std::string& name = "a.xarc")
+    {
+        const std::string path = dir_ / name;
+        WriteFile(path, BuildXArc(entries));
+        return path;
+    }
+
+    void Open(const std::string& path)
+    {
+        dialogs.openAnswers.push_back(path);
+        form->Open1->trigger();
+        Settle();
+    }
+
+    // Selects exactly these rows (display order) as one action.
+    void SelectRows(std::initializer_list<int> rows)
+    {
+        QItemSelection selection;
+        for (int row : rows)
+            selection.select(form->Model().index(row, 0), form->Model().index(row, 3));
+        form->ListView1->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        Settle();
+    }
+
+    std::string Panel(int index) const { return form->StatusPanels[index]->text().toStdString(); }
+    std::string Caption(QLabel* label) const { return label->text().toLatin1().toStdString(); }
+    std::string RowName(int row) const
+    {
+        return form->Model().index(row, 0).data().toString().toLatin1().toStdString();
+    }
+    std::string SettingsPath() const { return (config_.Path() / "morvek_gui_tests.INI").string(); }
+
+    TempDir dir_;
+    TempDir config_;
+    RecordingEvents events;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<app::TForm1> form;
+};
+
+}  // namespace morvek::testing

@@ -1,0 +1,241 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include <filesystem>
+
+#include "WindowFixture.h"
+
+namespace morvek::testing {
+namespace {
+
+TEST_F(WindowTest, StartsEmptyWithOnlyOpenAndExitEnabled)
+{
+    form->show();
+    Settle();
+    EXPECT_EQ(form->windowTitle().toStdString(), "Morvek extractor");
+    EXPECT_EQ(form->Model().rowCount(), 0);
+    for (int panel = 0; panel < 3; ++panel)
+        EXPECT_EQ(Panel(panel), "");
+    EXPECT_TRUE(form->Open1->isEnabled());
+    EXPECT_TRUE(form->Exit1->isEnabled());
+    EXPECT_FALSE(form->Extract1->isEnabled());
+    EXPECT_FALSE(form->Savepicture1->isEnabled());
+    EXPECT_EQ(form->Open1->shortcut().toString().toStdString(), "Ctrl+O");
+    EXPECT_EQ(form->Savepicture1->shortcut().toString().toStdString(), "Ctrl+S");
+    for (QWidget* control : std::initializer_list<QWidget*>{form->Label5, form->Edit2, form->CheckBox1, form->CheckBox2,
+                                                            form->Label6, form->SpeedButton1, form->SpeedButton2,
+                                                            form->SpeedButton3})
+        EXPECT_FALSE(control->isVisible());
+    EXPECT_TRUE(form->ScrollBox1->isVisible());
+}
+
+TEST_F(WindowTest, VisibleImageControlsSetsTwoGroups)
+{
+    form->show();
+    form->VisibleImageControls(true, false);
+    EXPECT_TRUE(form->SpeedButton1->isVisible());
+    EXPECT_TRUE(form->SpeedButton2->isVisible());
+    EXPECT_TRUE(form->CheckBox2->isVisible());
+    EXPECT_FALSE(form->SpeedButton3->isVisible());
+    EXPECT_FALSE(form->Edit2->isVisible());
+    form->VisibleImageControls(false, true);
+    EXPECT_TRUE(form->SpeedButton3->isVisible());
+    EXPECT_TRUE(form->Label5->isVisible());
+    EXPECT_FALSE(form->ScrollBox1->isVisible());
+}
+
+TEST_F(WindowTest, OpeningListsEntriesInCatalogueOrderAndHidesThePreview)
+{
+    form->show();
+    const std::string path = WriteArchive({{"b.xmg", "12"}, {"A\\c.TM", ""}, {"caf\xE9.cir", "x"}});
+    Open(path);
+    ASSERT_EQ(form->Model().rowCount(), 3);
+    EXPECT_EQ(RowName(0), "b.xmg");
+    EXPECT_EQ(RowName(2), "caf\xE9.cir");
+    EXPECT_EQ(form->Model().index(1, 1).data().toString().toStdString(), ".TM");
+    EXPECT_EQ(form->Model().index(0, 2).data().toString().toStdString(), "2");
+    EXPECT_EQ(form->Model().index(2, 3).data().toString().toStdString(), "20");
+    EXPECT_EQ(Panel(1), "File name: a.xarc");
+    EXPECT_TRUE(form->Extract1->isEnabled());
+    EXPECT_FALSE(form->ScrollBox1->isVisible());
+    EXPECT_FALSE(form->Label4->isVisible());
+    EXPECT_EQ(form->OpenDialog1.FileName, path);
+
+    Open(WriteArchive({}, "empty.xarc"));
+    EXPECT_EQ(form->Model().rowCount(), 0);
+    EXPECT_FALSE(form->Extract1->isEnabled());
+    EXPECT_EQ(dialogs.openStarts.back(), path);  // the dialog starts from the last archive
+}
+
+TEST_F(WindowTest, AnArchiveThatCannotBeOpenedLeavesEverythingAsItWas)
+{
+    form->show();
+    const std::string path = WriteArchive({{"kept.txt", "1"}});
+    Open(path);
+    events.events.clear();
+    Open(dir_ / "missing.xarc");
+    EXPECT_EQ(form->Model().rowCount(), 1);
+    EXPECT_EQ(Panel(1), "File name: a.xarc");
+    EXPECT_EQ(form->OpenDialog1.FileName, path);
+    ASSERT_EQ(events.events.size(), 2u);
+    EXPECT_EQ(events.events[0], "beep");
+    EXPECT_NE(events.events[1].find("missing.xarc"), std::string::npos);
+}
+
+TEST_F(WindowTest, CancellingTheOpenDialogChangesNothing)
+{
+    form->show();
+    Open(WriteArchive({{"x", "1"}}));
+    dialogs.openAnswers.push_back(std::nullopt);
+    form->Open1->trigger();
+    EXPECT_EQ(form->Model().rowCount(), 1);
+}
+
+TEST_F(WindowTest, ColumnsSortAscendingSizeAsNumberOthersAsText)
+{
+    form->show();
+    Open(WriteArchive({{"b", std::string(9, 'x')}, {"B.dat", std::string(100, 'x')}, {"a", std::string(10, 'x')},
+                       {"c", std::string(10, 'x')}}));
+    form->ListView1ColumnClick(2);
+    EXPECT_EQ(RowName(0), "b");
+    EXPECT_EQ(RowName(1), "a");
+    EXPECT_EQ(RowName(2), "c");  // equal sizes keep their order
+    EXPECT_EQ(RowName(3), "B.dat");
+    form->ListView1ColumnClick(3);  // Unknown 0, 10, 20, 30 as text
+    EXPECT_EQ(form->Model().index(0, 3).data().toString().toStdString(), "0");
+    EXPECT_EQ(form->Model().index(1, 3).data().toString().toStdString(), "10");
+    form->ListView1ColumnClick(0);
+    EXPECT_EQ(RowName(0), "a");
+    EXPECT_EQ(RowName(1), "b");  // "b" and "B.dat": case folded, shorter first
+    EXPECT_EQ(RowName(2), "B.dat");
+    EXPECT_EQ(form->SortColumn, 0);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(form->Archive.FileName(static_cast<std::size_t>(form->Model().EntryOfRow(row))), RowName(row));
+}
+
+TEST_F(WindowTest, ExtremeSizesSortWithoutOverflow)
+{
+    form->show();
+    const std::string path = dir_ / "sizes.xarc";
+    WriteFile(path, XArcHeader(0, 3, 0) + XArcRecord("max", INT32_MAX, 0) + XArcRecord("min", INT32_MIN, 0) +
+                        XArcRecord("zero", 0, 0));
+    Open(path);
+    form->ListView1ColumnClick(2);
+    EXPECT_EQ(RowName(0), "min");
+    EXPECT_EQ(RowName(1), "zero");
+    EXPECT_EQ(RowName(2), "max");
+}
+
+TEST_F(WindowTest, TheSelectionHandlerRunsOncePerAction)
+{
+    form->show();
+    Open(WriteArchive({{"one.txt", "1"}, {"empty.xmg", ""}, {"two.txt", "2"}}));
+    SelectRows({1});
+    EXPECT_EQ(events.events, (std::vector<std::string>{"beep", "message: Error. Size of file = 0."}));
+    EXPECT_EQ(Panel(0), "Line:2");
+    events.events.clear();
+    SelectRows({1, 2});  // the first selected row stays: no new preview
+    EXPECT_TRUE(events.events.empty());
+    SelectRows({2, 0});
+    EXPECT_EQ(Panel(0), "Line:1");
+    form->ListView1->clearSelection();
+    Settle();
+    EXPECT_EQ(Panel(0), "Line:0");
+    EXPECT_TRUE(events.events.empty());
+}
+
+TEST_F(WindowTest, ExtractionGuardsBeepAndExplain)
+{
+    form->show();
+    form->BitBtn1Click();
+    EXPECT_EQ(events.events, (std::vector<std::string>{"beep", "message: Error ! Nothing to extract."}));
+    Open(WriteArchive({{"a", "1"}}));
+    events.events.clear();
+    form->BitBtn1Click();
+    EXPECT_EQ(events.events, (std::vector<std::string>{"beep", "message: Error ! Select one or more frames."}));
+    EXPECT_TRUE(dialogs.folderStarts.empty());
+}
+
+TEST_F(WindowTest, ExtractionWritesSelectedRowsInDisplayOrderIntoTheChosenFolder)
+{
+    form->show();
+    Open(WriteArchive({{"big", std::string(30, 'b')}, {"small", "s"}, {"mid", std::string(5, 'm')}, {"skip", "k"}}));
+    form->ListView1ColumnClick(2);
+    SelectRows({0, 2, 3});  // small, mid, big
+    TempDir out;
+    WriteFile(out / "mid", "old");
+    events.answers = {false};
+    dialogs.folderAnswers.push_back(out.Path().string());
+    form->Extract1->trigger();
+    EXPECT_EQ(dialogs.folderInstructions.back(), "Choose destination folder");
+    EXPECT_EQ(dialogs.folderStarts.back(), std::filesystem::current_path().string());
+    EXPECT_EQ(ReadFile(out / "small"), "s");
+    EXPECT_EQ(ReadFile(out / "mid"), "old");
+    EXPECT_EQ(ReadFile(out / "big"), std::string(30, 'b'));
+    EXPECT_FALSE(std::filesystem::exists(out / "skip"));
+    EXPECT_EQ(Panel(2), "Done");
+    EXPECT_EQ(form->LastExtractDir, out.Path().string());
+
+    dialogs.folderAnswers.push_back(std::nullopt);
+    form->Extract1->trigger();
+    EXPECT_EQ(dialogs.folderStarts.back(), out.Path().string());
+    EXPECT_EQ(Panel(2), "");
+    EXPECT_EQ(form->LastExtractDir, out.Path().string());
+}
+
+TEST_F(WindowTest, ErrorsOfAHandlerAreReportedAndTheWindowGoesOn)
+{
+    form->show();
+    Open(WriteArchive({{"first", "1"}, {"no\\folder\\file", "2"}, {"last", "3"}}));
+    SelectRows({0, 1, 2});
+    TempDir out;
+    dialogs.folderAnswers.push_back(out.Path().string());
+    events.events.clear();
+    form->Extract1->trigger();
+    ASSERT_EQ(events.events.size(), 1u);
+    EXPECT_EQ(events.events[0].rfind("message: Cannot create file \"", 0), 0u) << events.events[0];
+    EXPECT_EQ(events.events[0].back(), '.');
+    EXPECT_TRUE(std::filesystem::exists(out / "first"));
+    EXPECT_FALSE(std::filesystem::exists(out / "last"));
+    EXPECT_EQ(Panel(2), "");
+    EXPECT_TRUE(form->Open1->isEnabled());
+}
+
+TEST_F(WindowTest, HostileNamesAreRefusedWhenExtracting)
+{
+    form->show();
+    Open(WriteArchive({{"..\\up.txt", "x"}, {"ok.txt", "y"}}));
+    SelectRows({0, 1});
+    TempDir root;
+    std::filesystem::create_directory(root.Path() / "out");
+    dialogs.folderAnswers.push_back((root.Path() / "out").string());
+    events.events.clear();
+    form->Extract1->trigger();
+    EXPECT_FALSE(std::filesystem::exists(root.Path() / "up.txt"));
+    EXPECT_TRUE(std::filesystem::exists(root.Path() / "out" / "ok.txt"));
+    EXPECT_EQ(events.events.front(), "beep");
+    EXPECT_EQ(Panel(2), "Done");
+}
+
+TEST_F(WindowTest, AMillionEntriesAreListedThroughTheModel)
+{
+    form->show();
+    TXArc archive;
+    std::string bytes = XArcHeader(0, 1'000'000, 0);
+    for (int i = 0; i < 1'000'000; ++i)
+        bytes += XArcRecord("entry" + std::to_string(i) + ".bin", i % 1000, 0);
+    const std::string path = dir_ / "million.xarc";
+    WriteFile(path, bytes);
+    Open(path);
+    EXPECT_EQ(form->Model().rowCount(), 1'000'000);
+    form->ListView1->selectAll();
+    Settle();
+    EXPECT_EQ(form->CurrentRow(), 0);
+    EXPECT_EQ(Panel(0), "Line:1");
+}
+
+}  // namespace
+}  // namespace morvek::testing
