@@ -410,6 +410,17 @@ void TForm1::ListView1ColumnClick(int column)
     model_->SortBy(SortColumn);
 }
 
+void TForm1::SelectEntry(const std::string& name)
+{
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        if (Archive.FileName(static_cast<std::size_t>(model_->EntryOfRow(row))) == name) {
+            ListView1->setCurrentIndex(model_->index(row, 0));
+            ListView1->scrollTo(model_->index(row, 0));
+            return;
+        }
+    }
+}
+
 int TForm1::CurrentRow() const
 {
     int first = -1;

@@ -115,6 +115,8 @@ public:
 
     void ReadCir(const std::string& fileName, std::int32_t index);
 
+    // Selects the row of the first entry with this name, as a click would.
+    void SelectEntry(const std::string& name);
     // The first selected row in display order, -1 when none is selected.
     int CurrentRow() const;
     CatalogueModel& Model() { return *model_; }

@@ -21,6 +21,10 @@ int main(int argc, char** argv)
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("archive"), QStringLiteral("An .xarc archive to open at start."),
                                  QStringLiteral("[ARCHIVE]"));
+    const QCommandLineOption select(QStringLiteral("select"),
+                                    QStringLiteral("Select (and preview) the entry named NAME once the archive is open."),
+                                    QStringLiteral("NAME"));
+    parser.addOption(select);
     parser.process(application);
 
     morvek::app::QtFileDialogs dialogs(nullptr);
@@ -30,7 +34,14 @@ int main(int argc, char** argv)
     Form1.show();
     if (!parser.positionalArguments().isEmpty()) {
         const std::string archive = morvek::app::FromQtPath(parser.positionalArguments().front());
-        QTimer::singleShot(0, &Form1, [&Form1, archive] { Form1.Guard([&] { Form1.OpenArchive(archive); }); });
+        const std::string entry = parser.value(select).toLatin1().toStdString();
+        QTimer::singleShot(0, &Form1, [&Form1, archive, entry] {
+            Form1.Guard([&] {
+                Form1.OpenArchive(archive);
+                if (!entry.empty())
+                    Form1.SelectEntry(entry);
+            });
+        });
     }
     return QApplication::exec();
 }
