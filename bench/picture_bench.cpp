@@ -80,6 +80,16 @@ void BM_AdjustBrightness(benchmark::State& state)
 }
 BENCHMARK(BM_AdjustBrightness)->Unit(benchmark::kMillisecond);
 
+void BM_WriteJpeg(benchmark::State& state)
+{
+    auto bitmap = BigBitmap();
+    const std::string path = (std::filesystem::temp_directory_path() / "morvek-bench.jpg").string();
+    for (auto _ : state)
+        WriteJpeg(*bitmap, path);
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_WriteJpeg)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

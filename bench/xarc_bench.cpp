@@ -38,22 +38,27 @@ CatalogueFixture& Fixture()
     return fixture;
 }
 
-void BM_MemchrOverCatalogue(benchmark::State& state)
+// The floor of the parse: memchr finds each name's end, then the record's
+// two integers are stepped over.
+void BM_MemchrOverNames(benchmark::State& state)
 {
     const std::string& bytes = Fixture().catalogue;
     for (auto _ : state) {
-        std::size_t zeros = 0;
-        const char* at = bytes.data();
-        const char* end = at + bytes.size();
-        while (const void* hit = std::memchr(at, 0, static_cast<std::size_t>(end - at))) {
-            ++zeros;
-            at = static_cast<const char*>(hit) + 1;
+        std::size_t names = 0;
+        const char* at = bytes.data() + 12;
+        const char* end = bytes.data() + bytes.size();
+        while (at < end) {
+            const void* zero = std::memchr(at, 0, static_cast<std::size_t>(end - at));
+            if (!zero)
+                break;
+            ++names;
+            at = static_cast<const char*>(zero) + 1 + 8;
         }
-        benchmark::DoNotOptimize(zeros);
+        benchmark::DoNotOptimize(names);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_MemchrOverCatalogue)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemchrOverNames)->Unit(benchmark::kMillisecond);
 
 void BM_ReadXArc(benchmark::State& state)
 {

@@ -109,6 +109,14 @@ TEST_F(ExtractTest, DataRunningPastTheEndRaisesAReadErrorAfterCopyingWhatIsThere
     EXPECT_EQ(ToByteString(stream.Bytes()), "abc");
 }
 
+TEST_F(ExtractTest, AFileKeepsWhatWasCopiedBeforeTheArchiveRanDry)
+{
+    UseArchive(XArcHeader(0, 1, 22) + XArcRecord("a", 100, 0) + "abc");
+    TempDir out;
+    EXPECT_THROW(ExtractToFile(0, archive, archivePath_, out.Path().string()), EReadError);
+    EXPECT_EQ(ReadFile(out / "a"), "abc");
+}
+
 TEST_F(ExtractTest, SizesSummingPastThirtyTwoBitsRaiseIntegerOverflow)
 {
     UseArchive(XArcHeader(0, 3, 30) + XArcRecord("a", INT32_MAX, 0) + XArcRecord("b", 5, 0) + XArcRecord("c", 5, 0));

@@ -4,6 +4,7 @@
 // bytes that are left, never more.
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -68,6 +69,14 @@ public:
     {
         static_assert(std::is_integral_v<T>);
         using U = std::make_unsigned_t<T>;
+        if constexpr (std::endian::native == std::endian::little) {
+            if (Remaining() >= sizeof(T)) {
+                U whole;
+                std::memcpy(&whole, bytes_.data() + position_, sizeof(T));
+                position_ += sizeof(T);
+                return static_cast<T>(whole);
+            }
+        }
         const ByteView taken = Take(sizeof(T));
         U value = 0;
         for (std::size_t i = 0; i < taken.size(); ++i)

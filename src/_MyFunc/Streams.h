@@ -71,6 +71,8 @@ public:
     void Write(const void* buffer, std::size_t count) override;
     std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
     std::int64_t Size() override;
+    // From another file, the copy stays inside the kernel, as cp does it.
+    void CopyFrom(TStream& source, std::int64_t count) override;
 
     const std::string& Path() const { return path_; }
 

@@ -15,6 +15,7 @@ public:
     explicit PictureView(QWidget* parent = nullptr) : QWidget(parent) {}
 
     const Bitmap* Picture() const { return picture_.get(); }
+    Bitmap* Picture() { return picture_.get(); }
     void SetPicture(std::unique_ptr<Bitmap> picture);
     void SetStretch(bool stretch);
     bool Stretch() const { return stretch_; }

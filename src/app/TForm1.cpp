@@ -18,7 +18,7 @@
 #include <QStackedLayout>
 #include <QStatusBar>
 #include <QToolButton>
-#include <QTreeView>
+#include <QTableView>
 #include <QUrl>
 
 #include <chrono>
@@ -111,22 +111,30 @@ TForm1::TForm1(FileDialogs& dialogs, QWidget* parent) : QMainWindow(parent), dia
     Panel3 = new QWidget(Splitter2);
     auto* listLayout = new QVBoxLayout(Panel3);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    ListView1 = new QTreeView(Panel3);
+    // A table without grid or row numbers looks like a report list and,
+    // unlike a tree, keeps nothing per row: a million rows open at once.
+    ListView1 = new QTableView(Panel3);
     model_ = new CatalogueModel(ListView1);
     ListView1->setModel(model_);
-    ListView1->setRootIsDecorated(false);
-    ListView1->setUniformRowHeights(true);
+    ListView1->setShowGrid(false);
+    ListView1->setWordWrap(false);
+    ListView1->verticalHeader()->hide();
+    ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ListView1->verticalHeader()->setDefaultSectionSize(ListView1->fontMetrics().height() + 4);
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setFrameShape(QFrame::NoFrame);
-    ListView1->setAllColumnsShowFocus(true);
-    ListView1->header()->setSectionsClickable(true);
-    ListView1->header()->setSortIndicatorShown(false);
-    ListView1->header()->setStretchLastSection(false);
+    ListView1->setTabKeyNavigation(false);
+    QHeaderView* header = ListView1->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     const int widths[] = {300, 50, 70, 70};
     for (int column = 0; column < 4; ++column)
-        ListView1->header()->resizeSection(column, widths[column]);
+        header->resizeSection(column, widths[column]);
     ListView1->installEventFilter(this);
     listLayout->addWidget(ListView1);
 
@@ -254,7 +262,7 @@ void TForm1::ConnectEvents()
     connect(Extract1, &QAction::triggered, this, guarded(&TForm1::BitBtn1Click));
     connect(Savepicture1, &QAction::triggered, this, guarded(&TForm1::Button1Click));
     connect(Exit1, &QAction::triggered, this, guarded(&TForm1::Exit1Click));
-    connect(ListView1->header(), &QHeaderView::sectionClicked, this,
+    connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { Guard([&] { ListView1ColumnClick(column); }); });
     // Many selection signals can come from one user action; the preview
     // runs once, after the action, when the current row has changed.
@@ -485,11 +493,9 @@ void TForm1::ListView1Change()
     }
 }
 
-void TForm1::ShowPicture(const Bitmap& decoded)
+void TForm1::ShowPicture(std::unique_ptr<Bitmap> decoded)
 {
-    auto copy = Bitmap::Create(decoded.Width(), decoded.Height());
-    std::copy(decoded.Bytes(), decoded.Bytes() + decoded.ByteCount(), copy->Bytes());
-    Image1->SetPicture(std::move(copy));
+    Image1->SetPicture(std::move(decoded));
     SetBrightness(Brightness);
 }
 
@@ -501,8 +507,8 @@ void TForm1::ReadImage2(const std::string& fileName, std::int32_t index)
     ClearXMG(CurrentXMG);
     ReadXMG(stream.Remaining(), CurrentXMG);
     SetCaption(Label3, XMGHeaderText(CurrentXMG));
-    if (const std::unique_ptr<Bitmap> bitmap = XmgPreviewBitmap(CurrentXMG))
-        ShowPicture(*bitmap);
+    if (std::unique_ptr<Bitmap> bitmap = XmgPreviewBitmap(CurrentXMG))
+        ShowPicture(std::move(bitmap));
 }
 
 void TForm1::SizeImageToPicture()
@@ -520,11 +526,10 @@ void TForm1::CheckBox1Click()
 
 void TForm1::SetBrightness(float factor)
 {
-    if (const Bitmap* shown = Image1->Picture()) {
-        auto copy = Bitmap::Create(shown->Width(), shown->Height());
-        std::copy(shown->Bytes(), shown->Bytes() + shown->ByteCount(), copy->Bytes());
-        AdjustBrightness(*copy, factor);
-        Image1->SetPicture(std::move(copy));
+    // Every picture shown is freshly decoded, so the factor applies once.
+    if (Bitmap* shown = Image1->Picture()) {
+        AdjustBrightness(*shown, factor);
+        Image1->update();
     }
     const auto percent = static_cast<long long>(std::nearbyint(static_cast<double>(factor) * 100));
     Label6->setText(QStringLiteral("Brightness: ") + QString::number(percent) + QStringLiteral("%"));
@@ -540,8 +545,8 @@ void TForm1::ReadImageTM(const std::string& fileName, std::int32_t index, std::i
     ClearTM(CurrentTM);
     ReadTM(stream.Remaining(), CurrentTM);
     SetCaption(Label3, TMHeaderText(CurrentTM));
-    if (const std::unique_ptr<Bitmap> bitmap = TmPreviewBitmap(CurrentTM, imageNumber, withMipmaps, TMImageName))
-        ShowPicture(*bitmap);
+    if (std::unique_ptr<Bitmap> bitmap = TmPreviewBitmap(CurrentTM, imageNumber, withMipmaps, TMImageName))
+        ShowPicture(std::move(bitmap));
 }
 
 void TForm1::ShowTmBranch(std::int32_t index)

@@ -26,7 +26,7 @@ class QScrollArea;
 class QSpinBox;
 class QSplitter;
 class QToolButton;
-class QTreeView;
+class QTableView;
 
 namespace morvek::app {
 
@@ -46,7 +46,7 @@ public:
 
     QSplitter* Splitter2;
     QWidget* Panel3;
-    QTreeView* ListView1;
+    QTableView* ListView1;
     QWidget* Panel4;
     QLabel* Label5;
     QSpinBox* Edit2;  // the image number; its arrows are the up-down control
@@ -140,7 +140,8 @@ private:
 
     void ShowTmBranch(std::int32_t index);
     void ShowCirBranch(std::int32_t index);
-    void ShowPicture(const Bitmap& decoded);
+    // Shows a freshly decoded picture at the brightness factor.
+    void ShowPicture(std::unique_ptr<Bitmap> decoded);
     // The row's entry, or -1 (after a beep) when the row is within the list
     // but its entry is not within the catalogue; -2 when no row is usable.
     std::int32_t SelectedEntry();

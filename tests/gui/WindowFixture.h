@@ -8,7 +8,7 @@
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QTreeView>
+#include <QTableView>
 
 #include <cstdlib>
 #include <memory>

@@ -116,6 +116,31 @@ TEST_F(WindowTest, ColumnsSortAscendingSizeAsNumberOthersAsText)
         EXPECT_EQ(form->Archive.FileName(static_cast<std::size_t>(form->Model().EntryOfRow(row))), RowName(row));
 }
 
+TEST_F(WindowTest, SizeSortsAsNumbersAndUnknownAsText)
+{
+    form->show();
+    const std::string path = dir_ / "numbers.xarc";
+    WriteFile(path, XArcHeader(0, 3, 0) + XArcRecord("nine", 9, 9) + XArcRecord("hundred", 100, 100) +
+                        XArcRecord("ten", 10, 10));
+    Open(path);
+    form->ListView1ColumnClick(2);
+    EXPECT_EQ((std::vector<std::string>{RowName(0), RowName(1), RowName(2)}),
+              (std::vector<std::string>{"nine", "ten", "hundred"}));
+    form->ListView1ColumnClick(3);
+    EXPECT_EQ((std::vector<std::string>{RowName(0), RowName(1), RowName(2)}),
+              (std::vector<std::string>{"ten", "hundred", "nine"}));
+}
+
+TEST_F(WindowTest, ACatalogueCutShortIsReportedAndListed)
+{
+    form->show();
+    const std::string path = dir_ / "short.xarc";
+    WriteFile(path, XArcHeader(0, 5, 0) + XArcRecord("a", 0, 0) + XArcRecord("b", 0, 0) + XArcRecord("c", 0, 0));
+    Open(path);
+    EXPECT_EQ(events.events, std::vector<std::string>{"message: Error. Wrong FilesCount. FilesCount: 5 Real files count 3"});
+    EXPECT_EQ(form->Model().rowCount(), 3);
+}
+
 TEST_F(WindowTest, ExtremeSizesSortWithoutOverflow)
 {
     form->show();

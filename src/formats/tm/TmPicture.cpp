@@ -57,27 +57,44 @@ Layout MeasureLevels(std::int64_t w, std::int64_t h, std::int64_t levels, bool w
     return layout;
 }
 
-// Palette entries as packed pixels; indices past the palette beep and
-// leave the pixel white.
-void DrawLevel(Bitmap& bitmap, const std::vector<std::uint8_t>* level, std::int64_t w, std::int64_t h, std::int64_t y0,
-               const std::vector<TmColor>& palette)
+// The colour of every possible index byte; indices past the palette have
+// none (they beep and leave the pixel white).
+struct IndexColours {
+    std::array<std::array<std::uint8_t, 3>, 256> rgb{};
+    std::array<bool, 256> known{};
+
+    explicit IndexColours(const std::vector<TmColor>& palette)
+    {
+        for (std::size_t v = 0; v < std::min<std::size_t>(palette.size(), 256); ++v) {
+            rgb[v] = {palette[v].Red, palette[v].Green, palette[v].Blue};
+            known[v] = true;
+        }
+    }
+};
+
+void DrawRow(std::uint8_t* row, const std::uint8_t* indices, std::int64_t count, const IndexColours& colours)
 {
-    const std::size_t colours = palette.size();
+    for (std::int64_t x = 0; x < count; ++x) {
+        const std::uint8_t v = indices[x];
+        if (colours.known[v])
+            std::memcpy(row + 3 * x, colours.rgb[v].data(), 3);
+        else
+            Beep();
+    }
+}
+
+// Level bytes the data did not cover count as index 0.
+void DrawLevel(Bitmap& bitmap, const std::vector<std::uint8_t>* level, std::int64_t w, std::int64_t h, std::int64_t y0,
+               const IndexColours& colours)
+{
     const std::size_t stored = level ? level->size() : 0;
+    const std::vector<std::uint8_t> zeros(w > 0 && static_cast<std::size_t>(w * h) > stored ? static_cast<std::size_t>(w) : 0);
     for (std::int64_t y = 0; y < h; ++y) {
         std::uint8_t* row = bitmap.Row(static_cast<std::int32_t>(y0 + y));
-        for (std::int64_t x = 0; x < w; ++x) {
-            const auto at = static_cast<std::size_t>(y * w + x);
-            const std::uint8_t v = at < stored ? (*level)[at] : 0;
-            if (v < colours) {
-                const TmColor& colour = palette[v];
-                row[3 * x] = colour.Red;
-                row[3 * x + 1] = colour.Green;
-                row[3 * x + 2] = colour.Blue;
-            } else {
-                Beep();
-            }
-        }
+        const auto begin = static_cast<std::size_t>(y * w);
+        const std::size_t covered = begin >= stored ? 0 : std::min<std::size_t>(stored - begin, static_cast<std::size_t>(w));
+        DrawRow(row, level ? level->data() + begin : nullptr, static_cast<std::int64_t>(covered), colours);
+        DrawRow(row + 3 * covered, zeros.data(), w - static_cast<std::int64_t>(covered), colours);
     }
 }
 
@@ -99,6 +116,7 @@ std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, std::int32_t imageNumber, 
     std::unique_ptr<Bitmap> bitmap = Bitmap::Create(layout.width, layout.height);
     if (!bitmap)
         return nullptr;
+    const IndexColours colours(palette.Body.Palette);
     std::int64_t w = body.Width;
     std::int64_t h = body.Height;
     std::int64_t y0 = 0;
@@ -107,7 +125,7 @@ std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, std::int32_t imageNumber, 
     for (std::int64_t k = 0; k < levels; ++k) {
         const auto* level = static_cast<std::size_t>(k) < body.Mips.size() ? &body.Mips[static_cast<std::size_t>(k)]
                                                                             : nullptr;
-        DrawLevel(*bitmap, level, w, h, y0, palette.Body.Palette);
+        DrawLevel(*bitmap, level, w, h, y0, colours);
         y0 += h + kLevelGap;
         w /= 2;
         h /= 2;

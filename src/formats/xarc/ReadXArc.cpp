@@ -16,6 +16,7 @@ namespace {
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 constexpr std::int64_t kHeaderSize = 12;
 constexpr std::int64_t kSmallestRecord = 9;  // an empty name and two integers
+constexpr std::int64_t kTypicalNameBytes = 40;
 
 // Reads a file forward in large blocks and shows the parser the bytes not
 // yet consumed through a cursor; the catalogue is parsed in one pass without
@@ -87,8 +88,20 @@ void ReadName(BlockReader& reader, std::string& names)
 
 void ReadRecord(BlockReader& reader, TXArc& archive)
 {
+    // Most records lie whole in the block already read: one memchr finds the
+    // name's end and the two integers follow.
+    ByteCursor visible = reader.Visible(1);
+    const std::size_t zero = visible.Find(0);
+    if (zero != ByteCursor::npos && visible.Remaining() - zero - 1 >= 8) {
+        AppendBytes(archive.Names, visible.Take(zero));
+        visible.Skip(1);
+        const auto size = visible.ReadLE<std::int32_t>();
+        const auto unknown = visible.ReadLE<std::int32_t>();
+        reader.Consume(visible.Position());
+        AppendEntryNamedByTail(archive, size, unknown);
+        return;
+    }
     ReadName(reader, archive.Names);
-
     ByteCursor fields = reader.Visible(8);
     const auto size = fields.ReadLE<std::int32_t>();
     const auto unknown = fields.ReadLE<std::int32_t>();
@@ -123,8 +136,12 @@ bool ReadXArc(const std::string& fileName, TXArc& archive)
         reader.Consume(header.Position());
 
         if (archive.FilesCount > 0) {
-            const std::int64_t mostRecords = std::max<std::int64_t>(fileSize - kHeaderSize, 0) / kSmallestRecord + 1;
-            archive.Entries.reserve(static_cast<std::size_t>(std::min<std::int64_t>(archive.FilesCount, mostRecords)));
+            // Room for the records the file can hold at most, and for names
+            // of a typical length; neither can exceed what the file holds.
+            const std::int64_t catalogueBytes = std::max<std::int64_t>(fileSize - kHeaderSize, 0);
+            const std::int64_t records = std::min<std::int64_t>(archive.FilesCount, catalogueBytes / kSmallestRecord + 1);
+            archive.Entries.reserve(static_cast<std::size_t>(records));
+            archive.Names.reserve(static_cast<std::size_t>(std::min(catalogueBytes, records * kTypicalNameBytes)));
         }
         for (std::int32_t i = 0; i < archive.FilesCount; ++i) {
             if (reader.Position() >= fileSize) {

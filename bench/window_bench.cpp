@@ -1,0 +1,185 @@
+// The window's commands against the core work they wrap, under Qt's
+// offscreen platform: opening and sorting a million-entry archive, and
+// showing a 2048 x 2048 picture (by selection and by "+").
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QToolButton>
+#include <QTableView>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <numeric>
+
+#include "BigArchive.h"
+#include "TForm1.h"
+#include "encoders/XmgEncoder.h"
+#include "formats/xarc/Extract.h"
+#include "formats/xmg/XmgBitmap.h"
+#include "imaging/Brightness.h"
+#include "support/TempDir.h"
+#include "support/XArcBuilder.h"
+
+namespace {
+
+using namespace morvek;
+
+class NoDialogs final : public app::FileDialogs {
+public:
+    std::optional<std::string> OpenFile(const std::string&, const std::vector<std::string>&) override { return {}; }
+    std::optional<app::SaveChoice> SaveFile(const std::string&, const std::vector<std::string>&,
+                                            const std::string&) override
+    {
+        return {};
+    }
+    std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override { return {}; }
+};
+
+struct Fixture {
+    testing::TempDir dir;
+    std::string million = dir / "million.xarc";
+    std::string picture = dir / "picture.xarc";
+    NoDialogs dialogs;
+
+    Fixture()
+    {
+        setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+        bench::WriteManyEntryArchive(million, 1'000'000, 4);
+        const std::uint8_t fill[3] = {40, 90, 200};
+        testing::WriteFile(picture, testing::BuildXArc({{"big.xmg", encoders::EncodeXmg(encoders::TestCard(2048, 2048, fill), fill)}}));
+    }
+};
+
+Fixture& Shared()
+{
+    static Fixture fixture;
+    return fixture;
+}
+
+void Settle()
+{
+    QApplication::processEvents();
+}
+
+void BM_ReadXArc(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TXArc archive;
+        ReadXArc(Shared().million, archive);
+        benchmark::DoNotOptimize(archive.Entries.data());
+    }
+}
+BENCHMARK(BM_ReadXArc)->Unit(benchmark::kMillisecond);
+
+void BM_OpenArchiveInTheWindow(benchmark::State& state)
+{
+    app::TForm1 form(Shared().dialogs);
+    form.show();
+    Settle();
+    for (auto _ : state) {
+        form.OpenArchive(Shared().million);
+        form.ListView1->viewport()->repaint();
+    }
+}
+BENCHMARK(BM_OpenArchiveInTheWindow)->Unit(benchmark::kMillisecond);
+
+void BM_StableSortOfEntryIndices(benchmark::State& state)
+{
+    app::CatalogueModel model;
+    TXArc archive;
+    ReadXArc(Shared().million, archive);
+    model.Fill(&archive);
+    const int column = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::int32_t> rows(archive.Entries.size());
+        std::iota(rows.begin(), rows.end(), 0);
+        state.ResumeTiming();
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&](std::int32_t a, std::int32_t b) { return model.CompareEntries(column, a, b) < 0; });
+        benchmark::DoNotOptimize(rows.data());
+    }
+    model.Fill(nullptr);
+}
+BENCHMARK(BM_StableSortOfEntryIndices)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void BM_SortInTheWindow(benchmark::State& state)
+{
+    app::TForm1 form(Shared().dialogs);
+    form.show();
+    form.OpenArchive(Shared().million);
+    Settle();
+    const int column = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.OpenArchive(Shared().million);  // back to catalogue order
+        state.ResumeTiming();
+        form.ListView1ColumnClick(column);
+        form.ListView1->viewport()->repaint();
+    }
+}
+BENCHMARK(BM_SortInTheWindow)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void BM_PictureWorkAlone(benchmark::State& state)
+{
+    TXArc archive;
+    ReadXArc(Shared().picture, archive);
+    for (auto _ : state) {
+        TMemoryStream stream;
+        ExtractToStream(0, archive, Shared().picture, stream);
+        TXMGFile xmg;
+        ReadXMG(stream.Bytes(), xmg);
+        auto bitmap = XMGToBitmap(xmg);
+        AdjustBrightness(*bitmap, 1.05);
+        benchmark::DoNotOptimize(bitmap->Bytes());
+    }
+}
+BENCHMARK(BM_PictureWorkAlone)->Unit(benchmark::kMillisecond);
+
+void BM_SelectPictureInTheWindow(benchmark::State& state)
+{
+    app::TForm1 form(Shared().dialogs);
+    form.show();
+    form.OpenArchive(Shared().picture);
+    Settle();
+    for (auto _ : state) {
+        form.ListView1->clearSelection();
+        Settle();
+        form.ListView1->selectionModel()->select(form.Model().index(0, 0),
+                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        Settle();
+        form.Image1->repaint();
+    }
+}
+BENCHMARK(BM_SelectPictureInTheWindow)->Unit(benchmark::kMillisecond);
+
+void BM_PressPlusInTheWindow(benchmark::State& state)
+{
+    app::TForm1 form(Shared().dialogs);
+    form.show();
+    form.OpenArchive(Shared().picture);
+    form.ListView1->selectionModel()->select(form.Model().index(0, 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    Settle();
+    for (auto _ : state) {
+        form.SpeedButton1->click();
+        form.Image1->repaint();
+    }
+}
+BENCHMARK(BM_PressPlusInTheWindow)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Shared();  // the archives are written before any timing
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,46 @@
+// window_memory ARCHIVE: opens the archive in the window under the offscreen
+// platform and prints the process's peak resident memory in MiB.
+
+#include <QApplication>
+#include <QTableView>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "TForm1.h"
+
+namespace {
+class NoDialogs final : public morvek::app::FileDialogs {
+public:
+    std::optional<std::string> OpenFile(const std::string&, const std::vector<std::string>&) override { return {}; }
+    std::optional<morvek::app::SaveChoice> SaveFile(const std::string&, const std::vector<std::string>&,
+                                                    const std::string&) override
+    {
+        return {};
+    }
+    std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override { return {}; }
+};
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: window_memory ARCHIVE\n";
+        return 2;
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    NoDialogs dialogs;
+    morvek::app::TForm1 form(dialogs);
+    form.show();
+    form.OpenArchive(argv[1]);
+    form.ListView1->viewport()->repaint();
+    QApplication::processEvents();
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            std::cout << std::stod(line.substr(6)) / 1024.0 << "\n";
+    return 0;
+}
