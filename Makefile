@@ -3,7 +3,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test bench fuzz clean
+.PHONY: all deps build run test bench fuzz package screenshot clean
 
 all: build
 
@@ -24,6 +24,7 @@ test: deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan
+	scripts/check-package
 
 bench: build
 	@scripts/bench
@@ -32,6 +33,12 @@ fuzz: deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
 	@scripts/fuzz $(FUZZ_SECONDS)
+
+package: build
+	cmake --build --preset release --target package
+
+screenshot: build
+	scripts/screenshot
 
 clean:
 	rm -rf build

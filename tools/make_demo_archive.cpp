@@ -26,7 +26,7 @@ std::string DemoTexture()
     TmChunkSpec group;
     group.type = 42;
     group.children = {EncodeTmImage("bark", TestCard(32, 32, kGrass))};
-    tm.chunks = {ColourCubePalette(), EncodeTmImage("stone", TestCard(64, 64, kSky)),
+    tm.chunks = {ColourCubePalette(), EncodeTmImage("stone", TestCard(128, 128, kSky)),
                  EncodeTmImage("moss", TestCard(48, 24, kGrass)), group};
     return BuildTm(tm);
 }

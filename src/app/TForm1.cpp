@@ -45,6 +45,8 @@ namespace morvek::app {
 namespace {
 
 constexpr const char* kSettingsSection = "TForm1";
+// Keys of their own, so that nothing of the window's section changes.
+constexpr const char* kRecentSection = "Recent";
 // Extractions beyond these show a progress dialog with Cancel.
 constexpr std::size_t kProgressFromEntries = 20;
 constexpr std::int64_t kProgressFromBytes = std::int64_t{64} << 20;
@@ -164,6 +166,8 @@ void TForm1::BuildMenu()
     File1 = menuBar()->addMenu(QStringLiteral("&File"));
     Open1 = File1->addAction(QStringLiteral("Open"));
     Open1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    Recent1 = File1->addMenu(QStringLiteral("Recent"));
+    connect(Recent1, &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
     Extract1 = File1->addAction(QStringLiteral("Extract selected ..."));
     Extract1->setEnabled(false);
     Savepicture1 = File1->addAction(QStringLiteral("Save picture ..."));
@@ -404,6 +408,7 @@ void TForm1::OpenArchive(const std::string& path)
     CheckBox1->hide();
     VisibleImageControls(false, false);
     Savepicture1->setEnabled(false);
+    RememberRecent(path);
 }
 
 void TForm1::FillFileList()
@@ -789,6 +794,47 @@ void TForm1::SaveSettings()
     if (!settings.Value(kSettingsSection, "Brightness1"))
         settings.SetValue(kSettingsSection, "Brightness1", "1");
     settings.Save(path);
+}
+
+std::vector<std::string> TForm1::RecentArchives() const
+{
+    const IniFile settings = IniFile::Load(SettingsFilePath());
+    std::vector<std::string> paths;
+    for (int i = 1; i <= kRecentArchives; ++i)
+        if (const std::optional<std::string> path = settings.Value(kRecentSection, "File" + std::to_string(i)))
+            if (!path->empty())
+                paths.push_back(*path);
+    return paths;
+}
+
+void TForm1::RememberRecent(const std::string& path)
+{
+    std::error_code ignored;
+    const std::string absolute = std::filesystem::absolute(path, ignored).string();
+    std::vector<std::string> paths = RecentArchives();
+    paths.erase(std::remove(paths.begin(), paths.end(), absolute), paths.end());
+    paths.insert(paths.begin(), absolute);
+    paths.resize(std::min<std::size_t>(paths.size(), kRecentArchives));
+    const std::string file = SettingsFilePath();
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ignored);
+    IniFile settings = IniFile::Load(file);
+    for (int i = 1; i <= kRecentArchives; ++i)
+        settings.SetValue(kRecentSection, "File" + std::to_string(i),
+                          static_cast<std::size_t>(i) <= paths.size() ? paths[static_cast<std::size_t>(i - 1)] : "");
+    settings.Save(file);
+}
+
+void TForm1::FillRecentMenu()
+{
+    Recent1->clear();
+    const std::vector<std::string> paths = RecentArchives();
+    for (const std::string& path : paths) {
+        QAction* item = Recent1->addAction(ToQtPath(path));
+        item->setEnabled(FileExists(path));
+        connect(item, &QAction::triggered, this, [this, path] { Guard([&] { OpenArchive(path); }); });
+    }
+    if (paths.empty())
+        Recent1->addAction(QStringLiteral("(none)"))->setEnabled(false);
 }
 
 void TForm1::StoreBrightness()

@@ -43,6 +43,7 @@ public:
     QAction* Savepicture1;
     QAction* N1;
     QAction* Exit1;
+    QMenu* Recent1;  // archives opened before, newest first
 
     QSplitter* Splitter2;
     QWidget* Panel3;
@@ -84,6 +85,10 @@ public:
     // The up-down control's position: the image number asked for, kept while
     // other entries are shown.
     int UpDown1Position = 1;
+
+    static constexpr int kRecentArchives = 8;
+    // The recent archives as stored, newest first.
+    std::vector<std::string> RecentArchives() const;
 
     // --- handlers ---------------------------------------------------------------
     void FormCreate();
@@ -150,6 +155,8 @@ private:
     void RestoreSettings();
     void SaveSettings();
     void StoreBrightness();
+    void RememberRecent(const std::string& path);
+    void FillRecentMenu();
 
     FileDialogs& dialogs_;
     CatalogueModel* model_;

@@ -5,11 +5,31 @@
 #include <QCommandLineParser>
 #include <QTimer>
 
+#include <cstdlib>
+#include <string>
+
 #include "TForm1.h"
 #include "Toolkit.h"
 
+namespace {
+
+// --help and --version answer without a display.
+bool AsksOnlyForInformation(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h" || argument == "--version" || argument == "-v")
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    if (AsksOnlyForInformation(argc, argv))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("morvek-extractor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Morvek extractor"));

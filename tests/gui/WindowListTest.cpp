@@ -6,6 +6,9 @@
 
 #include <filesystem>
 
+#include <QMenu>
+
+#include "IniFile.h"
 #include "WindowFixture.h"
 
 namespace morvek::testing {
@@ -260,6 +263,39 @@ TEST_F(WindowTest, AMillionEntriesAreListedThroughTheModel)
     Settle();
     EXPECT_EQ(form->CurrentRow(), 0);
     EXPECT_EQ(Panel(0), "Line:1");
+}
+
+}  // namespace
+}  // namespace morvek::testing
+
+namespace morvek::testing {
+namespace {
+
+TEST_F(WindowTest, RecentArchivesAreRememberedNewestFirstAndMissingOnesGreyedOut)
+{
+    form->show();
+    std::vector<std::string> paths;
+    for (int i = 0; i < 10; ++i)
+        paths.push_back(WriteArchive({{"x", "1"}}, std::to_string(i) + ".xarc"));
+    for (const std::string& path : paths)
+        Open(path);
+    Open(paths[5]);
+    const std::vector<std::string> recent = form->RecentArchives();
+    ASSERT_EQ(recent.size(), 8u);
+    EXPECT_EQ(recent[0], paths[5]);
+    EXPECT_EQ(recent[1], paths[9]);
+    EXPECT_EQ(recent[7], paths[2]);
+
+    std::filesystem::remove(paths[9]);
+    Q_EMIT form->Recent1->aboutToShow();
+    const QList<QAction*> items = form->Recent1->actions();
+    ASSERT_EQ(items.size(), 8);
+    EXPECT_TRUE(items[0]->isEnabled());
+    EXPECT_FALSE(items[1]->isEnabled());
+    items[2]->trigger();
+    EXPECT_EQ(form->OpenDialog1.FileName, paths[8]);
+    // The window's own keys are not touched by the list.
+    EXPECT_FALSE(app::IniFile::Load(SettingsPath()).Value("TForm1", "Recent1").has_value());
 }
 
 }  // namespace

@@ -336,8 +336,9 @@ TEST(StoredNumber, TextToNumberRules)
     for (const auto& [text, value] : cases) {
         const std::optional<double> parsed = app::ParseStoredNumber(text);
         ASSERT_EQ(parsed.has_value(), value.has_value()) << "'" << text << "'";
-        if (value)
+        if (value) {
             EXPECT_DOUBLE_EQ(*parsed, *value) << "'" << text << "'";
+        }
     }
     SetDecimalSeparator('.');
     EXPECT_EQ(app::FormatStoredNumber(BrighterStep(1)), "1.04999995231628");
