@@ -119,8 +119,7 @@ void ConvertEntry(const ConvertOptions& options, const TXArc& archive, std::int3
 
 int RunConvert(const ConvertOptions& options, const GlobalOptions& global)
 {
-    StderrEvents events(global.logEvents, ConfirmPolicy::AlwaysNo);
-    ScopedUserEvents scope(events);
+    const CommandEvents events(global.logEvents, ConfirmPolicy::AlwaysNo);
     const TXArc archive = LoadArchive(options.archivePath);
     PictureSink sink(options.outputFolder, options.format.value_or(PictureFormat::Png));
     std::vector<std::int32_t> pictureEntries;
@@ -151,7 +150,7 @@ CommandRunner AddConvertCommand(CLI::App& app, const GlobalOptions& global)
 {
     auto options = std::make_shared<ConvertOptions>();
     auto* command = app.add_subcommand("convert", "Write every .xmg picture and every numbered .tm image as a file");
-    command->add_option("archive", options->archivePath, "The .xarc archive")->required();
+    AddArchiveOption(*command, options->archivePath);
     command->add_option("-o,--output", options->outputFolder, "Destination folder (created when missing)")->required();
     AddFormatOption(*command, options->format, "bmp, jpeg or png (default png)");
     command->add_flag("--mipmaps", options->mipmaps, "Draw .tm images with all their mipmap levels");

@@ -72,8 +72,7 @@ bool ExtractOne(const ExtractOptions& options, const TXArc& archive, std::int32_
 
 int RunExtract(const ExtractOptions& options, const GlobalOptions& global)
 {
-    StderrEvents events(global.logEvents, PolicyFor(options));
-    ScopedUserEvents scope(events);
+    const CommandEvents events(global.logEvents, PolicyFor(options));
     const TXArc archive = LoadArchive(options.archivePath);
     std::filesystem::create_directories(options.outputFolder);
 
@@ -93,7 +92,7 @@ CommandRunner AddExtractCommand(CLI::App& app, const GlobalOptions& global)
 {
     auto options = std::make_shared<ExtractOptions>();
     auto* command = app.add_subcommand("extract", "Write entries as files below a folder (all entries unless named)");
-    command->add_option("archive", options->archivePath, "The .xarc archive")->required();
+    AddArchiveOption(*command, options->archivePath);
     command->add_option("-o,--output", options->outputFolder, "Destination folder (created when missing)")->required();
     auto* overwrite = command->add_flag("--overwrite", options->overwrite, "Replace existing files without asking");
     command->add_flag("--skip-existing", options->skipExisting, "Keep existing files and go on")->excludes(overwrite);

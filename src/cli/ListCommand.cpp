@@ -12,8 +12,7 @@ constexpr std::size_t kFlushAt = std::size_t{1} << 20;
 
 int RunList(const std::string& archivePath, const GlobalOptions& global)
 {
-    StderrEvents events(global.logEvents, ConfirmPolicy::AlwaysNo);
-    ScopedUserEvents scope(events);
+    const CommandEvents events(global.logEvents, ConfirmPolicy::AlwaysNo);
     const TXArc archive = LoadArchive(archivePath);
 
     std::string out;
@@ -45,7 +44,7 @@ CommandRunner AddListCommand(CLI::App& app, const GlobalOptions& global)
 {
     auto* command = app.add_subcommand("list", "One line per entry: index, name, type, size, unknown (tab-separated)");
     auto archivePath = std::make_shared<std::string>();
-    command->add_option("archive", *archivePath, "The .xarc archive")->required();
+    AddArchiveOption(*command, *archivePath);
     return [archivePath, &global] { return RunList(*archivePath, global); };
 }
 

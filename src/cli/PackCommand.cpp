@@ -69,8 +69,7 @@ std::vector<PackItem> CollectInputs(const std::vector<std::string>& inputs)
 
 int RunPack(const PackOptions& options, const GlobalOptions& global)
 {
-    StderrEvents events(global.logEvents, ConfirmPolicy::AlwaysNo);
-    ScopedUserEvents scope(events);
+    const CommandEvents events(global.logEvents, ConfirmPolicy::AlwaysNo);
     const std::vector<PackItem> items = CollectInputs(options.inputs);
     std::vector<XArcEntrySpec> entries;
     entries.reserve(items.size());

@@ -5,7 +5,6 @@
 #include "EntrySelection.h"
 #include "Pictures.h"
 #include "StderrEvents.h"
-#include "formats/xarc/Extract.h"
 #include "imaging/Brightness.h"
 
 namespace morvek::cli {
@@ -32,20 +31,11 @@ int RunRender(const RenderOptions& options, const GlobalOptions& global)
         ReportError("cannot tell the picture format from '" + options.outputPath + "': give --format");
         return 2;
     }
-    StderrEvents events(global.logEvents, ConfirmPolicy::AlwaysNo);
-    ScopedUserEvents scope(events);
-    const TXArc archive = LoadArchive(options.archivePath);
-    const std::optional<std::int32_t> index = options.selection.ResolveOne(archive);
-    if (!index)
-        return 1;
-    const std::string_view name = archive.FileName(static_cast<std::size_t>(*index));
-    const EntryKind kind = KindOfEntry(name);
-    if (kind != EntryKind::Xmg && kind != EntryKind::Tm) {
-        ReportError("'" + std::string(name) + "' is not an .xmg or .tm entry");
-        return 1;
-    }
+    const CommandEvents events(global.logEvents, ConfirmPolicy::AlwaysNo);
+    EntryKind kind{};
     TMemoryStream bytes;
-    if (!ExtractForPreview(options.archivePath, *index, archive, bytes))
+    if (!ReadOneEntry(options.archivePath, options.selection, {EntryKind::Xmg, EntryKind::Tm}, "an .xmg or .tm", kind,
+                      bytes))
         return 1;
     const std::unique_ptr<Bitmap> picture = EntryPicture(kind, bytes.Remaining(), options.imageNumber, !options.noMipmaps);
     if (!picture)
@@ -62,7 +52,7 @@ CommandRunner AddRenderCommand(CLI::App& app, const GlobalOptions& global)
 {
     auto options = std::make_shared<RenderOptions>();
     auto* command = app.add_subcommand("render", "Write the picture the window shows for an .xmg or .tm entry");
-    command->add_option("archive", options->archivePath, "The .xarc archive")->required();
+    AddArchiveOption(*command, options->archivePath);
     AddEntryOptions(*command, options->selection, true);
     command->add_option("-o,--output", options->outputPath, "The picture file to write")->required();
     command->add_option("--image", options->imageNumber, "For .tm: the image number (default 1)");

@@ -23,4 +23,14 @@ private:
     ConfirmPolicy policy_;
 };
 
+// The sink installed for the run of one command.
+class CommandEvents {
+public:
+    CommandEvents(bool logEvents, ConfirmPolicy policy) : events_(logEvents, policy), scope_(events_) {}
+
+private:
+    StderrEvents events_;
+    ScopedUserEvents scope_;
+};
+
 }  // namespace morvek::cli

@@ -8,7 +8,6 @@
 #include "formats/EntryKind.h"
 #include "formats/cir/CirText.h"
 #include "formats/tm/TmPicture.h"
-#include "formats/xarc/Extract.h"
 #include "formats/xmg/Xmg.h"
 
 namespace morvek::cli {
@@ -49,20 +48,11 @@ std::optional<std::string> EntryText(const TextOptions& options, EntryKind kind,
 
 int RunText(const TextOptions& options, const GlobalOptions& global)
 {
-    StderrEvents events(global.logEvents, ConfirmPolicy::AlwaysNo);
-    ScopedUserEvents scope(events);
-    const TXArc archive = LoadArchive(options.archivePath);
-    const std::optional<std::int32_t> index = options.selection.ResolveOne(archive);
-    if (!index)
-        return 1;
-    const std::string_view name = archive.FileName(static_cast<std::size_t>(*index));
-    const EntryKind kind = KindOfEntry(name);
-    if (kind == EntryKind::Other) {
-        ReportError("'" + std::string(name) + "' is not an .xmg, .tm or .cir entry");
-        return 1;
-    }
+    const CommandEvents events(global.logEvents, ConfirmPolicy::AlwaysNo);
+    EntryKind kind{};
     TMemoryStream bytes;
-    if (!ExtractForPreview(options.archivePath, *index, archive, bytes))
+    if (!ReadOneEntry(options.archivePath, options.selection, {EntryKind::Xmg, EntryKind::Tm, EntryKind::Cir},
+                      "an .xmg, .tm or .cir", kind, bytes))
         return 1;
     const std::string text = *EntryText(options, kind, bytes.Remaining());
     const std::string_view shown = ShownText(text);
@@ -76,7 +66,7 @@ CommandRunner AddTextCommand(CLI::App& app, const GlobalOptions& global)
 {
     auto options = std::make_shared<TextOptions>();
     auto* command = app.add_subcommand("text", "Print the text the window shows for an entry (CR LF line ends)");
-    command->add_option("archive", options->archivePath, "The .xarc archive")->required();
+    AddArchiveOption(*command, options->archivePath);
     AddEntryOptions(*command, options->selection, true);
     command->add_flag("--chunks", options->chunks, "For .tm: list the chunks instead of the header");
     command->add_option("--level", options->level,
