@@ -24,9 +24,9 @@ const std::string& BigLumaChromaXmg()
 const std::string& BigTexture()
 {
     static const std::string tm = [] {
-        encoders::TmFileSpec spec;
-        spec.chunks = {encoders::ColourCubePalette(), encoders::EncodeTmImage("big", BigCard())};
-        return encoders::BuildTm(spec);
+        encoders::TmFileSpec texture;
+        texture.chunks = {encoders::ColourCubePalette(), encoders::EncodeTmImage("big", BigCard())};
+        return encoders::BuildTm(texture);
     }();
     return tm;
 }

@@ -11,10 +11,10 @@ namespace {
 using namespace morvek::encoders;
 using testing::RecordingEvents;
 
-TTMFile Read(const TmFileSpec& spec)
+TTMFile Read(const TmFileSpec& texture)
 {
     TTMFile tm;
-    ReadTM(AsBytes(BuildTm(spec)), tm);
+    ReadTM(AsBytes(BuildTm(texture)), tm);
     return tm;
 }
 
@@ -45,9 +45,9 @@ TmChunkSpec Image(std::string name, std::int32_t w, std::int32_t h, std::int32_t
 TEST(ReadTM, FlattensTheTreeDepthFirstWithLevels)
 {
     RecordingEvents events;
-    TmFileSpec spec;
-    spec.chunks = {Other({Other({Other()}), Other()})};
-    const TTMFile tm = Read(spec);
+    TmFileSpec texture;
+    texture.chunks = {Other({Other({Other()}), Other()})};
+    const TTMFile tm = Read(texture);
     ASSERT_EQ(tm.Chunks.size(), 4u);
     EXPECT_EQ(tm.Chunks[0].Level, 1);
     EXPECT_EQ(tm.Chunks[1].Level, 2);
@@ -62,18 +62,18 @@ TEST(ReadTM, IdentifierCaseVersionRulesAndChunkHeaderLength)
 {
     for (const char* identifier : {"biff", "BiFf"}) {
         RecordingEvents events;
-        TmFileSpec spec;
-        spec.identifier = identifier;
-        spec.chunks = {Palette(2)};
-        EXPECT_EQ(Read(spec).Chunks.size(), 1u) << identifier;
+        TmFileSpec texture;
+        texture.identifier = identifier;
+        texture.chunks = {Palette(2)};
+        EXPECT_EQ(Read(texture).Chunks.size(), 1u) << identifier;
         EXPECT_TRUE(events.events.empty());
     }
     for (std::int32_t version : {1, 2, 3}) {
         RecordingEvents events;
-        TmFileSpec spec;
-        spec.version = version;
-        spec.chunks = {Palette(1), Image("A", 2, 2, 1)};
-        const TTMFile tm = Read(spec);
+        TmFileSpec texture;
+        texture.version = version;
+        texture.chunks = {Palette(1), Image("A", 2, 2, 1)};
+        const TTMFile tm = Read(texture);
         ASSERT_EQ(tm.Chunks.size(), 2u) << version;
         EXPECT_EQ(tm.Chunks[1].Body.Name, "A");
         EXPECT_EQ(tm.Chunks[0].Body.Unknown5, version == 2 ? 0x55 : 0);
@@ -84,11 +84,11 @@ TEST(ReadTM, IdentifierCaseVersionRulesAndChunkHeaderLength)
 TEST(ReadTM, AWrongIdentifierClearsTheRecord)
 {
     RecordingEvents events;
-    TmFileSpec spec;
-    spec.identifier = "BIFX";
-    spec.unknown1 = 5;
-    spec.chunks = {Palette(1)};
-    const TTMFile tm = Read(spec);
+    TmFileSpec texture;
+    texture.identifier = "BIFX";
+    texture.unknown1 = 5;
+    texture.chunks = {Palette(1)};
+    const TTMFile tm = Read(texture);
     EXPECT_EQ(events.events, std::vector<std::string>{"message: Error. Wrong identifer : 'BIFX' ."});
     EXPECT_EQ(tm.Unknown1, 0);
     EXPECT_TRUE(tm.Chunks.empty());
@@ -97,11 +97,11 @@ TEST(ReadTM, AWrongIdentifierClearsTheRecord)
 
 TEST(ReadTM, NamesDropTheirTerminatorAndLevelsStopAtTheFirstEmptyOne)
 {
-    TmFileSpec spec;
+    TmFileSpec texture;
     TmChunkSpec eight = Image("ABCD", 8, 8, 5);
     TmChunkSpec thin = Image("", 4, 1, 3);
-    spec.chunks = {Palette(1), eight, thin, Other()};
-    const TTMFile tm = Read(spec);
+    texture.chunks = {Palette(1), eight, thin, Other()};
+    const TTMFile tm = Read(texture);
     ASSERT_EQ(tm.Chunks.size(), 4u);
     EXPECT_EQ(tm.Chunks[1].Body.Name, "ABCD");
     ASSERT_EQ(tm.Chunks[1].Body.Mips.size(), 4u);
@@ -114,20 +114,20 @@ TEST(ReadTM, NamesDropTheirTerminatorAndLevelsStopAtTheFirstEmptyOne)
 
 TEST(ReadTM, ImageCountStartsAfterTheFirstPalette)
 {
-    TmFileSpec spec;
-    spec.chunks = {Image("A", 1, 1, 1), Palette(1), Image("B", 1, 1, 1), Image("C", 1, 1, 1)};
-    EXPECT_EQ(Read(spec).ImageCount, 2);
-    spec.chunkCount = 0;
-    EXPECT_EQ(Read(spec).ImageCount, 0);
-    spec.chunkCount = -4;
-    EXPECT_TRUE(Read(spec).Chunks.empty());
+    TmFileSpec texture;
+    texture.chunks = {Image("A", 1, 1, 1), Palette(1), Image("B", 1, 1, 1), Image("C", 1, 1, 1)};
+    EXPECT_EQ(Read(texture).ImageCount, 2);
+    texture.chunkCount = 0;
+    EXPECT_EQ(Read(texture).ImageCount, 0);
+    texture.chunkCount = -4;
+    EXPECT_TRUE(Read(texture).Chunks.empty());
 }
 
 TEST(ReadTM, DamagedChunksShowOneMessageEach)
 {
     const struct {
         const char* what;
-        TmFileSpec spec;
+        TmFileSpec texture;
         std::string message;
         std::size_t chunks;
     } cases[] = {
@@ -146,7 +146,7 @@ TEST(ReadTM, DamagedChunksShowOneMessageEach)
     };
     for (const auto& c : cases) {
         RecordingEvents events;
-        const TTMFile tm = Read(c.spec);
+        const TTMFile tm = Read(c.texture);
         std::vector<std::string> messages;
         for (const std::string& event : events.events)
             if (event != "beep")
@@ -186,11 +186,11 @@ TEST(ReadTM, SilentStopsKeepWhatWasRead)
 TEST(ReadTM, HugeCountsWithLittleDataAllocateLittle)
 {
     RecordingEvents events;
-    TmFileSpec spec;
+    TmFileSpec texture;
     TmChunkSpec palette = Palette(1);
     palette.palette.clear();
-    spec.chunks = {palette};
-    std::string bytes = BuildTm(spec);
+    texture.chunks = {palette};
+    std::string bytes = BuildTm(texture);
     bytes.replace(bytes.size() - 12, 4, std::string("\xFF\xFF\xFF\x7F", 4));  // 2^31-1 colours
     TTMFile tm;
     ReadTM(AsBytes(bytes), tm);
@@ -230,9 +230,9 @@ std::unique_ptr<Bitmap> Draw(const TTMFile& tm, std::int32_t number, bool mipmap
 
 TEST(TMToBitmap, ImageNumbersCountFromTheFirstPaletteAndFallBackToRecordsZeroAndOne)
 {
-    TmFileSpec spec;
-    spec.chunks = {Palette(4), Image("A", 1, 1, 1), Image("B", 1, 1, 1)};
-    const TTMFile tm = Read(spec);
+    TmFileSpec texture;
+    texture.chunks = {Palette(4), Image("A", 1, 1, 1), Image("B", 1, 1, 1)};
+    const TTMFile tm = Read(texture);
     const struct {
         std::int32_t number;
         std::int32_t image;
@@ -244,8 +244,8 @@ TEST(TMToBitmap, ImageNumbersCountFromTheFirstPaletteAndFallBackToRecordsZeroAnd
         EXPECT_EQ(choice.PaletteIndex, 0);
     }
 
-    spec.chunks = {Image("A", 1, 1, 1), Palette(4), Image("B", 1, 1, 1)};
-    const TTMFile imageFirst = Read(spec);
+    texture.chunks = {Image("A", 1, 1, 1), Palette(4), Image("B", 1, 1, 1)};
+    const TTMFile imageFirst = Read(texture);
     TmChoice choice;
     EXPECT_NE(Draw(imageFirst, 1, true, choice), nullptr);
     EXPECT_EQ(choice.ImageIndex, 2);
@@ -253,20 +253,20 @@ TEST(TMToBitmap, ImageNumbersCountFromTheFirstPaletteAndFallBackToRecordsZeroAnd
     EXPECT_EQ(choice.PaletteIndex, 0);
     EXPECT_EQ(choice.ImageIndex, 1);
 
-    spec.chunks = {Palette(4)};
-    EXPECT_EQ(Draw(Read(spec), 1, true, choice), nullptr);
+    texture.chunks = {Palette(4)};
+    EXPECT_EQ(Draw(Read(texture), 1, true, choice), nullptr);
     EXPECT_EQ(choice.PaletteIndex, -1);
     EXPECT_EQ(choice.ImageIndex, -1);
 }
 
 TEST(TMToBitmap, EachImageTakesTheMostRecentPalette)
 {
-    TmFileSpec spec;
+    TmFileSpec texture;
     TmChunkSpec second = Palette(4);
     second.palette[0] = {9, 9, 9};
-    spec.chunks = {Palette(4), ImageChunk("A", 1, 1, 1, [](auto...) { return 0; }), second,
+    texture.chunks = {Palette(4), ImageChunk("A", 1, 1, 1, [](auto...) { return 0; }), second,
                    ImageChunk("B", 1, 1, 1, [](auto...) { return 0; })};
-    const TTMFile tm = Read(spec);
+    const TTMFile tm = Read(texture);
     TmChoice choice;
     EXPECT_EQ(Draw(tm, 1, false, choice)->Pixel(0, 0), 200u << 16);
     EXPECT_EQ(Draw(tm, 2, false, choice)->Pixel(0, 0), 9u | 9u << 8 | 9u << 16);
@@ -275,9 +275,9 @@ TEST(TMToBitmap, EachImageTakesTheMostRecentPalette)
 
 TEST(TMToBitmap, MipmapsStackWithFourRowGaps)
 {
-    TmFileSpec spec;
-    spec.chunks = {Palette(256), Image("M", 8, 8, 4)};
-    TTMFile tm = Read(spec);
+    TmFileSpec texture;
+    texture.chunks = {Palette(256), Image("M", 8, 8, 4)};
+    TTMFile tm = Read(texture);
     TmChoice choice;
     auto all = Draw(tm, 1, true, choice);
     EXPECT_EQ(all->Width(), 8);
@@ -290,14 +290,14 @@ TEST(TMToBitmap, MipmapsStackWithFourRowGaps)
     EXPECT_EQ(all->Pixel(5, 12), 0xFFFFFFu);   // right of a smaller level
     EXPECT_EQ(Draw(tm, 1, false, choice)->Height(), 8);
 
-    spec.chunks[1].mipCount = 5;
-    tm = Read(spec);
+    texture.chunks[1].mipCount = 5;
+    tm = Read(texture);
     all = Draw(tm, 1, true, choice);
     EXPECT_EQ(all->Height(), 31);
     EXPECT_EQ(all->Pixel(0, 30), 0xFFFFFFu);
 
-    spec.chunks[1] = Image("Z", 8, 8, 0);
-    all = Draw(Read(spec), 1, true, choice);
+    texture.chunks[1] = Image("Z", 8, 8, 0);
+    all = Draw(Read(texture), 1, true, choice);
     ASSERT_NE(all, nullptr);
     EXPECT_EQ(all->Width(), 0);
     EXPECT_EQ(all->Height(), 0);
@@ -306,9 +306,9 @@ TEST(TMToBitmap, MipmapsStackWithFourRowGaps)
 TEST(TMToBitmap, PixelsReadRowsOfTheLevelAndOutOfPaletteIndicesBeep)
 {
     RecordingEvents events;
-    TmFileSpec spec;
-    spec.chunks = {Palette(6), Image("R", 4, 2, 1)};
-    const TTMFile tm = Read(spec);
+    TmFileSpec texture;
+    texture.chunks = {Palette(6), Image("R", 4, 2, 1)};
+    const TTMFile tm = Read(texture);
     TmChoice choice;
     const auto bitmap = Draw(tm, 1, true, choice);
     EXPECT_EQ(bitmap->Pixel(3, 1) & 0xFF, 7u % 256 < 6 ? 7u : 0xFFu);  // byte 7 is outside the palette: white
@@ -316,26 +316,43 @@ TEST(TMToBitmap, PixelsReadRowsOfTheLevelAndOutOfPaletteIndicesBeep)
     EXPECT_EQ(events.events, std::vector<std::string>(2, "beep"));      // bytes 6 and 7
 }
 
+TEST(TMToBitmap, LevelBytesTheDataDidNotCoverDrawAsIndexZero)
+{
+    RecordingEvents events;
+    TmFileSpec texture;
+    texture.chunks = {Palette(3), ImageChunk("cut", 4, 4, 2, [](auto...) { return 2; })};
+    std::string bytes = BuildTm(texture);
+    bytes.resize(bytes.size() - 8 - 4 - 14);  // ends two bytes into the first level
+    TTMFile tm;
+    ReadTM(AsBytes(bytes), tm);
+    TmChoice choice;
+    const auto bitmap = TMToBitmap(tm, 1, true, choice);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->Pixel(1, 0), 2u | 4u << 8 | 200u << 16);  // a byte that arrived
+    EXPECT_EQ(bitmap->Pixel(3, 3), 200u << 16);                // index 0
+    EXPECT_EQ(bitmap->Pixel(1, 8), 200u << 16);                // the second level had no bytes at all
+}
+
 TEST(TMToBitmap, AnnouncedLevelsBeyondAnyPictureGiveNoBitmap)
 {
-    TmFileSpec spec;
-    spec.chunks = {Palette(1), Image("many", 1, 1, 1)};
-    spec.chunks[1].mipCount = INT32_MAX;
+    TmFileSpec texture;
+    texture.chunks = {Palette(1), Image("many", 1, 1, 1)};
+    texture.chunks[1].mipCount = INT32_MAX;
     TmChoice choice;
-    EXPECT_EQ(Draw(Read(spec), 1, true, choice), nullptr);
-    EXPECT_NE(Draw(Read(spec), 1, false, choice), nullptr);
+    EXPECT_EQ(Draw(Read(texture), 1, true, choice), nullptr);
+    EXPECT_NE(Draw(Read(texture), 1, false, choice), nullptr);
 }
 
 TEST(TMTexts, HeaderTextAndChunkList)
 {
-    TmFileSpec spec;
-    spec.version = 2;
-    spec.unknown1 = 26;
-    spec.chunkCount = 2;
+    TmFileSpec texture;
+    texture.version = 2;
+    texture.unknown1 = 26;
+    texture.chunkCount = 2;
     TmChunkSpec palette = Palette(1);
     palette.children = {Image("A", 1, 1, 1), Image("B", 2, 3, 1)};
-    spec.chunks = {palette, Other()};
-    TTMFile tm = Read(spec);
+    texture.chunks = {palette, Other()};
+    TTMFile tm = Read(texture);
     EXPECT_EQ(TMHeaderText(tm),
               "Identifer: BIFF\r\nVersion  2\r\nUnknonw1 1A\r\nUnknonw2 0\r\nChunks   2  pii_\r\nNames : \r\n  A\r\n  B\r\n");
     EXPECT_EQ(TMInfoText(tm), "0)  W:0 H:0\r\n1) A W:1 H:1\r\n2) B W:2 H:3\r\n3)  W:0 H:0\r\n");

@@ -87,14 +87,18 @@ void DrawRow(std::uint8_t* row, const std::uint8_t* indices, std::int64_t count,
 void DrawLevel(Bitmap& bitmap, const std::vector<std::uint8_t>* level, std::int64_t w, std::int64_t h, std::int64_t y0,
                const IndexColours& colours)
 {
+    if (w <= 0 || h <= 0)
+        return;
     const std::size_t stored = level ? level->size() : 0;
-    const std::vector<std::uint8_t> zeros(w > 0 && static_cast<std::size_t>(w * h) > stored ? static_cast<std::size_t>(w) : 0);
+    const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(w * h) > stored ? static_cast<std::size_t>(w) : 0);
     for (std::int64_t y = 0; y < h; ++y) {
         std::uint8_t* row = bitmap.Row(static_cast<std::int32_t>(y0 + y));
         const auto begin = static_cast<std::size_t>(y * w);
         const std::size_t covered = begin >= stored ? 0 : std::min<std::size_t>(stored - begin, static_cast<std::size_t>(w));
-        DrawRow(row, level ? level->data() + begin : nullptr, static_cast<std::int64_t>(covered), colours);
-        DrawRow(row + 3 * covered, zeros.data(), w - static_cast<std::int64_t>(covered), colours);
+        if (covered > 0)
+            DrawRow(row, level->data() + begin, static_cast<std::int64_t>(covered), colours);
+        if (static_cast<std::int64_t>(covered) < w)
+            DrawRow(row + 3 * covered, zeros.data(), w - static_cast<std::int64_t>(covered), colours);
     }
 }
 
