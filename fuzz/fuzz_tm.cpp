@@ -11,11 +11,14 @@ namespace {
 // the search; the builder's own limits are tested apart.
 constexpr std::int64_t kMostPixels = 1 << 20;
 constexpr std::int32_t kMostImages = 16;
+// Every announced level adds four rows, so a huge count alone asks for a
+// bitmap of hundreds of megabytes; the unit tests cover that layout.
+constexpr std::int32_t kMostLevels = 64;
 
 bool SmallEnough(const morvek::TTMFile& tm)
 {
     for (const morvek::TTMChunks& chunk : tm.Chunks)
-        if (std::int64_t{chunk.Body.Width} * chunk.Body.Height > kMostPixels)
+        if (std::int64_t{chunk.Body.Width} * chunk.Body.Height > kMostPixels || chunk.Body.MipCount > kMostLevels)
             return false;
     return true;
 }
