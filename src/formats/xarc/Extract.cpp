@@ -67,7 +67,7 @@ bool ExtractToStream(std::int32_t index, const TXArc& archive, const std::string
         return false;
     TFileStream source = TFileStream::OpenRead(archivePath);
     const TXArcFileHeader& entry = archive.Entries[static_cast<std::size_t>(index)];
-    if (entry.StartOverflows)
+    if (static_cast<std::size_t>(index) >= archive.FirstOverflowingStart)
         throw EIntOverflow();
     if (entry.Size < 0) {
         ShowMessage("Error. Negative size of entry: " + std::to_string(entry.Size));

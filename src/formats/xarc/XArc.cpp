@@ -1,10 +1,14 @@
 #include "XArc.h"
 
+#include <algorithm>
+
+#include "_MyFunc/Errors.h"
+
 namespace morvek {
 
 std::string_view TXArc::FileName(std::size_t index) const
 {
-    const std::uint64_t begin = index == 0 ? 0 : Entries[index - 1].NameEnd;
+    const std::uint32_t begin = index == 0 ? 0 : Entries[index - 1].NameEnd;
     return std::string_view(Names).substr(begin, Entries[index].NameEnd - begin);
 }
 
@@ -15,6 +19,7 @@ void ClearXArc(TXArc& archive)
     archive.BaseOffset = 0;
     archive.Entries.clear();
     archive.Names.clear();
+    archive.FirstOverflowingStart = SIZE_MAX;
 }
 
 void AppendEntry(TXArc& archive, std::string_view fileName, std::int32_t size, std::int32_t unknown)
@@ -25,15 +30,17 @@ void AppendEntry(TXArc& archive, std::string_view fileName, std::int32_t size, s
 
 void AppendEntryNamedByTail(TXArc& archive, std::int32_t size, std::int32_t unknown)
 {
+    if (archive.Names.size() > UINT32_MAX)
+        throw EIntOverflow();
     TXArcFileHeader entry;
     if (archive.Entries.empty()) {
         entry.Start = archive.BaseOffset;
     } else {
         const TXArcFileHeader& previous = archive.Entries.back();
-        entry.StartOverflows =
-            previous.StartOverflows || __builtin_add_overflow(previous.Start, previous.Size, &entry.Start);
+        if (__builtin_add_overflow(previous.Start, previous.Size, &entry.Start))
+            archive.FirstOverflowingStart = std::min(archive.FirstOverflowingStart, archive.Entries.size());
     }
-    entry.NameEnd = archive.Names.size();
+    entry.NameEnd = static_cast<std::uint32_t>(archive.Names.size());
     entry.Size = size;
     entry.Unknown = unknown;
     archive.Entries.push_back(entry);

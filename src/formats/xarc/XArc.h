@@ -5,23 +5,25 @@
 // from BaseOffset in catalogue order.
 
 #include <cstdint>
+#include <climits>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace morvek {
 
+// 16 bytes, so that a million entries cost 16 MB besides their names.
 struct TXArcFileHeader {
     // End of this entry's name inside TXArc::Names; the name starts where the
     // previous entry's ends.
-    std::uint64_t NameEnd = 0;
+    std::uint32_t NameEnd = 0;
     std::int32_t Size = 0;
     std::int32_t Unknown = 0;
-    // BaseOffset plus the sizes of all earlier entries, summed in 32 bits;
-    // StartOverflows when any step of that sum left the 32-bit range.
+    // BaseOffset plus the sizes of all earlier entries, summed in 32 bits
+    // (meaningful below TXArc::FirstOverflowingStart).
     std::int32_t Start = 0;
-    bool StartOverflows = false;
 };
+static_assert(sizeof(TXArcFileHeader) == 16);
 
 struct TXArc {
     std::int32_t Unknown = 0;
@@ -29,8 +31,12 @@ struct TXArc {
     std::int32_t BaseOffset = 0;
     std::vector<TXArcFileHeader> Entries;
     // Every entry's name back to back: one block instead of a million
-    // small strings.
+    // small strings. Its size stays below 4 GiB (a larger catalogue is a
+    // read error).
     std::string Names;
+    // The first entry whose start the 32-bit sum could not reach; this one
+    // and all after it raise EIntOverflow when extracted.
+    std::size_t FirstOverflowingStart = SIZE_MAX;
 
     std::int32_t Count() const { return static_cast<std::int32_t>(Entries.size()); }
     std::string_view FileName(std::size_t index) const;
