@@ -17,6 +17,7 @@ namespace morvek {
 namespace {
 
 using namespace morvek::testing;
+using namespace morvek::encoders;
 
 CommandResult Morvek(std::vector<std::string> arguments)
 {
@@ -127,13 +128,6 @@ TEST_F(CliTest, EventsAreLoggedOneLineEachInOrder)
     EXPECT_EQ(result.err, "message: Error. Wrong FilesCount. FilesCount: 3 Real files count 1\n");
 }
 
-}  // namespace
-}  // namespace morvek
-
-namespace morvek {
-namespace {
-
-using namespace morvek::testing;
 
 class CliTextTest : public ::testing::Test {
 protected:
@@ -173,15 +167,6 @@ TEST_F(CliTextTest, ReaderAndEntryProblemsAreShownAsEvents)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "beep\nmessage: Error. Size of file = 0.\n");
 }
-
-}  // namespace
-}  // namespace morvek
-
-namespace morvek {
-namespace {
-
-using namespace morvek::testing;
-using namespace morvek::encoders;
 
 constexpr std::uint8_t kFill[3] = {0, 64, 128};
 
