@@ -40,7 +40,6 @@ public:
 
     std::size_t Position() const { return position_; }
     std::size_t Remaining() const { return bytes_.size() - position_; }
-    bool AtEnd() const { return position_ == bytes_.size(); }
     ByteView Rest() const { return bytes_.subspan(position_); }
 
     // Up to `count` bytes, consumed.

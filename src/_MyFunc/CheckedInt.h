@@ -16,20 +16,4 @@ inline std::int32_t CheckedAdd(std::int32_t a, std::int32_t b)
     return sum;
 }
 
-inline std::int32_t CheckedSub(std::int32_t a, std::int32_t b)
-{
-    std::int32_t difference;
-    if (__builtin_sub_overflow(a, b, &difference))
-        throw EIntOverflow();
-    return difference;
-}
-
-inline std::int32_t CheckedMul(std::int32_t a, std::int32_t b)
-{
-    std::int32_t product;
-    if (__builtin_mul_overflow(a, b, &product))
-        throw EIntOverflow();
-    return product;
-}
-
 }  // namespace morvek

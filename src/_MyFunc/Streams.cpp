@@ -36,12 +36,6 @@ std::string AbsolutePath(const std::string& path)
 
 }  // namespace
 
-void TStream::ReadBuffer(void* buffer, std::size_t count)
-{
-    if (Read(buffer, count) != count)
-        throw EReadError();
-}
-
 void TStream::CopyFrom(TStream& source, std::int64_t count)
 {
     if (count <= 0)
@@ -124,7 +118,7 @@ TFileStream TFileStream::OpenRead(const std::string& path)
         ::close(fd);
         throw EFOpenError(path, EISDIR);
     }
-    return TFileStream(fd, path);
+    return TFileStream(fd);
 }
 
 TFileStream TFileStream::Create(const std::string& path)
@@ -132,10 +126,10 @@ TFileStream TFileStream::Create(const std::string& path)
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         throw EFCreateError(AbsolutePath(path), errno);
-    return TFileStream(fd, path);
+    return TFileStream(fd);
 }
 
-TFileStream::TFileStream(TFileStream&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_))
+TFileStream::TFileStream(TFileStream&& other) noexcept : fd_(other.fd_)
 {
     other.fd_ = -1;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Byte streams with a read/write position: an in-memory stream and a file
 // stream. A Read delivers at most what remains and is no error when it
-// delivers fewer bytes; ReadBuffer and CopyFrom insist on the full count.
+// delivers fewer bytes; CopyFrom insists on the full count.
 
 #include <cstdint>
 #include <string>
@@ -27,8 +27,6 @@ public:
     std::int64_t Position() { return Seek(0, SeekOrigin::Current); }
     void SetPosition(std::int64_t position) { Seek(position, SeekOrigin::Begin); }
 
-    // EReadError when fewer than `count` bytes arrive.
-    void ReadBuffer(void* buffer, std::size_t count);
     // Copies `count` bytes from the source's position to this stream's
     // position. When the source runs dry, what was copied stays and
     // EReadError is raised.
@@ -74,12 +72,9 @@ public:
     // From another file, the copy stays inside the kernel, as cp does it.
     void CopyFrom(TStream& source, std::int64_t count) override;
 
-    const std::string& Path() const { return path_; }
-
 private:
-    TFileStream(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    explicit TFileStream(int fd) : fd_(fd) {}
     int fd_;
-    std::string path_;
 };
 
 bool FileExists(const std::string& path);

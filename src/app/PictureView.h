@@ -18,7 +18,6 @@ public:
     Bitmap* Picture() { return picture_.get(); }
     void SetPicture(std::unique_ptr<Bitmap> picture);
     void SetStretch(bool stretch);
-    bool Stretch() const { return stretch_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
