@@ -24,7 +24,6 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <unistd.h>
 
 #include "IniFile.h"
 #include "StoredNumber.h"
@@ -87,6 +86,18 @@ std::string WithoutExtension(std::string_view name)
 {
     const auto dot = name.rfind('.');
     return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
+}
+
+// Reads the settings file, lets `change` set its values and writes it back,
+// keeping every other key; the folder is made when missing.
+void UpdateSettingsFile(const std::function<void(IniFile&)>& change)
+{
+    const std::string path = SettingsFilePath();
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    IniFile settings = IniFile::Load(path);
+    change(settings);
+    settings.Save(path);
 }
 
 std::string CurrentFolder()
@@ -463,14 +474,11 @@ void TForm1::ListView1Change()
     const int row = CurrentRow();
     lastPreviewedRow_ = row;
     StatusPanels[0]->setText(QStringLiteral("Line:") + QString::number(row + 1));
-    if (!InRange(row, 0, Archive.Count() - 1))
-        return;
-    const std::int32_t entry = model_->EntryOfRow(row);
-    if (!InRange(entry, 0, Archive.Count() - 1)) {
+    const std::int32_t entry = SelectedEntry();
+    if (entry == -1)
         Savepicture1->setEnabled(false);
-        Beep();
+    if (entry < 0)
         return;
-    }
     switch (KindOfEntry(Archive.FileName(static_cast<std::size_t>(entry)))) {
     case EntryKind::Xmg: {
         Image1->SetStretch(false);
@@ -777,23 +785,20 @@ void TForm1::RestoreSettings()
 
 void TForm1::SaveSettings()
 {
-    const std::string path = SettingsFilePath();
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    IniFile settings = IniFile::Load(path);
-    const QRect placement = isMaximized() ? normalGeometry() : geometry();
-    settings.SetValue(kSettingsSection, "Left", std::to_string(placement.x()));
-    settings.SetValue(kSettingsSection, "Top", std::to_string(placement.y()));
-    settings.SetValue(kSettingsSection, "Width", std::to_string(placement.width()));
-    settings.SetValue(kSettingsSection, "Height", std::to_string(placement.height()));
-    settings.SetValue(kSettingsSection, "Maximized", isMaximized() ? "1" : "0");
-    settings.SetValue(kSettingsSection, "OpenDialog1.FileName", OpenDialog1.FileName);
-    settings.SetValue(kSettingsSection, "Panel3.Height", std::to_string(Splitter2->sizes().value(0)));
-    settings.SetValue(kSettingsSection, "CheckBox1.Checked", CheckBox1->isChecked() ? "1" : "0");
-    settings.SetValue(kSettingsSection, "CheckBox2.Checked", CheckBox2->isChecked() ? "1" : "0");
-    if (!settings.Value(kSettingsSection, "Brightness1"))
-        settings.SetValue(kSettingsSection, "Brightness1", "1");
-    settings.Save(path);
+    UpdateSettingsFile([this](IniFile& settings) {
+        const QRect placement = isMaximized() ? normalGeometry() : geometry();
+        settings.SetValue(kSettingsSection, "Left", std::to_string(placement.x()));
+        settings.SetValue(kSettingsSection, "Top", std::to_string(placement.y()));
+        settings.SetValue(kSettingsSection, "Width", std::to_string(placement.width()));
+        settings.SetValue(kSettingsSection, "Height", std::to_string(placement.height()));
+        settings.SetValue(kSettingsSection, "Maximized", isMaximized() ? "1" : "0");
+        settings.SetValue(kSettingsSection, "OpenDialog1.FileName", OpenDialog1.FileName);
+        settings.SetValue(kSettingsSection, "Panel3.Height", std::to_string(Splitter2->sizes().value(0)));
+        settings.SetValue(kSettingsSection, "CheckBox1.Checked", CheckBox1->isChecked() ? "1" : "0");
+        settings.SetValue(kSettingsSection, "CheckBox2.Checked", CheckBox2->isChecked() ? "1" : "0");
+        if (!settings.Value(kSettingsSection, "Brightness1"))
+            settings.SetValue(kSettingsSection, "Brightness1", "1");
+    });
 }
 
 std::vector<std::string> TForm1::RecentArchives() const
@@ -815,13 +820,11 @@ void TForm1::RememberRecent(const std::string& path)
     paths.erase(std::remove(paths.begin(), paths.end(), absolute), paths.end());
     paths.insert(paths.begin(), absolute);
     paths.resize(std::min<std::size_t>(paths.size(), kRecentArchives));
-    const std::string file = SettingsFilePath();
-    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ignored);
-    IniFile settings = IniFile::Load(file);
-    for (int i = 1; i <= kRecentArchives; ++i)
-        settings.SetValue(kRecentSection, "File" + std::to_string(i),
-                          static_cast<std::size_t>(i) <= paths.size() ? paths[static_cast<std::size_t>(i - 1)] : "");
-    settings.Save(file);
+    UpdateSettingsFile([&paths](IniFile& settings) {
+        for (int i = 1; i <= kRecentArchives; ++i)
+            settings.SetValue(kRecentSection, "File" + std::to_string(i),
+                              static_cast<std::size_t>(i) <= paths.size() ? paths[static_cast<std::size_t>(i - 1)] : "");
+    });
 }
 
 void TForm1::FillRecentMenu()
@@ -839,12 +842,8 @@ void TForm1::FillRecentMenu()
 
 void TForm1::StoreBrightness()
 {
-    const std::string path = SettingsFilePath();
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    IniFile settings = IniFile::Load(path);
-    settings.SetValue(kSettingsSection, "Brightness1", FormatStoredNumber(Brightness));
-    settings.Save(path);
+    UpdateSettingsFile(
+        [this](IniFile& settings) { settings.SetValue(kSettingsSection, "Brightness1", FormatStoredNumber(Brightness)); });
 }
 
 }  // namespace morvek::app
