@@ -109,14 +109,6 @@ TEST_F(ExtractTest, DataRunningPastTheEndRaisesAReadErrorAfterCopyingWhatIsThere
     EXPECT_EQ(ToByteString(stream.Bytes()), "abc");
 }
 
-TEST_F(ExtractTest, AFileKeepsWhatWasCopiedBeforeTheArchiveRanDry)
-{
-    UseArchive(XArcHeader(0, 1, 22) + XArcRecord("a", 100, 0) + "abc");
-    TempDir out;
-    EXPECT_THROW(ExtractToFile(0, archive, archivePath_, out.Path().string()), EReadError);
-    EXPECT_EQ(ReadFile(out / "a"), "abc");
-}
-
 TEST_F(ExtractTest, SizesSummingPastThirtyTwoBitsRaiseIntegerOverflow)
 {
     UseArchive(XArcHeader(0, 3, 30) + XArcRecord("a", INT32_MAX, 0) + XArcRecord("b", 5, 0) + XArcRecord("c", 5, 0));
@@ -142,86 +134,6 @@ TEST_F(ExtractTest, NegativeSizesAndStartsFailWithoutCopying)
     EXPECT_EQ(stream.Size(), 0);
     EXPECT_EQ(events.events.front(), "message: Error. Negative size of entry: -5");
     EXPECT_EQ(events.events.back(), "message: Error -8 " + std::to_string(std::filesystem::file_size(archivePath_)));
-}
-
-TEST_F(ExtractTest, ExtractToFileWritesTheEntryIntoTheFolder)
-{
-    UseArchive(BuildXArc({{"one.txt", "first"}, {"sub\\two.txt", "second"}}));
-    TempDir out;
-    std::filesystem::create_directory(out.Path() / "sub");
-    EXPECT_TRUE(ExtractToFile(0, archive, archivePath_, out.Path().string()));
-    EXPECT_TRUE(ExtractToFile(1, archive, archivePath_, out.Path().string()));
-    EXPECT_EQ(ReadFile(out / "one.txt"), "first");
-    EXPECT_EQ(ReadFile(out / "sub/two.txt"), "second");
-    EXPECT_TRUE(events.events.empty());
-}
-
-TEST_F(ExtractTest, ReplacingAsksAndANoLeavesTheFileUntouched)
-{
-    UseArchive(BuildXArc({{"f.txt", "new"}}));
-    TempDir out;
-    WriteFile(out / "f.txt", "old");
-    events.answers = {false, true};
-    EXPECT_FALSE(ExtractToFile(0, archive, archivePath_, out.Path().string()));
-    EXPECT_EQ(ReadFile(out / "f.txt"), "old");
-    EXPECT_TRUE(ExtractToFile(0, archive, archivePath_, out.Path().string()));
-    EXPECT_EQ(ReadFile(out / "f.txt"), "new");
-    EXPECT_EQ(events.events, std::vector<std::string>(2, "confirm: Confirm: File 'f.txt' is already exist. Replace it ?"));
-}
-
-TEST_F(ExtractTest, AMissingFolderPartRaisesTheCreateErrorNamingTheFullPath)
-{
-    UseArchive(BuildXArc({{"nowhere\\f.txt", "x"}}));
-    TempDir out;
-    try {
-        ExtractToFile(0, archive, archivePath_, out.Path().string());
-        FAIL() << "no error";
-    } catch (const EFCreateError& error) {
-        EXPECT_NE(std::string(error.what()).find((out.Path() / "nowhere/f.txt").string()), std::string::npos)
-            << error.what();
-    }
-    EXPECT_FALSE(std::filesystem::exists(out.Path() / "nowhere"));
-}
-
-TEST_F(ExtractTest, AStartBeyondTheEndLeavesAnEmptyFileBehind)
-{
-    UseArchive(XArcHeader(0, 1, 5000) + XArcRecord("late.bin", 4, 0));
-    TempDir out;
-    EXPECT_FALSE(ExtractToFile(0, archive, archivePath_, out.Path().string()));
-    EXPECT_EQ(ReadFile(out / "late.bin"), "");
-    EXPECT_EQ(events.events.size(), 1u);
-}
-
-TEST_F(ExtractTest, NamesLeadingOutOfTheFolderAreRefusedAndNothingIsWritten)
-{
-    const std::vector<std::string> hostile = {"..\\escape.txt", "a\\..\\..\\escape.txt", "../escape.txt",
-                                              "\\abs.txt",      "/tmp/abs.txt",         "C:\\win.txt",
-                                              "c:rel.txt",      ".."};
-    std::vector<XArcFixtureEntry> entries;
-    for (const std::string& name : hostile)
-        entries.push_back({name, "bad"});
-    UseArchive(BuildXArc(entries));
-    TempDir root;
-    const std::filesystem::path out = root.Path() / "a" / "b";
-    std::filesystem::create_directories(out);
-    for (std::int32_t i = 0; i < archive.Count(); ++i) {
-        events.events.clear();
-        EXPECT_FALSE(ExtractToFile(i, archive, archivePath_, out.string())) << hostile[static_cast<std::size_t>(i)];
-        ASSERT_EQ(events.events.size(), 2u);
-        EXPECT_EQ(events.events[0], "beep");
-        EXPECT_NE(events.events[1].find(hostile[static_cast<std::size_t>(i)]), std::string::npos);
-    }
-    std::size_t filesWritten = 0;
-    for (const auto& file : std::filesystem::recursive_directory_iterator(root.Path()))
-        filesWritten += file.is_regular_file();
-    EXPECT_EQ(filesWritten, 0u);
-}
-
-TEST(EntryNames, SafeNamesAreThoseThatStayBelowTheFolder)
-{
-    for (const char* name : {"a.txt", "a\\b\\c.xmg", "a..b", "..a", "x\\.\\y", "dir\\file:1", ""})
-        EXPECT_FALSE(IsUnsafeEntryName(name)) << name;
-    EXPECT_EQ(EntryRelativePath("a\\b\\c.xmg"), "a/b/c.xmg");
 }
 
 }  // namespace

@@ -22,6 +22,11 @@ EFCreateError::EFCreateError(const std::string& path, int errnoValue)
 {
 }
 
+EFWriteError::EFWriteError(const std::string& path, int errnoValue)
+    : PlatformError(FileErrorText("write", path, errnoValue))
+{
+}
+
 EAssertionFailed::EAssertionFailed(const std::string& message, const std::string& unit, int line)
     : PlatformError(message + " (" + unit + ", line " + std::to_string(line) + ")")
 {
@@ -29,7 +34,11 @@ EAssertionFailed::EAssertionFailed(const std::string& message, const std::string
 
 std::string ErrorReportText(const std::exception& error)
 {
-    std::string text = error.what();
+    return ErrorReportText(std::string(error.what()));
+}
+
+std::string ErrorReportText(std::string text)
+{
     if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
         text += '.';
     return text;

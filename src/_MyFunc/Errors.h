@@ -40,6 +40,12 @@ public:
     EFCreateError(const std::string& path, int errnoValue);
 };
 
+// Text: Cannot write file "PATH". REASON
+class EFWriteError : public PlatformError {
+public:
+    EFWriteError(const std::string& path, int errnoValue);
+};
+
 // A broken precondition; reported as "MESSAGE (UNIT, line N)".
 class EAssertionFailed : public PlatformError {
 public:
@@ -49,5 +55,6 @@ public:
 // The text of the default error report: the error's text, with "." added
 // when its last character sorts after ".".
 std::string ErrorReportText(const std::exception& error);
+std::string ErrorReportText(std::string text);
 
 }  // namespace morvek

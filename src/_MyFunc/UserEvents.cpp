@@ -52,6 +52,11 @@ bool ConfirmYesNo(std::string_view title, std::string_view question)
     return current->Confirm(UpToFirstZero(title), UpToFirstZero(question));
 }
 
+ReplaceAnswer AskReplace(std::string_view title, std::string_view question)
+{
+    return current->AskReplace(UpToFirstZero(title), UpToFirstZero(question));
+}
+
 bool IsKeyDown(Key key)
 {
     return current->IsKeyDown(key);

@@ -11,6 +11,10 @@ namespace morvek {
 
 enum class Key { Shift, Control };
 
+// The answers to "replace this file?" in a run over many files: the "for all"
+// answers stand for every file still to come, Quit ends the run.
+enum class ReplaceAnswer { Yes, No, YesToAll, NoToAll, Quit };
+
 class UserEvents {
 public:
     virtual ~UserEvents() = default;
@@ -18,6 +22,12 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
     // A Yes/No question; true only for Yes.
     virtual bool Confirm(const std::string& title, const std::string& question) = 0;
+    // The same question asked in a run over many files; a sink that cannot
+    // offer more than Yes and No asks it as Confirm does.
+    virtual ReplaceAnswer AskReplace(const std::string& title, const std::string& question)
+    {
+        return Confirm(title, question) ? ReplaceAnswer::Yes : ReplaceAnswer::No;
+    }
     virtual bool IsKeyDown(Key key) = 0;
 };
 
@@ -42,6 +52,7 @@ void Beep();
 // Shown texts end at their first zero byte.
 void ShowMessage(std::string_view text);
 bool ConfirmYesNo(std::string_view title, std::string_view question);
+ReplaceAnswer AskReplace(std::string_view title, std::string_view question);
 bool IsKeyDown(Key key);
 
 }  // namespace morvek

@@ -668,7 +668,9 @@ void TForm1::ExtractRows(const std::vector<int>& rows)
     auto lastUpdate = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::int32_t entry = model_->EntryOfRow(rows[i]);
-        ExtractToFile(entry, Archive, OpenDialog1.FileName, LastExtractDir);
+        const ExtractResult result = ExtractToFile(entry, Archive, OpenDialog1.FileName, LastExtractDir);
+        if (result.outcome == ExtractOutcome::Failed)
+            throw PlatformError(result.reason);
         doneBytes += std::max(0, Archive.Entries[static_cast<std::size_t>(entry)].Size);
         if (!progress)
             continue;

@@ -10,6 +10,7 @@
 
 #include "TForm1.h"
 #include "Toolkit.h"
+#include "_MyFunc/SafeFiles.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ bool AsksOnlyForInformation(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    morvek::IgnoreFileSizeSignal();
     if (AsksOnlyForInformation(argc, argv))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);

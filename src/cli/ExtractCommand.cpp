@@ -7,7 +7,6 @@
 #include "Progress.h"
 #include "StderrEvents.h"
 #include "_MyFunc/Errors.h"
-#include "_MyFunc/Streams.h"
 #include "formats/xarc/Extract.h"
 
 namespace morvek::cli {
@@ -22,13 +21,13 @@ struct ExtractOptions {
     EntrySelection selection;
 };
 
-ConfirmPolicy PolicyFor(const ExtractOptions& options)
+ReplacePolicy PolicyFor(const ExtractOptions& options)
 {
     if (options.overwrite)
-        return ConfirmPolicy::AlwaysYes;
+        return ReplacePolicy::ReplaceAll;
     if (options.skipExisting)
-        return ConfirmPolicy::AlwaysNo;
-    return ConfirmPolicy::AskOnTerminal;
+        return ReplacePolicy::SkipAll;
+    return ReplacePolicy::Ask;
 }
 
 std::vector<std::int32_t> ChosenEntries(const ExtractOptions& options, const TXArc& archive, bool& complete)
@@ -41,46 +40,45 @@ std::vector<std::int32_t> ChosenEntries(const ExtractOptions& options, const TXA
     return all;
 }
 
-// Creates the folders the entry's name asks for below the output folder.
-void CreateParentFolders(const std::filesystem::path& outputFolder, std::string_view fileName)
+// True when the entry ended up in the output folder as asked (or was kept
+// as the user chose).
+bool ReportOutcome(const ExtractResult& result, std::string_view fileName, bool canAsk)
 {
-    const std::filesystem::path parent = std::filesystem::path(EntryRelativePath(fileName)).parent_path();
-    if (!parent.empty())
-        std::filesystem::create_directories(outputFolder / parent);
-}
-
-// True when the entry ended up in the output folder as asked.
-bool ExtractOne(const ExtractOptions& options, const TXArc& archive, std::int32_t index)
-{
-    const std::string_view fileName = archive.FileName(static_cast<std::size_t>(index));
-    const std::filesystem::path folder(options.outputFolder);
-    try {
-        if (!IsUnsafeEntryName(fileName)) {
-            CreateParentFolders(folder, fileName);
-            if (options.skipExisting && FileExists((folder / EntryRelativePath(fileName)).string()))
-                return true;
-        }
-        if (ExtractToFile(index, archive, options.archivePath, options.outputFolder))
+    switch (result.outcome) {
+    case ExtractOutcome::Written:
+        return true;
+    case ExtractOutcome::Declined:
+        if (canAsk)
             return true;
-        if (!IsUnsafeEntryName(fileName))
-            ReportError("'" + std::string(fileName) + "' was not written");
-    } catch (const std::exception& error) {
-        ReportError(ErrorReportText(error));
+        ReportError("'" + std::string(fileName) +
+                    "' exists and no terminal can answer whether to replace it (use --overwrite or --skip-existing)");
+        return false;
+    case ExtractOutcome::Failed:
+        ReportError(ErrorReportText(result.reason));
+        return false;
+    case ExtractOutcome::Refused:
+    case ExtractOutcome::Cancelled:
+        return false;
     }
     return false;
 }
 
 int RunExtract(const ExtractOptions& options, const GlobalOptions& global)
 {
-    const CommandEvents events(global.logEvents, PolicyFor(options));
+    const CommandEvents events(global.logEvents, ConfirmPolicy::AskOnTerminal);
     const TXArc archive = LoadArchive(options.archivePath);
     std::filesystem::create_directories(options.outputFolder);
 
     bool allWritten = true;
     const std::vector<std::int32_t> chosen = ChosenEntries(options, archive, allWritten);
+    EntryExtractor extractor(archive, options.archivePath, options.outputFolder, {true, PolicyFor(options)});
+    const bool canAsk = PolicyFor(options) != ReplacePolicy::Ask || CanAskOnTerminal();
     Progress progress(static_cast<std::int64_t>(chosen.size()));
     for (std::int32_t index : chosen) {
-        allWritten = ExtractOne(options, archive, index) && allWritten;
+        const ExtractResult result = extractor.Extract(index);
+        allWritten = ReportOutcome(result, archive.FileName(static_cast<std::size_t>(index)), canAsk) && allWritten;
+        if (extractor.Cancelled())
+            return 1;
         progress.Advance(archive.Entries[static_cast<std::size_t>(index)].Size);
     }
     return allWritten ? 0 : 1;

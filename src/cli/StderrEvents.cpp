@@ -25,18 +25,49 @@ std::string OneLine(const std::string& text)
     return line;
 }
 
-bool AskOnTerminal(const std::string& question)
+std::string AnswerOnTerminal(const std::string& question, const char* choices)
 {
-    if (!isatty(STDIN_FILENO) || !isatty(STDERR_FILENO))
-        return false;
-    std::fprintf(stderr, "%s [y/N] ", question.c_str());
+    std::fprintf(stderr, "%s %s ", question.c_str(), choices);
     std::fflush(stderr);
     std::string answer;
     std::getline(std::cin, answer);
+    return answer;
+}
+
+bool AskOnTerminal(const std::string& question)
+{
+    if (!CanAskOnTerminal())
+        return false;
+    const std::string answer = AnswerOnTerminal(question, "[y/N]");
     return answer == "y" || answer == "Y" || answer == "yes";
 }
 
+// Upper-case "A" and "N" stand for all remaining files, as the prompt says.
+ReplaceAnswer AskReplaceOnTerminal(const std::string& question)
+{
+    if (!CanAskOnTerminal())
+        return ReplaceAnswer::No;
+    for (;;) {
+        const std::string answer = AnswerOnTerminal(question, "[y]es/[n]o/[A]ll/[N]one/[q]uit");
+        if (answer == "y" || answer == "yes")
+            return ReplaceAnswer::Yes;
+        if (answer == "n" || answer == "no" || answer.empty())
+            return ReplaceAnswer::No;
+        if (answer == "A" || answer == "all")
+            return ReplaceAnswer::YesToAll;
+        if (answer == "N" || answer == "none")
+            return ReplaceAnswer::NoToAll;
+        if (answer == "q" || answer == "quit" || !std::cin)
+            return ReplaceAnswer::Quit;
+    }
+}
+
 }  // namespace
+
+bool CanAskOnTerminal()
+{
+    return isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
+}
 
 void StderrEvents::Beep()
 {
@@ -65,6 +96,21 @@ bool StderrEvents::Confirm(const std::string&, const std::string& question)
         return AskOnTerminal(question);
     }
     return false;
+}
+
+ReplaceAnswer StderrEvents::AskReplace(const std::string&, const std::string& question)
+{
+    if (logEvents_)
+        std::fprintf(stderr, "confirm: %s\n", OneLine(question).c_str());
+    switch (policy_) {
+    case ConfirmPolicy::AlwaysYes:
+        return ReplaceAnswer::Yes;
+    case ConfirmPolicy::AlwaysNo:
+        return ReplaceAnswer::No;
+    case ConfirmPolicy::AskOnTerminal:
+        return AskReplaceOnTerminal(question);
+    }
+    return ReplaceAnswer::No;
 }
 
 }  // namespace morvek::cli

@@ -16,12 +16,16 @@ public:
     void Beep() override;
     void ShowMessage(const std::string& text) override;
     bool Confirm(const std::string& title, const std::string& question) override;
+    ReplaceAnswer AskReplace(const std::string& title, const std::string& question) override;
     bool IsKeyDown(Key) override { return false; }
 
 private:
     bool logEvents_;
     ConfirmPolicy policy_;
 };
+
+// Whether a person can answer questions: stdin and stderr are a terminal.
+bool CanAskOnTerminal();
 
 // The sink installed for the run of one command.
 class CommandEvents {

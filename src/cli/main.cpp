@@ -6,10 +6,12 @@
 
 #include "Commands.h"
 #include "_MyFunc/Errors.h"
+#include "_MyFunc/SafeFiles.h"
 
 int main(int argc, char** argv)
 {
     using namespace morvek::cli;
+    morvek::IgnoreFileSizeSignal();
 
     CLI::App app("morvek: list, extract, show, render, convert and pack .xarc game archives", "morvek");
     app.set_version_flag("--version", MORVEK_VERSION);

@@ -26,10 +26,21 @@ public:
         answers.pop_front();
         return answer;
     }
+    // Answers from `replaceAnswers` while it lasts, then as Confirm does.
+    ReplaceAnswer AskReplace(const std::string& title, const std::string& question) override
+    {
+        if (replaceAnswers.empty())
+            return Confirm(title, question) ? ReplaceAnswer::Yes : ReplaceAnswer::No;
+        events.push_back("confirm: " + title + ": " + question);
+        const ReplaceAnswer answer = replaceAnswers.front();
+        replaceAnswers.pop_front();
+        return answer;
+    }
     bool IsKeyDown(Key key) override { return key == Key::Shift ? shiftDown : controlDown; }
 
     std::vector<std::string> events;
     std::deque<bool> answers;
+    std::deque<ReplaceAnswer> replaceAnswers;
     bool shiftDown = false;
     bool controlDown = false;
 

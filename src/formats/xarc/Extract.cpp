@@ -1,6 +1,9 @@
 #include "Extract.h"
 
-#include <optional>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "_MyFunc/Errors.h"
 #include "_MyFunc/MyF.h"
@@ -19,47 +22,49 @@ bool CanExtract(std::int32_t index, const TXArc& archive, const std::string& arc
     return true;
 }
 
-bool IsPathSeparator(char c)
+// An empty entry may start right at the end of the archive (the usual place
+// for an empty last entry): there is nothing to copy, and that is no error.
+bool StartsInside(const TXArcFileHeader& entry, std::int64_t archiveSize)
 {
-    return c == '\\' || c == '/';
+    const bool emptyAtEnd = entry.Size == 0 && entry.Start == archiveSize;
+    return entry.Start >= 0 && (entry.Start < archiveSize || emptyAtEnd);
 }
 
-bool HasDrivePrefix(std::string_view name)
+// The checks both routines make before copying; false after a message.
+bool EntryDataIsThere(const TXArcFileHeader& entry, std::int64_t archiveSize)
 {
-    return name.size() >= 2 && name[1] == ':' &&
-           ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
-}
-
-bool HasParentComponent(std::string_view name)
-{
-    std::size_t begin = 0;
-    while (begin <= name.size()) {
-        std::size_t end = begin;
-        while (end < name.size() && !IsPathSeparator(name[end]))
-            ++end;
-        if (name.substr(begin, end - begin) == "..")
-            return true;
-        begin = end + 1;
+    if (entry.Size < 0) {
+        ShowMessage("Error. Negative size of entry: " + std::to_string(entry.Size));
+        return false;
     }
-    return false;
+    if (!StartsInside(entry, archiveSize)) {
+        ShowMessage("Error " + std::to_string(entry.Start) + " " + std::to_string(archiveSize));
+        return false;
+    }
+    return true;
+}
+
+ExtractResult Refuse(const std::string& message)
+{
+    Beep();
+    ShowMessage(message);
+    return {ExtractOutcome::Refused, message};
+}
+
+ExtractResult Fail(const std::exception& error)
+{
+    return {ExtractOutcome::Failed, error.what()};
+}
+
+std::string PartsUpTo(const std::vector<std::string_view>& parts, std::size_t last)
+{
+    std::string path;
+    for (std::size_t i = 0; i <= last; ++i)
+        path.append(i ? "\\" : "").append(parts[i]);
+    return path;
 }
 
 }  // namespace
-
-bool IsUnsafeEntryName(std::string_view fileName)
-{
-    return (!fileName.empty() && IsPathSeparator(fileName.front())) || HasDrivePrefix(fileName) ||
-           HasParentComponent(fileName);
-}
-
-std::string EntryRelativePath(std::string_view fileName)
-{
-    std::string path(fileName);
-    for (char& c : path)
-        if (c == '\\')
-            c = '/';
-    return path;
-}
 
 bool ExtractToStream(std::int32_t index, const TXArc& archive, const std::string& archivePath, TStream& destination)
 {
@@ -69,19 +74,8 @@ bool ExtractToStream(std::int32_t index, const TXArc& archive, const std::string
     const TXArcFileHeader& entry = archive.Entries[static_cast<std::size_t>(index)];
     if (static_cast<std::size_t>(index) >= archive.FirstOverflowingStart)
         throw EIntOverflow();
-    if (entry.Size < 0) {
-        ShowMessage("Error. Negative size of entry: " + std::to_string(entry.Size));
+    if (!EntryDataIsThere(entry, source.Size()))
         return false;
-    }
-    const std::int64_t archiveSize = source.Size();
-    // An empty entry may start right at the end of the archive (the usual
-    // place for an empty last entry): there is nothing to copy, and that is
-    // no error.
-    const bool emptyAtEnd = entry.Size == 0 && entry.Start == archiveSize;
-    if (entry.Start < 0 || (entry.Start >= archiveSize && !emptyAtEnd)) {
-        ShowMessage("Error " + std::to_string(entry.Start) + " " + std::to_string(archiveSize));
-        return false;
-    }
     source.SetPosition(entry.Start);
     destination.CopyFrom(source, entry.Size);
     return true;
@@ -117,33 +111,145 @@ bool ExtractForPreview(const std::string& archivePath, std::int32_t index, const
     return true;
 }
 
-bool ExtractToFile(std::int32_t index, const TXArc& archive, const std::string& archivePath, const std::string& folder)
+// --- files ---------------------------------------------------------------------
+
+EntryExtractor::EntryExtractor(const TXArc& archive, std::string archivePath, const std::string& destination,
+                               ExtractSettings settings)
+    : archive_(archive), archivePath_(std::move(archivePath)), settings_(settings)
 {
-    if (!CanExtract(index, archive, archivePath))
-        return false;
-    const std::string_view fileName = archive.FileName(static_cast<std::size_t>(index));
-    if (IsUnsafeEntryName(fileName)) {
-        Beep();
-        ShowMessage("Error. Entry name leads outside the destination folder, not extracted: '" + std::string(fileName) +
-                    "'");
+    std::error_code ignored;
+    destination_ = std::filesystem::absolute(destination, ignored).string();
+}
+
+std::string EntryExtractor::FullPath(std::string_view fileName) const
+{
+    return (std::filesystem::path(destination_) / EntryRelativePath(fileName)).string();
+}
+
+bool EntryExtractor::OpenArchive(std::string& reason)
+{
+    if (archiveFile_.IsOpen())
+        return true;
+    FileHandle file(::open(archivePath_.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (!file.IsOpen() || ::fstat(file.Fd(), &info) != 0) {
+        reason = EFOpenError(archivePath_, errno).what();
         return false;
     }
-    const std::string relativePath = EntryRelativePath(fileName);
-    PushDir(folder);
-    if (FileExists(relativePath) &&
-        !ConfirmYesNo("Confirm", "File '" + std::string(fileName) + "' is already exist. Replace it ?")) {
-        PopDir();
-        return false;
+    archiveSize_ = info.st_size;
+    archiveNode_ = {NodeKind::RegularFile, info.st_dev, info.st_ino};
+    archiveFile_ = std::move(file);
+    return true;
+}
+
+// Everything that can be known about an entry before anything is created.
+ExtractResult EntryExtractor::CheckEntry(std::int32_t index, const TXArcFileHeader& entry)
+{
+    const std::string_view fileName = archive_.FileName(static_cast<std::size_t>(index));
+    if (const std::optional<std::string> problem = EntryNameProblem(fileName))
+        return Refuse(*problem);
+    if (static_cast<std::size_t>(index) >= archive_.FirstOverflowingStart)
+        return Fail(EIntOverflow());
+    std::string reason;
+    if (!OpenArchive(reason))
+        return {ExtractOutcome::Failed, reason};
+    if (!EntryDataIsThere(entry, archiveSize_))
+        return {ExtractOutcome::Refused, "no data for '" + std::string(fileName) + "' in the archive"};
+    if (entry.Start + std::int64_t{entry.Size} > archiveSize_)
+        return Fail(EReadError());
+    if (!destinationFolder_.IsOpen()) {
+        destinationFolder_ = OpenFolder(destination_);
+        if (!destinationFolder_.IsOpen())
+            return Fail(EFCreateError(FullPath(fileName), errno));
     }
-    std::optional<TFileStream> target;
-    try {
-        target.emplace(TFileStream::Create(relativePath));
-    } catch (...) {
-        PopDir();
-        throw;
+    return {};
+}
+
+ExtractResult EntryExtractor::DecideReplace(int folder, const std::string& name, std::string_view fileName)
+{
+    const Node node = NodeAt(folder, name);
+    if (node.kind == NodeKind::Absent)
+        return {};
+    if (node.kind == NodeKind::Other)
+        return Refuse("Error. Something other than a file is in the way, not extracted: '" + std::string(fileName) + "'");
+    if (node.device == archiveNode_.device && node.inode == archiveNode_.inode)
+        return Refuse("Error. Entry would replace the archive itself, not extracted: '" + std::string(fileName) + "'");
+    if (settings_.replace == ReplacePolicy::ReplaceAll)
+        return {};
+    if (settings_.replace == ReplacePolicy::SkipAll)
+        return {ExtractOutcome::Declined, {}};
+    switch (AskReplace("Confirm", "File '" + std::string(fileName) + "' is already exist. Replace it ?")) {
+    case ReplaceAnswer::Yes:
+        return {};
+    case ReplaceAnswer::YesToAll:
+        settings_.replace = ReplacePolicy::ReplaceAll;
+        return {};
+    case ReplaceAnswer::NoToAll:
+        settings_.replace = ReplacePolicy::SkipAll;
+        return {ExtractOutcome::Declined, {}};
+    case ReplaceAnswer::Quit:
+        Cancel();
+        return {ExtractOutcome::Cancelled, {}};
+    case ReplaceAnswer::No:
+        break;
     }
-    PopDir();
-    return ExtractToStream(index, archive, archivePath, *target);
+    return {ExtractOutcome::Declined, {}};
+}
+
+ExtractResult EntryExtractor::WriteEntry(int folder, const std::string& name, const TXArcFileHeader& entry,
+                                         std::string_view fileName)
+{
+    AtomicFile target(folder, name);
+    if (const int error = target.Open())
+        return Fail(EFCreateError(FullPath(fileName), error));
+    const CopyResult copy = CopyFileRange(archiveFile_.Fd(), entry.Start, entry.Size, target.Fd(), &cancelled_, &copied_);
+    switch (copy.status) {
+    case CopyStatus::Done:
+        break;
+    case CopyStatus::Cancelled:
+        return {ExtractOutcome::Cancelled, {}};
+    case CopyStatus::WriteFailed:
+        return Fail(EFWriteError(FullPath(fileName), copy.error));
+    case CopyStatus::SourceEnded:
+    case CopyStatus::ReadFailed:
+        return Fail(EReadError());
+    }
+    if (const int error = target.Commit())
+        return Fail(EFCreateError(FullPath(fileName), error));
+    return {};
+}
+
+ExtractResult EntryExtractor::Extract(std::int32_t index)
+{
+    if (cancelled_)
+        return {ExtractOutcome::Cancelled, {}};
+    if (!CanExtract(index, archive_, archivePath_))
+        return {ExtractOutcome::Refused, {}};
+    const TXArcFileHeader& entry = archive_.Entries[static_cast<std::size_t>(index)];
+    const std::string_view fileName = archive_.FileName(static_cast<std::size_t>(index));
+    if (ExtractResult checked = CheckEntry(index, entry); checked.outcome != ExtractOutcome::Written)
+        return checked;
+
+    std::vector<std::string_view> parts = EntryNameParts(fileName);
+    const std::string name(parts.back());
+    parts.pop_back();
+    const FolderWalk walk = OpenFolderBelow(destinationFolder_.Fd(), parts, settings_.createFolders);
+    if (walk.error == ENOTDIR || walk.error == ELOOP)
+        return Refuse("Error. '" + PartsUpTo(parts, walk.failedAt) +
+                      "' is a symbolic link or not a folder, not extracted: '" + std::string(fileName) + "'");
+    if (walk.error != 0)
+        return Fail(EFCreateError(FullPath(fileName), walk.error));
+
+    if (ExtractResult decided = DecideReplace(walk.folder.Fd(), name, fileName);
+        decided.outcome != ExtractOutcome::Written)
+        return decided;
+    return WriteEntry(walk.folder.Fd(), name, entry, fileName);
+}
+
+ExtractResult ExtractToFile(std::int32_t index, const TXArc& archive, const std::string& archivePath,
+                            const std::string& folder)
+{
+    return EntryExtractor(archive, archivePath, folder).Extract(index);
 }
 
 }  // namespace morvek

@@ -1,12 +1,15 @@
 #pragma once
 // Copying one entry's bytes out of an archive, into a stream or into a file
-// named after the entry. Each call opens the archive, copies and closes it.
+// named after the entry.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "EntryNames.h"
 #include "XArc.h"
+#include "_MyFunc/SafeFiles.h"
 #include "_MyFunc/Streams.h"
 
 namespace morvek {
@@ -17,11 +20,6 @@ namespace morvek {
 // and integer-overflow errors go to the caller.
 bool ExtractToStream(std::int32_t index, const TXArc& archive, const std::string& archivePath, TStream& destination);
 
-// Writes the entry as a file under `folder`, its name read as a path
-// relative to that folder ("\" separates folders, which are not created).
-// Asks before replacing a file. True when the entry's bytes were written.
-bool ExtractToFile(std::int32_t index, const TXArc& archive, const std::string& archivePath, const std::string& folder);
-
 // Copies an entry into `stream` for a preview, with the checks and
 // messages every preview shares: a negative index ("Error. Select any
 // file"), a vanished archive, a failed copy ("Error. Selected file is wrong"
@@ -29,11 +27,70 @@ bool ExtractToFile(std::int32_t index, const TXArc& archive, const std::string& 
 // ("Error. Size of file = 0."). On success the stream is at position 0.
 bool ExtractForPreview(const std::string& archivePath, std::int32_t index, const TXArc& archive, TMemoryStream& stream);
 
-// A name that would write outside the destination folder: absolute ("/",
-// "\", a drive such as "C:") or with a ".." component.
-bool IsUnsafeEntryName(std::string_view fileName);
+enum class ReplacePolicy { Ask, ReplaceAll, SkipAll };
 
-// The entry name as a relative path of this system: "\" becomes "/".
-std::string EntryRelativePath(std::string_view fileName);
+struct ExtractSettings {
+    // Make the folders an entry's name asks for; without it they must exist.
+    bool createFolders = false;
+    ReplacePolicy replace = ReplacePolicy::Ask;
+};
+
+enum class ExtractOutcome {
+    Written,
+    Declined,   // an existing file was kept, as answered or as the policy says
+    Refused,    // not written, and the user has been told why (beep, message)
+    Failed,     // not written; `reason` is the error text for the caller to show
+    Cancelled,  // the run was ended; nothing of this entry was written
+};
+
+struct ExtractResult {
+    ExtractOutcome outcome = ExtractOutcome::Written;
+    std::string reason;
+};
+
+// Writes entries as files below one destination folder. Every file is
+// written to a temporary file beside its target and renamed over it only
+// once complete, so a target is either the entry's bytes or what it was
+// before; no symbolic link below the destination is followed, and the
+// process's working folder is never changed. The archive and the folder are
+// opened once per run.
+class EntryExtractor {
+public:
+    EntryExtractor(const TXArc& archive, std::string archivePath, const std::string& destination,
+                   ExtractSettings settings = {});
+
+    ExtractResult Extract(std::int32_t index);
+
+    // From any thread: ends the run; an entry being copied leaves nothing.
+    void Cancel() { cancelled_ = true; }
+    bool Cancelled() const { return cancelled_; }
+    // Bytes copied so far in this run, readable from any thread.
+    std::int64_t BytesCopied() const { return copied_; }
+
+private:
+    ExtractResult CheckEntry(std::int32_t index, const TXArcFileHeader& entry);
+    bool OpenArchive(std::string& reason);
+    // Whether to write over what is at `name`; Declined, Refused or
+    // Cancelled when not.
+    ExtractResult DecideReplace(int folder, const std::string& name, std::string_view fileName);
+    ExtractResult WriteEntry(int folder, const std::string& name, const TXArcFileHeader& entry,
+                             std::string_view fileName);
+    std::string FullPath(std::string_view fileName) const;
+
+    const TXArc& archive_;
+    std::string archivePath_;
+    std::string destination_;
+    ExtractSettings settings_;
+    FileHandle archiveFile_;
+    std::int64_t archiveSize_ = 0;
+    Node archiveNode_;
+    FileHandle destinationFolder_;
+    std::atomic<bool> cancelled_{false};
+    std::atomic<std::int64_t> copied_{0};
+};
+
+// Writes one entry below `folder` as a run of one, folders not created.
+ExtractResult ExtractToFile(std::int32_t index, const TXArc& archive, const std::string& archivePath,
+                            const std::string& folder);
 
 }  // namespace morvek

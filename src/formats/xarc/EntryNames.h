@@ -1,0 +1,24 @@
+#pragma once
+// Which entry names can become files below a destination folder. Names are
+// paths with "\" (or "/") between folders; a name that could reach outside
+// the folder, or that no file system can hold as given, is refused whole.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvek {
+
+// The message a refused name gets, or nothing for a name that is fine.
+std::optional<std::string> EntryNameProblem(std::string_view fileName);
+
+bool IsUnsafeEntryName(std::string_view fileName);
+
+// The name's folders and file name, split at "\" and "/".
+std::vector<std::string_view> EntryNameParts(std::string_view fileName);
+
+// The entry name as a relative path of this system: "\" becomes "/".
+std::string EntryRelativePath(std::string_view fileName);
+
+}  // namespace morvek
