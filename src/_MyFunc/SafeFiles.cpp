@@ -15,7 +15,9 @@ namespace morvek {
 
 namespace {
 
-constexpr std::int64_t kCopyChunk = std::int64_t{8} << 20;
+// Large enough that the copy stays in the kernel, small enough that a
+// cancel is noticed within a fraction of a second.
+constexpr std::int64_t kCopyChunk = std::int64_t{64} << 20;
 
 // The creation mask, read where other threads cannot see it change: umask()
 // can only be read by setting it.

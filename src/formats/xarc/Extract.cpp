@@ -219,12 +219,34 @@ ExtractResult EntryExtractor::WriteEntry(int folder, const std::string& name, co
     return {};
 }
 
+ExtractResult EntryExtractor::OpenEntryFolder(std::string_view fileName, const std::vector<std::string_view>& folders,
+                                              int& folder)
+{
+    // The name up to its last separator stands for the folder.
+    const std::string_view folderName = folders.empty() ? std::string_view() : fileName.substr(0, folders.back().end() - fileName.begin());
+    if (!lastFolder_.IsOpen() || folderName != lastFolderName_) {
+        FolderWalk walk = OpenFolderBelow(destinationFolder_.Fd(), folders, settings_.createFolders);
+        if (walk.error == ENOTDIR || walk.error == ELOOP)
+            return Refuse("Error. '" + PartsUpTo(folders, walk.failedAt) +
+                          "' is a symbolic link or not a folder, not extracted: '" + std::string(fileName) + "'");
+        if (walk.error != 0)
+            return Fail(EFCreateError(FullPath(fileName), walk.error));
+        lastFolder_ = std::move(walk.folder);
+        lastFolderName_ = folderName;
+    }
+    folder = lastFolder_.Fd();
+    return {};
+}
+
 ExtractResult EntryExtractor::Extract(std::int32_t index)
 {
     if (cancelled_)
         return {ExtractOutcome::Cancelled, {}};
-    if (!CanExtract(index, archive_, archivePath_))
+    // Once open, the archive stays readable for the whole run.
+    if (!(archiveFile_.IsOpen() || FileExists(archivePath_)) || !InRange(index, 0, archive_.Count() - 1)) {
+        Beep();
         return {ExtractOutcome::Refused, {}};
+    }
     const TXArcFileHeader& entry = archive_.Entries[static_cast<std::size_t>(index)];
     const std::string_view fileName = archive_.FileName(static_cast<std::size_t>(index));
     if (ExtractResult checked = CheckEntry(index, entry); checked.outcome != ExtractOutcome::Written)
@@ -233,17 +255,12 @@ ExtractResult EntryExtractor::Extract(std::int32_t index)
     std::vector<std::string_view> parts = EntryNameParts(fileName);
     const std::string name(parts.back());
     parts.pop_back();
-    const FolderWalk walk = OpenFolderBelow(destinationFolder_.Fd(), parts, settings_.createFolders);
-    if (walk.error == ENOTDIR || walk.error == ELOOP)
-        return Refuse("Error. '" + PartsUpTo(parts, walk.failedAt) +
-                      "' is a symbolic link or not a folder, not extracted: '" + std::string(fileName) + "'");
-    if (walk.error != 0)
-        return Fail(EFCreateError(FullPath(fileName), walk.error));
-
-    if (ExtractResult decided = DecideReplace(walk.folder.Fd(), name, fileName);
-        decided.outcome != ExtractOutcome::Written)
+    int folder = -1;
+    if (ExtractResult opened = OpenEntryFolder(fileName, parts, folder); opened.outcome != ExtractOutcome::Written)
+        return opened;
+    if (ExtractResult decided = DecideReplace(folder, name, fileName); decided.outcome != ExtractOutcome::Written)
         return decided;
-    return WriteEntry(walk.folder.Fd(), name, entry, fileName);
+    return WriteEntry(folder, name, entry, fileName);
 }
 
 ExtractResult ExtractToFile(std::int32_t index, const TXArc& archive, const std::string& archivePath,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "EntryNames.h"
 #include "XArc.h"
@@ -75,6 +76,10 @@ private:
     ExtractResult DecideReplace(int folder, const std::string& name, std::string_view fileName);
     ExtractResult WriteEntry(int folder, const std::string& name, const TXArcFileHeader& entry,
                              std::string_view fileName);
+    // The folder an entry goes into, walked from the destination; Written
+    // with `folder` set, or why not.
+    ExtractResult OpenEntryFolder(std::string_view fileName, const std::vector<std::string_view>& folders,
+                                  int& folder);
     std::string FullPath(std::string_view fileName) const;
 
     const TXArc& archive_;
@@ -85,6 +90,10 @@ private:
     std::int64_t archiveSize_ = 0;
     Node archiveNode_;
     FileHandle destinationFolder_;
+    // The folder of the previous entry: archives keep a folder's entries
+    // together, so most entries need no walk at all.
+    std::string lastFolderName_;
+    FileHandle lastFolder_;
     std::atomic<bool> cancelled_{false};
     std::atomic<std::int64_t> copied_{0};
 };
