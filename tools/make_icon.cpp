@@ -1,18 +1,20 @@
-// make_icon DIR: draws the application icon (the shapes of
-// packaging/morvek-extractor.svg) as DIR/<size>x<size>.png for the usual
-// icon sizes, smoothing edges by 4 x 4 samples per pixel.
+// make_icon DIR SIZE...: draws the application icon (the shapes of
+// packaging/morvek-extractor.svg) as DIR/<size>x<size>.png for each size,
+// smoothing edges by 4 x 4 samples per pixel. Like the SVG, the icon has no
+// background: pixels outside the shapes are transparent.
+
+#include <png.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "imaging/Bitmap.h"
-#include "imaging/PictureWriters.h"
 
 namespace {
 
@@ -71,44 +73,74 @@ const std::vector<Shape>& Shapes()
     return shapes;
 }
 
-// The pixel's colour over a white background (PNG here carries no alpha).
-std::uint32_t PixelColour(int x, int y, int size)
+// The pixel as red, green, blue and alpha: the share of samples the shapes
+// cover gives the alpha, and the covered samples alone give the colour, as
+// PNG keeps colours not multiplied by their alpha.
+std::array<std::uint8_t, 4> PixelRgba(int x, int y, int size)
 {
     constexpr int kSamples = 4;
     Colour sum{};
+    int covered = 0;
     for (int sy = 0; sy < kSamples; ++sy) {
         for (int sx = 0; sx < kSamples; ++sx) {
             const double px = (x + (sx + 0.5) / kSamples) * 256.0 / size;
             const double py = (y + (sy + 0.5) / kSamples) * 256.0 / size;
-            Colour colour = Hex(0xFFFFFF);
+            const Shape* top = nullptr;
             for (const Shape& shape : Shapes())
                 if (shape.contains(px, py))
-                    colour = shape.colour;
-            for (int c = 0; c < 3; ++c)
-                sum[static_cast<std::size_t>(c)] += colour[static_cast<std::size_t>(c)];
+                    top = &shape;
+            if (!top)
+                continue;
+            ++covered;
+            for (std::size_t c = 0; c < 3; ++c)
+                sum[c] += top->colour[c];
         }
     }
-    const auto channel = [&](int c) {
-        return static_cast<std::uint32_t>(std::lround(sum[static_cast<std::size_t>(c)] / (kSamples * kSamples)));
-    };
-    return channel(0) | channel(1) << 8 | channel(2) << 16;
+    if (covered == 0)
+        return {0, 0, 0, 0};
+    const auto byte = [](double value) { return static_cast<std::uint8_t>(std::lround(value)); };
+    return {byte(sum[0] / covered), byte(sum[1] / covered), byte(sum[2] / covered),
+            byte(255.0 * covered / (kSamples * kSamples))};
+}
+
+bool WriteIcon(int size, const std::filesystem::path& path)
+{
+    std::vector<std::uint8_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            for (std::uint8_t channel : PixelRgba(x, y, size))
+                pixels.push_back(channel);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(size);
+    image.height = static_cast<png_uint_32>(size);
+    image.format = PNG_FORMAT_RGBA;
+    if (png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr))
+        return true;
+    std::fprintf(stderr, "make_icon: %s: %s\n", path.c_str(), image.message);
+    return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_icon DIR\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: make_icon DIR SIZE...\n");
         return 2;
     }
-    std::filesystem::create_directories(argv[1]);
-    for (int size : {16, 32, 48, 64, 128, 256}) {
-        auto bitmap = morvek::Bitmap::Create(size, size);
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x)
-                bitmap->SetPixel(x, y, PixelColour(x, y, size));
-        morvek::WritePng(*bitmap, (std::filesystem::path(argv[1]) / (std::to_string(size) + "x" + std::to_string(size) + ".png")).string());
+    const std::filesystem::path folder = argv[1];
+    std::filesystem::create_directories(folder);
+    for (int i = 2; i < argc; ++i) {
+        const int size = std::atoi(argv[i]);
+        if (size < 1 || size > 1024) {
+            std::fprintf(stderr, "make_icon: not an icon size: %s\n", argv[i]);
+            return 2;
+        }
+        const std::string side = std::to_string(size);
+        if (!WriteIcon(size, folder / (side + "x" + side + ".png")))
+            return 1;
     }
     return 0;
 }
