@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/xarc/XArc.h"
@@ -17,8 +18,8 @@ namespace morvek::app {
 
 class EntryExtraction {
 public:
-    EntryExtraction(const TXArc& archive, const std::string& archivePath, QWidget* dialogParent)
-        : archive_(archive), archivePath_(archivePath), dialogParent_(dialogParent)
+    EntryExtraction(const TXArc& archive, std::string archivePath, QWidget* dialogParent)
+        : archive_(archive), archivePath_(std::move(archivePath)), dialogParent_(dialogParent)
     {
     }
 
@@ -29,7 +30,7 @@ private:
     std::int64_t BytesOf(std::int32_t entry) const;
 
     const TXArc& archive_;
-    const std::string& archivePath_;
+    std::string archivePath_;
     QWidget* dialogParent_;
 };
 

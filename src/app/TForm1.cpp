@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QMenu>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
@@ -158,15 +157,19 @@ void TForm1::ListView1Change()
     switch (KindOfEntry(EntryName(*entry))) {
     case EntryKind::Xmg:
         ShowXmgBranch(*entry);
+        previewIsPicture_ = true;
         break;
     case EntryKind::Tm:
         ShowTmBranch(*entry);
+        previewIsPicture_ = true;
         break;
     case EntryKind::Cir:
         ShowCirBranch(*entry);
+        previewIsPicture_ = false;
         break;
     case EntryKind::Other:
         ShowNoPreview();
+        previewIsPicture_ = false;
         break;
     }
     UpdateActions();
@@ -181,7 +184,6 @@ void TForm1::ShowXmgBranch(std::int32_t index)
                              QStringLiteral(" sec."));
     SizeImageToPicture();
     VisibleImageControls(true, false);
-    previewIsPicture_ = true;
 }
 
 void TForm1::ShowTmBranch(std::int32_t index)
@@ -195,7 +197,6 @@ void TForm1::ShowTmBranch(std::int32_t index)
     const QSignalBlocker quiet(Edit2);
     Edit2->setMaximum(std::max(1, tm_.CurrentTM.ImageCount));
     Edit2->setValue(std::min(UpDown1Position, Edit2->maximum()));
-    previewIsPicture_ = true;
 }
 
 void TForm1::ShowCirBranch(std::int32_t index)
@@ -204,14 +205,12 @@ void TForm1::ShowCirBranch(std::int32_t index)
     VisibleImageControls(false, false);
     Label3->show();
     SetLabel3Caption(cir_.DisplayText());
-    previewIsPicture_ = false;
 }
 
 void TForm1::ShowNoPreview()
 {
     VisibleImageControls(false, false);
     Label3->setText(QString());
-    previewIsPicture_ = false;
 }
 
 // A label's caption shows its text up to the first zero byte.
@@ -378,19 +377,6 @@ void TForm1::SaveSettings()
 {
     settings_.SaveFormState({isMaximized() ? normalGeometry() : geometry(), isMaximized(), OpenDialog1.FileName,
                              Splitter2->sizes().value(0), CheckBox1->isChecked(), CheckBox2->isChecked()});
-}
-
-void TForm1::FillRecentMenu()
-{
-    Recent1->clear();
-    const std::vector<std::string> paths = settings_.RecentArchives();
-    for (const std::string& path : paths) {
-        QAction* item = Recent1->addAction(ToQtPath(path));
-        item->setEnabled(FileExists(path));
-        connect(item, &QAction::triggered, this, [this, path] { Guard([&] { OpenArchive(path); }); });
-    }
-    if (paths.empty())
-        Recent1->addAction(QStringLiteral("(none)"))->setEnabled(false);
 }
 
 }  // namespace morvek::app

@@ -90,6 +90,7 @@ protected:
 private:
     // --- building and wiring (TForm1Widgets.cpp) ------------------------------------
     void BuildMenu();
+    void FillRecentMenu();
     QWidget* BuildEntryList(QWidget* parent);
     QWidget* BuildPictureRow(QWidget* parent);
     QWidget* BuildPreviewArea(QWidget* parent);
@@ -114,7 +115,6 @@ private:
     // --- settings ---------------------------------------------------------------------
     void RestoreSettings();
     void SaveSettings();
-    void FillRecentMenu();
 
     // --- controls -----------------------------------------------------------------------
     QMenu* File1;

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScrollArea>
@@ -28,6 +29,7 @@
 #include "PictureView.h"
 #include "QtPaths.h"
 #include "TForm1.h"
+#include "_MyFunc/Streams.h"
 
 namespace morvek::app {
 
@@ -98,6 +100,20 @@ void TForm1::BuildMenu()
     Savepicture1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     N1 = File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("Exit"));
+}
+
+// The archives opened before, newest first; one that is gone shows greyed out.
+void TForm1::FillRecentMenu()
+{
+    Recent1->clear();
+    const std::vector<std::string> paths = settings_.RecentArchives();
+    for (const std::string& path : paths) {
+        QAction* item = Recent1->addAction(ToQtPath(path));
+        item->setEnabled(FileExists(path));
+        connect(item, &QAction::triggered, this, [this, path] { Guard([&] { OpenArchive(path); }); });
+    }
+    if (paths.empty())
+        Recent1->addAction(QStringLiteral("(none)"))->setEnabled(false);
 }
 
 QWidget* TForm1::BuildEntryList(QWidget* parent)

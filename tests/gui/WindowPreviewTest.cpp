@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "IniFile.h"
+#include "PictureSaving.h"
 #include "_MyFunc/NumberFormat.h"
 #include "StoredNumber.h"
 #include "WindowFixture.h"
@@ -333,6 +334,33 @@ TEST_F(PreviewTest, AStoredFactorIsTakenAtTheFirstShowAndKeptAsText)
     const app::IniFile after = app::IniFile::Load(SettingsPath());
     EXPECT_EQ(after.Value("TForm1", "Brightness1").value_or(""), "1,5");
     EXPECT_EQ(after.Value("other", "keep").value_or(""), "this, too");
+}
+
+TEST(PictureSaving, ProposesANameByTheEntrysKind)
+{
+    app::TmPreview texture;
+    texture.CurrentTM.Chunks.resize(2);
+    texture.TMImageName = "bark";
+    const app::TmPreview unread;
+    const struct {
+        const char* entry;
+        const app::TmPreview& tm;
+        const char* proposed;
+    } cases[] = {
+        {"pics\\sky.xmg", unread, "pics\\sky"},
+        {"a.b\\FLAT.XMG", unread, "a.b\\FLAT"},
+        {"tree.tm", texture, "bark"},
+        {"tree.TM", unread, "tree3"},  // no chunks: the name and the image number
+        {"notes.txt", texture, "last"},
+        {"pics.xmg\\readme", unread, "last"},  // the dot belongs to a folder
+    };
+    for (const auto& [entry, tm, proposed] : cases) {
+        ScriptedDialogs dialogs;
+        app::PictureSaving saving(dialogs);
+        saving.SaveDialog1.FileName = "last";
+        saving.ProposeNameFor(entry, tm, 3);
+        EXPECT_EQ(saving.SaveDialog1.FileName, proposed) << entry;
+    }
 }
 
 TEST(StoredNumber, TextToNumberRules)
