@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "EntryPreviews.h"
 #include "FileDialogs.h"
@@ -42,7 +43,8 @@ public:
     explicit TForm1(FileDialogs& dialogs, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The window's tests and their access to its controls and state.
+    // Lets the window's tests reach the private controls and state; it is
+    // defined with the tests, so the program itself never uses it.
     struct TestAccess;
 
     // --- handlers ---------------------------------------------------------------
