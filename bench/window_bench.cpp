@@ -15,6 +15,8 @@
 #include <numeric>
 
 #include "BigArchive.h"
+#include "CatalogueModel.h"
+#include "PictureView.h"
 #include "TForm1.h"
 #include "encoders/XmgEncoder.h"
 #include "formats/xarc/Extract.h"
@@ -64,6 +66,24 @@ void Settle()
     QApplication::processEvents();
 }
 
+// The window's controls, found by their names as a user's tool would.
+template <class Control>
+Control& ControlOf(app::TForm1& form, const char* name)
+{
+    return *form.findChild<Control*>(QLatin1String(name));
+}
+
+QTableView& ListView1(app::TForm1& form)
+{
+    return ControlOf<QTableView>(form, "ListView1");
+}
+
+void SelectFirstRow(app::TForm1& form)
+{
+    QTableView& list = ListView1(form);
+    list.selectionModel()->select(list.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
 void BM_ReadXArc(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -81,7 +101,7 @@ void BM_OpenArchiveInTheWindow(benchmark::State& state)
     Settle();
     for (auto _ : state) {
         form.OpenArchive(Shared().million);
-        form.ListView1->viewport()->repaint();
+        ListView1(form).viewport()->repaint();
     }
 }
 BENCHMARK(BM_OpenArchiveInTheWindow)->Unit(benchmark::kMillisecond);
@@ -118,7 +138,7 @@ void BM_SortInTheWindow(benchmark::State& state)
         form.OpenArchive(Shared().million);  // back to catalogue order
         state.ResumeTiming();
         form.ListView1ColumnClick(column);
-        form.ListView1->viewport()->repaint();
+        ListView1(form).viewport()->repaint();
     }
 }
 BENCHMARK(BM_SortInTheWindow)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
@@ -146,12 +166,11 @@ void BM_SelectPictureInTheWindow(benchmark::State& state)
     form.OpenArchive(Shared().picture);
     Settle();
     for (auto _ : state) {
-        form.ListView1->clearSelection();
+        ListView1(form).clearSelection();
         Settle();
-        form.ListView1->selectionModel()->select(form.Model().index(0, 0),
-                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        SelectFirstRow(form);
         Settle();
-        form.Image1->repaint();
+        ControlOf<app::PictureView>(form, "Image1").repaint();
     }
 }
 BENCHMARK(BM_SelectPictureInTheWindow)->Unit(benchmark::kMillisecond);
@@ -161,12 +180,13 @@ void BM_PressPlusInTheWindow(benchmark::State& state)
     app::TForm1 form(Shared().dialogs);
     form.show();
     form.OpenArchive(Shared().picture);
-    form.ListView1->selectionModel()->select(form.Model().index(0, 0),
-                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    SelectFirstRow(form);
     Settle();
+    QToolButton& plus = ControlOf<QToolButton>(form, "SpeedButton1");
+    app::PictureView& image = ControlOf<app::PictureView>(form, "Image1");
     for (auto _ : state) {
-        form.SpeedButton1->click();
-        form.Image1->repaint();
+        plus.click();
+        image.repaint();
     }
 }
 BENCHMARK(BM_PressPlusInTheWindow)->Unit(benchmark::kMillisecond);

@@ -36,7 +36,7 @@ int main(int argc, char** argv)
     morvek::app::TForm1 form(dialogs);
     form.show();
     form.OpenArchive(argv[1]);
-    form.ListView1->viewport()->repaint();
+    form.findChild<QTableView*>(QStringLiteral("ListView1"))->viewport()->repaint();
     QApplication::processEvents();
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)

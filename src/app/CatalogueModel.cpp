@@ -3,19 +3,10 @@
 #include <algorithm>
 #include <numeric>
 
+#include "QtText.h"
 #include "_MyFunc/TextCompare.h"
 
 namespace morvek::app {
-
-namespace {
-
-QString Latin1(std::string_view bytes)
-{
-    // Every byte maps to one character, so no name loses a byte on screen.
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-}  // namespace
 
 void CatalogueModel::Fill(const TXArc* archive)
 {
@@ -49,7 +40,7 @@ void CatalogueModel::SortBy(int column)
 {
     if (!archive_)
         return;
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<std::int32_t> entriesBefore;
     entriesBefore.reserve(static_cast<std::size_t>(before.size()));
@@ -70,7 +61,7 @@ void CatalogueModel::SortBy(int column)
                                   before[i].column()));
         changePersistentIndexList(before, after);
     }
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 int CatalogueModel::rowCount(const QModelIndex& parent) const
@@ -93,9 +84,9 @@ QVariant CatalogueModel::data(const QModelIndex& index, int role) const
         const TXArcFileHeader& header = archive_->Entries[static_cast<std::size_t>(entry)];
         switch (index.column()) {
         case FileName:
-            return Latin1(name);
+            return ToQtText(name);
         case Type:
-            return Latin1(EntryType(name));
+            return ToQtText(EntryType(name));
         case Size:
             return QString::number(header.Size);
         case Unknown:
@@ -121,7 +112,7 @@ QVariant CatalogueModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     static const char* const captions[] = {"File name", "Type", "Size", "Unknown"};
-    return section >= 0 && section < ColumnCount ? QString::fromLatin1(captions[section]) : QVariant();
+    return section >= 0 && section < ColumnCount ? ToQtText(captions[section]) : QVariant();
 }
 
 }  // namespace morvek::app

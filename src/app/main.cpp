@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "FileDialogs.h"
+#include "QtPaths.h"
+#include "QtUserEvents.h"
 #include "TForm1.h"
-#include "Toolkit.h"
 #include "_MyFunc/SafeFiles.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Toolkit.h"
+#include "FileDialogs.h"
 
 namespace morvek::testing {
 

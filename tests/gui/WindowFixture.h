@@ -4,17 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QItemSelectionModel>
-#include <QLabel>
-#include <QTableView>
 
 #include <cstdlib>
 #include <memory>
 
 #include "ScriptedDialogs.h"
-#include "TForm1.h"
+#include "WindowAccess.h"
 #include "support/RecordingEvents.h"
 #include "support/TempDir.h"
 #include "support/XArcBuilder.h"
@@ -30,6 +27,9 @@ protected:
     }
     void TearDown() override { form.reset(); }
 
+    // The window's controls and state.
+    app::TForm1::TestAccess Ui() const { return {*form}; }
+
     // Lets queued work (the coalesced selection handler) run.
     static void Settle() { QApplication::processEvents(); }
 
@@ -43,7 +43,7 @@ protected:
     void Open(const std::string& path)
     {
         dialogs.openAnswers.push_back(path);
-        form->Open1->trigger();
+        Ui().Open1()->trigger();
         Settle();
     }
 
@@ -52,16 +52,16 @@ protected:
     {
         QItemSelection selection;
         for (int row : rows)
-            selection.select(form->Model().index(row, 0), form->Model().index(row, 3));
-        form->ListView1->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+            selection.select(Ui().Model().index(row, 0), Ui().Model().index(row, 3));
+        Ui().ListView1()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
         Settle();
     }
 
-    std::string Panel(int index) const { return form->StatusPanels[index]->text().toStdString(); }
+    std::string Panel(int index) const { return Ui().StatusPanel(index)->text().toStdString(); }
     std::string Caption(QLabel* label) const { return label->text().toLatin1().toStdString(); }
     std::string RowName(int row) const
     {
-        return form->Model().index(row, 0).data().toString().toLatin1().toStdString();
+        return Ui().Model().index(row, 0).data().toString().toLatin1().toStdString();
     }
     std::string SettingsPath() const { return (config_.Path() / "morvek_gui_tests.INI").string(); }
 

@@ -19,35 +19,36 @@ TEST_F(WindowTest, StartsEmptyWithOnlyOpenAndExitEnabled)
     form->show();
     Settle();
     EXPECT_EQ(form->windowTitle().toStdString(), "Morvek extractor");
-    EXPECT_EQ(form->Model().rowCount(), 0);
+    EXPECT_EQ(Ui().Model().rowCount(), 0);
     for (int panel = 0; panel < 3; ++panel)
         EXPECT_EQ(Panel(panel), "");
-    EXPECT_TRUE(form->Open1->isEnabled());
-    EXPECT_TRUE(form->Exit1->isEnabled());
-    EXPECT_FALSE(form->Extract1->isEnabled());
-    EXPECT_FALSE(form->Savepicture1->isEnabled());
-    EXPECT_EQ(form->Open1->shortcut().toString().toStdString(), "Ctrl+O");
-    EXPECT_EQ(form->Savepicture1->shortcut().toString().toStdString(), "Ctrl+S");
-    for (QWidget* control : std::initializer_list<QWidget*>{form->Label5, form->Edit2, form->CheckBox1, form->CheckBox2,
-                                                            form->Label6, form->SpeedButton1, form->SpeedButton2,
-                                                            form->SpeedButton3})
+    EXPECT_TRUE(Ui().Open1()->isEnabled());
+    EXPECT_TRUE(Ui().Exit1()->isEnabled());
+    EXPECT_FALSE(Ui().Extract1()->isEnabled());
+    EXPECT_FALSE(Ui().Savepicture1()->isEnabled());
+    EXPECT_EQ(Ui().Open1()->shortcut().toString().toStdString(), "Ctrl+O");
+    EXPECT_EQ(Ui().Savepicture1()->shortcut().toString().toStdString(), "Ctrl+S");
+    const auto ui = Ui();
+    for (QWidget* control : std::initializer_list<QWidget*>{ui.Label5(), ui.Edit2(), ui.CheckBox1(), ui.CheckBox2(),
+                                                            ui.Label6(), ui.SpeedButton1(), ui.SpeedButton2(),
+                                                            ui.SpeedButton3()})
         EXPECT_FALSE(control->isVisible());
-    EXPECT_TRUE(form->ScrollBox1->isVisible());
+    EXPECT_TRUE(Ui().ScrollBox1()->isVisible());
 }
 
 TEST_F(WindowTest, VisibleImageControlsSetsTwoGroups)
 {
     form->show();
     form->VisibleImageControls(true, false);
-    EXPECT_TRUE(form->SpeedButton1->isVisible());
-    EXPECT_TRUE(form->SpeedButton2->isVisible());
-    EXPECT_TRUE(form->CheckBox2->isVisible());
-    EXPECT_FALSE(form->SpeedButton3->isVisible());
-    EXPECT_FALSE(form->Edit2->isVisible());
+    EXPECT_TRUE(Ui().SpeedButton1()->isVisible());
+    EXPECT_TRUE(Ui().SpeedButton2()->isVisible());
+    EXPECT_TRUE(Ui().CheckBox2()->isVisible());
+    EXPECT_FALSE(Ui().SpeedButton3()->isVisible());
+    EXPECT_FALSE(Ui().Edit2()->isVisible());
     form->VisibleImageControls(false, true);
-    EXPECT_TRUE(form->SpeedButton3->isVisible());
-    EXPECT_TRUE(form->Label5->isVisible());
-    EXPECT_FALSE(form->ScrollBox1->isVisible());
+    EXPECT_TRUE(Ui().SpeedButton3()->isVisible());
+    EXPECT_TRUE(Ui().Label5()->isVisible());
+    EXPECT_FALSE(Ui().ScrollBox1()->isVisible());
 }
 
 TEST_F(WindowTest, OpeningListsEntriesInCatalogueOrderAndHidesThePreview)
@@ -55,21 +56,21 @@ TEST_F(WindowTest, OpeningListsEntriesInCatalogueOrderAndHidesThePreview)
     form->show();
     const std::string path = WriteArchive({{"b.xmg", "12"}, {"A\\c.TM", ""}, {"caf\xE9.cir", "x"}});
     Open(path);
-    ASSERT_EQ(form->Model().rowCount(), 3);
+    ASSERT_EQ(Ui().Model().rowCount(), 3);
     EXPECT_EQ(RowName(0), "b.xmg");
     EXPECT_EQ(RowName(2), "caf\xE9.cir");
-    EXPECT_EQ(form->Model().index(1, 1).data().toString().toStdString(), ".TM");
-    EXPECT_EQ(form->Model().index(0, 2).data().toString().toStdString(), "2");
-    EXPECT_EQ(form->Model().index(2, 3).data().toString().toStdString(), "20");
+    EXPECT_EQ(Ui().Model().index(1, 1).data().toString().toStdString(), ".TM");
+    EXPECT_EQ(Ui().Model().index(0, 2).data().toString().toStdString(), "2");
+    EXPECT_EQ(Ui().Model().index(2, 3).data().toString().toStdString(), "20");
     EXPECT_EQ(Panel(1), "File name: a.xarc");
-    EXPECT_TRUE(form->Extract1->isEnabled());
-    EXPECT_FALSE(form->ScrollBox1->isVisible());
-    EXPECT_FALSE(form->Label4->isVisible());
-    EXPECT_EQ(form->OpenDialog1.FileName, path);
+    EXPECT_TRUE(Ui().Extract1()->isEnabled());
+    EXPECT_FALSE(Ui().ScrollBox1()->isVisible());
+    EXPECT_FALSE(Ui().Label4()->isVisible());
+    EXPECT_EQ(Ui().OpenDialog1FileName(), path);
 
     Open(WriteArchive({}, "empty.xarc"));
-    EXPECT_EQ(form->Model().rowCount(), 0);
-    EXPECT_FALSE(form->Extract1->isEnabled());
+    EXPECT_EQ(Ui().Model().rowCount(), 0);
+    EXPECT_FALSE(Ui().Extract1()->isEnabled());
     EXPECT_EQ(dialogs.openStarts.back(), path);  // the dialog starts from the last archive
 }
 
@@ -80,9 +81,9 @@ TEST_F(WindowTest, AnArchiveThatCannotBeOpenedLeavesEverythingAsItWas)
     Open(path);
     events.events.clear();
     Open(dir_ / "missing.xarc");
-    EXPECT_EQ(form->Model().rowCount(), 1);
+    EXPECT_EQ(Ui().Model().rowCount(), 1);
     EXPECT_EQ(Panel(1), "File name: a.xarc");
-    EXPECT_EQ(form->OpenDialog1.FileName, path);
+    EXPECT_EQ(Ui().OpenDialog1FileName(), path);
     ASSERT_EQ(events.events.size(), 2u);
     EXPECT_EQ(events.events[0], "beep");
     EXPECT_NE(events.events[1].find("missing.xarc"), std::string::npos);
@@ -93,8 +94,8 @@ TEST_F(WindowTest, CancellingTheOpenDialogChangesNothing)
     form->show();
     Open(WriteArchive({{"x", "1"}}));
     dialogs.openAnswers.push_back(std::nullopt);
-    form->Open1->trigger();
-    EXPECT_EQ(form->Model().rowCount(), 1);
+    Ui().Open1()->trigger();
+    EXPECT_EQ(Ui().Model().rowCount(), 1);
 }
 
 TEST_F(WindowTest, ColumnsSortAscendingSizeAsNumberOthersAsText)
@@ -108,15 +109,15 @@ TEST_F(WindowTest, ColumnsSortAscendingSizeAsNumberOthersAsText)
     EXPECT_EQ(RowName(2), "c");  // equal sizes keep their order
     EXPECT_EQ(RowName(3), "B.dat");
     form->ListView1ColumnClick(3);  // Unknown 0, 10, 20, 30 as text
-    EXPECT_EQ(form->Model().index(0, 3).data().toString().toStdString(), "0");
-    EXPECT_EQ(form->Model().index(1, 3).data().toString().toStdString(), "10");
+    EXPECT_EQ(Ui().Model().index(0, 3).data().toString().toStdString(), "0");
+    EXPECT_EQ(Ui().Model().index(1, 3).data().toString().toStdString(), "10");
     form->ListView1ColumnClick(0);
     EXPECT_EQ(RowName(0), "a");
     EXPECT_EQ(RowName(1), "b");  // "b" and "B.dat": case folded, shorter first
     EXPECT_EQ(RowName(2), "B.dat");
-    EXPECT_EQ(form->SortColumn, 0);
+    EXPECT_EQ(Ui().SortColumn(), 0);
     for (int row = 0; row < 4; ++row)
-        EXPECT_EQ(form->Archive.FileName(static_cast<std::size_t>(form->Model().EntryOfRow(row))), RowName(row));
+        EXPECT_EQ(Ui().Archive().FileName(static_cast<std::size_t>(Ui().Model().EntryOfRow(row))), RowName(row));
 }
 
 TEST_F(WindowTest, SizeSortsAsNumbersAndUnknownAsText)
@@ -141,7 +142,7 @@ TEST_F(WindowTest, ACatalogueCutShortIsReportedAndListed)
     WriteFile(path, XArcHeader(0, 5, 0) + XArcRecord("a", 0, 0) + XArcRecord("b", 0, 0) + XArcRecord("c", 0, 0));
     Open(path);
     EXPECT_EQ(events.events, std::vector<std::string>{"message: Error. Wrong FilesCount. FilesCount: 5 Real files count 3"});
-    EXPECT_EQ(form->Model().rowCount(), 3);
+    EXPECT_EQ(Ui().Model().rowCount(), 3);
 }
 
 TEST_F(WindowTest, ExtremeSizesSortWithoutOverflow)
@@ -169,7 +170,7 @@ TEST_F(WindowTest, TheSelectionHandlerRunsOncePerAction)
     EXPECT_TRUE(events.events.empty());
     SelectRows({2, 0});
     EXPECT_EQ(Panel(0), "Line:1");
-    form->ListView1->clearSelection();
+    Ui().ListView1()->clearSelection();
     Settle();
     EXPECT_EQ(Panel(0), "Line:0");
     EXPECT_TRUE(events.events.empty());
@@ -197,7 +198,7 @@ TEST_F(WindowTest, ExtractionWritesSelectedRowsInDisplayOrderIntoTheChosenFolder
     WriteFile(out / "mid", "old");
     events.answers = {false};
     dialogs.folderAnswers.push_back(out.Path().string());
-    form->Extract1->trigger();
+    Ui().Extract1()->trigger();
     EXPECT_EQ(dialogs.folderInstructions.back(), "Choose destination folder");
     EXPECT_EQ(dialogs.folderStarts.back(), std::filesystem::current_path().string());
     EXPECT_EQ(ReadFile(out / "small"), "s");
@@ -205,13 +206,13 @@ TEST_F(WindowTest, ExtractionWritesSelectedRowsInDisplayOrderIntoTheChosenFolder
     EXPECT_EQ(ReadFile(out / "big"), std::string(30, 'b'));
     EXPECT_FALSE(std::filesystem::exists(out / "skip"));
     EXPECT_EQ(Panel(2), "Done");
-    EXPECT_EQ(form->LastExtractDir, out.Path().string());
+    EXPECT_EQ(Ui().LastExtractDir(), out.Path().string());
 
     dialogs.folderAnswers.push_back(std::nullopt);
-    form->Extract1->trigger();
+    Ui().Extract1()->trigger();
     EXPECT_EQ(dialogs.folderStarts.back(), out.Path().string());
     EXPECT_EQ(Panel(2), "");
-    EXPECT_EQ(form->LastExtractDir, out.Path().string());
+    EXPECT_EQ(Ui().LastExtractDir(), out.Path().string());
 }
 
 TEST_F(WindowTest, ErrorsOfAHandlerAreReportedAndTheWindowGoesOn)
@@ -222,14 +223,14 @@ TEST_F(WindowTest, ErrorsOfAHandlerAreReportedAndTheWindowGoesOn)
     TempDir out;
     dialogs.folderAnswers.push_back(out.Path().string());
     events.events.clear();
-    form->Extract1->trigger();
+    Ui().Extract1()->trigger();
     ASSERT_EQ(events.events.size(), 1u);
     EXPECT_EQ(events.events[0].rfind("message: Cannot create file \"", 0), 0u) << events.events[0];
     EXPECT_EQ(events.events[0].back(), '.');
     EXPECT_TRUE(std::filesystem::exists(out / "first"));
     EXPECT_FALSE(std::filesystem::exists(out / "last"));
     EXPECT_EQ(Panel(2), "");
-    EXPECT_TRUE(form->Open1->isEnabled());
+    EXPECT_TRUE(Ui().Open1()->isEnabled());
 }
 
 TEST_F(WindowTest, HostileNamesAreRefusedWhenExtracting)
@@ -241,7 +242,7 @@ TEST_F(WindowTest, HostileNamesAreRefusedWhenExtracting)
     std::filesystem::create_directory(root.Path() / "out");
     dialogs.folderAnswers.push_back((root.Path() / "out").string());
     events.events.clear();
-    form->Extract1->trigger();
+    Ui().Extract1()->trigger();
     EXPECT_FALSE(std::filesystem::exists(root.Path() / "up.txt"));
     EXPECT_TRUE(std::filesystem::exists(root.Path() / "out" / "ok.txt"));
     EXPECT_EQ(events.events.front(), "beep");
@@ -258,10 +259,10 @@ TEST_F(WindowTest, AMillionEntriesAreListedThroughTheModel)
     const std::string path = dir_ / "million.xarc";
     WriteFile(path, bytes);
     Open(path);
-    EXPECT_EQ(form->Model().rowCount(), 1'000'000);
-    form->ListView1->selectAll();
+    EXPECT_EQ(Ui().Model().rowCount(), 1'000'000);
+    Ui().ListView1()->selectAll();
     Settle();
-    EXPECT_EQ(form->CurrentRow(), 0);
+    EXPECT_EQ(Ui().CurrentRow(), 0);
     EXPECT_EQ(Panel(0), "Line:1");
 }
 
@@ -280,20 +281,20 @@ TEST_F(WindowTest, RecentArchivesAreRememberedNewestFirstAndMissingOnesGreyedOut
     for (const std::string& path : paths)
         Open(path);
     Open(paths[5]);
-    const std::vector<std::string> recent = form->RecentArchives();
+    const std::vector<std::string> recent = Ui().RecentArchives();
     ASSERT_EQ(recent.size(), 8u);
     EXPECT_EQ(recent[0], paths[5]);
     EXPECT_EQ(recent[1], paths[9]);
     EXPECT_EQ(recent[7], paths[2]);
 
     std::filesystem::remove(paths[9]);
-    Q_EMIT form->Recent1->aboutToShow();
-    const QList<QAction*> items = form->Recent1->actions();
+    Q_EMIT Ui().Recent1()->aboutToShow();
+    const QList<QAction*> items = Ui().Recent1()->actions();
     ASSERT_EQ(items.size(), 8);
     EXPECT_TRUE(items[0]->isEnabled());
     EXPECT_FALSE(items[1]->isEnabled());
     items[2]->trigger();
-    EXPECT_EQ(form->OpenDialog1.FileName, paths[8]);
+    EXPECT_EQ(Ui().OpenDialog1FileName(), paths[8]);
     // The window's own keys are not touched by the list.
     EXPECT_FALSE(app::IniFile::Load(SettingsPath()).Value("TForm1", "Recent1").has_value());
 }

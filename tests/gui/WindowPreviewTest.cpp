@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "IniFile.h"
+#include "PictureSaving.h"
 #include "_MyFunc/NumberFormat.h"
 #include "StoredNumber.h"
 #include "WindowFixture.h"
@@ -105,34 +106,34 @@ TEST_F(PreviewTest, AnXmgShowsItsPictureHeaderAndTiming)
 {
     SelectRows({0});
     EXPECT_TRUE(events.events.empty());
-    ASSERT_NE(form->Image1->Picture(), nullptr);
-    EXPECT_TRUE(SamePixels(*form->Image1->Picture(), *Decoded(Xmg(20, 10))));
-    EXPECT_EQ(Caption(form->Label3).substr(0, 29), "RGB: 10 200 30  [ 0A C8 1E ]\r");
+    ASSERT_NE(Ui().Image1()->Picture(), nullptr);
+    EXPECT_TRUE(SamePixels(*Ui().Image1()->Picture(), *Decoded(Xmg(20, 10))));
+    EXPECT_EQ(Caption(Ui().Label3()).substr(0, 29), "RGB: 10 200 30  [ 0A C8 1E ]\r");
     EXPECT_TRUE(std::regex_match(Panel(2), std::regex(" Extract time: \\d+[.,]\\d{3} sec\\.")));
     EXPECT_EQ(Panel(0), "Line:1");
-    EXPECT_EQ(form->Image1->width(), 20);
-    EXPECT_TRUE(form->Savepicture1->isEnabled());
-    EXPECT_TRUE(form->SpeedButton1->isVisible());
-    EXPECT_FALSE(form->SpeedButton3->isVisible());
-    EXPECT_EQ(Caption(form->Label6), "Brightness: 100%");
+    EXPECT_EQ(Ui().Image1()->width(), 20);
+    EXPECT_TRUE(Ui().Savepicture1()->isEnabled());
+    EXPECT_TRUE(Ui().SpeedButton1()->isVisible());
+    EXPECT_FALSE(Ui().SpeedButton3()->isVisible());
+    EXPECT_EQ(Caption(Ui().Label6()), "Brightness: 100%");
 
-    form->CheckBox1->click();
-    EXPECT_EQ(form->Image1->width(), 40);
-    EXPECT_EQ(form->Image1->height(), 20);
+    Ui().CheckBox1()->click();
+    EXPECT_EQ(Ui().Image1()->width(), 40);
+    EXPECT_EQ(Ui().Image1()->height(), 20);
 }
 
 TEST_F(PreviewTest, XmgFailuresKeepThePreviousPicture)
 {
     SelectRows({1});
-    const Bitmap* before = form->Image1->Picture();
+    const Bitmap* before = Ui().Image1()->Picture();
     ASSERT_NE(before, nullptr);
     const auto kept = Decoded(Xmg(6, 4));
 
     SelectRows({2});
     EXPECT_EQ(events.events, (std::vector<std::string>{"message: Error. Size of file = 0.", "beep"}));
-    EXPECT_TRUE(SamePixels(*form->Image1->Picture(), *kept));
-    EXPECT_EQ(Caption(form->Label3).substr(0, 10), "RGB: 0 0 0");
-    EXPECT_TRUE(form->Savepicture1->isEnabled());
+    EXPECT_TRUE(SamePixels(*Ui().Image1()->Picture(), *kept));
+    EXPECT_EQ(Caption(Ui().Label3()).substr(0, 10), "RGB: 0 0 0");
+    EXPECT_TRUE(Ui().Savepicture1()->isEnabled());
 
     events.events.clear();
     SelectRows({3});
@@ -146,27 +147,27 @@ TEST_F(PreviewTest, XmgFailuresKeepThePreviousPicture)
     std::filesystem::remove(archive_);
     SelectRows({0});
     EXPECT_EQ(events.events, (std::vector<std::string>{"beep", "message: Error. File '" + archive_ + "' is not exists."}));
-    EXPECT_TRUE(SamePixels(*form->Image1->Picture(), *kept));
+    EXPECT_TRUE(SamePixels(*Ui().Image1()->Picture(), *kept));
 }
 
 TEST_F(PreviewTest, ATextureShowsTheChosenImageWithItsControls)
 {
     SelectRows({4});
     EXPECT_TRUE(events.events.empty());
-    EXPECT_EQ(form->TMImageName, "bark");
-    EXPECT_TRUE(form->Edit2->isVisible());
-    EXPECT_TRUE(form->SpeedButton3->isVisible());
-    EXPECT_EQ(form->Edit2->maximum(), 2);
-    EXPECT_EQ(form->Image1->Picture()->Height(), 16 + 4 + 8 + 4 + 4 + 4 + 2 + 4 + 1);
+    EXPECT_EQ(Ui().TMImageName(), "bark");
+    EXPECT_TRUE(Ui().Edit2()->isVisible());
+    EXPECT_TRUE(Ui().SpeedButton3()->isVisible());
+    EXPECT_EQ(Ui().Edit2()->maximum(), 2);
+    EXPECT_EQ(Ui().Image1()->Picture()->Height(), 16 + 4 + 8 + 4 + 4 + 4 + 2 + 4 + 1);
 
-    form->Edit2->setValue(2);
+    Ui().Edit2()->setValue(2);
     Settle();
-    EXPECT_EQ(form->TMImageName, "leaf");
-    EXPECT_EQ(form->Image1->Picture()->Width(), 8);
-    form->CheckBox2->click();
+    EXPECT_EQ(Ui().TMImageName(), "leaf");
+    EXPECT_EQ(Ui().Image1()->Picture()->Width(), 8);
+    Ui().CheckBox2()->click();
     Settle();
-    EXPECT_EQ(form->Image1->Picture()->Height(), 4);
-    EXPECT_EQ(Caption(form->Label3).substr(0, 15), "Identifer: BIFF");
+    EXPECT_EQ(Ui().Image1()->Picture()->Height(), 4);
+    EXPECT_EQ(Caption(Ui().Label3()).substr(0, 15), "Identifer: BIFF");
 
     events.events.clear();
     form->Label3Click();
@@ -177,16 +178,16 @@ TEST_F(PreviewTest, ATextureShowsTheChosenImageWithItsControls)
 TEST_F(PreviewTest, ATextureWithoutPictureReportsAndKeepsThePrevious)
 {
     SelectRows({4});
-    const std::vector<std::uint8_t> before(form->Image1->Picture()->Bytes(),
-                                           form->Image1->Picture()->Bytes() + form->Image1->Picture()->ByteCount());
+    const Bitmap& shown = *Ui().Image1()->Picture();
+    const std::vector<std::uint8_t> before(shown.Bytes(), shown.Bytes() + shown.ByteCount());
     SelectRows({5});
     EXPECT_EQ(events.events, (std::vector<std::string>{"message: Error. Wrong identifer : '", "message: Error. BitMap = 0.",
                                                        "beep"}));
-    EXPECT_EQ(Caption(form->Label3), "Identifer: ");
-    EXPECT_EQ(form->TMImageName, "");
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), form->Image1->Picture()->Bytes()));
-    EXPECT_FALSE(form->Edit2->isVisible());
-    EXPECT_TRUE(form->Savepicture1->isEnabled());
+    EXPECT_EQ(Caption(Ui().Label3()), "Identifer: ");
+    EXPECT_EQ(Ui().TMImageName(), "");
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), Ui().Image1()->Picture()->Bytes()));
+    EXPECT_FALSE(Ui().Edit2()->isVisible());
+    EXPECT_TRUE(Ui().Savepicture1()->isEnabled());
 }
 
 TEST_F(PreviewTest, AMeshShowsItsSummaryAndTheClickPicksRowsByModifierKeys)
@@ -194,10 +195,10 @@ TEST_F(PreviewTest, AMeshShowsItsSummaryAndTheClickPicksRowsByModifierKeys)
     SelectRows({6});
     TCirFile cir;
     ReadCirFile(AsBytes(Mesh()), cir);
-    EXPECT_EQ(Caption(form->Label3), CirDisplayText(cir));
-    EXPECT_TRUE(form->Label3->isVisible());
-    EXPECT_FALSE(form->ScrollBox1->isVisible());
-    EXPECT_FALSE(form->Savepicture1->isEnabled());
+    EXPECT_EQ(Caption(Ui().Label3()), CirDisplayText(cir));
+    EXPECT_TRUE(Ui().Label3()->isVisible());
+    EXPECT_FALSE(Ui().ScrollBox1()->isVisible());
+    EXPECT_FALSE(Ui().Savepicture1()->isEnabled());
 
     const struct {
         bool shift, control;
@@ -216,7 +217,7 @@ TEST_F(PreviewTest, AMeshWithAWrongSignatureShowsWhatWasRead)
 {
     SelectRows({7});
     EXPECT_EQ(events.events, (std::vector<std::string>{"beep", "message: Wrong signature 1"}));
-    const std::string caption = Caption(form->Label3);
+    const std::string caption = Caption(Ui().Label3());
     EXPECT_NE(caption.find("0 hull :: hull.tm :: 2\r\n\r\n"), std::string::npos);
     EXPECT_EQ(caption.find("MaterInd"), std::string::npos);
 }
@@ -225,33 +226,44 @@ TEST_F(PreviewTest, OtherEntriesClearThePreviewAndClicksOnTheLabelDoNothing)
 {
     SelectRows({0});
     SelectRows({8});
-    EXPECT_FALSE(form->ScrollBox1->isVisible());
-    EXPECT_EQ(Caption(form->Label3), "");
-    EXPECT_FALSE(form->Savepicture1->isEnabled());
+    EXPECT_FALSE(Ui().ScrollBox1()->isVisible());
+    EXPECT_EQ(Caption(Ui().Label3()), "");
+    EXPECT_FALSE(Ui().Savepicture1()->isEnabled());
     EXPECT_NE(Panel(2), "");  // the last timing stays
     events.events.clear();
     form->Label3Click();
-    form->ListView1->clearSelection();
+    Ui().ListView1()->clearSelection();
     Settle();
     form->Label3Click();
     EXPECT_TRUE(events.events.empty());
 }
 
+TEST_F(PreviewTest, OpeningAnArchiveAgainHidesThePreviewAndDisablesSaving)
+{
+    SelectRows({0});
+    ASSERT_TRUE(Ui().Savepicture1()->isEnabled());
+    Open(archive_);
+    EXPECT_FALSE(Ui().Savepicture1()->isEnabled());
+    EXPECT_TRUE(Ui().Extract1()->isEnabled());
+    EXPECT_FALSE(Ui().ScrollBox1()->isVisible());
+    EXPECT_EQ(Caption(Ui().Label3()), "");
+}
+
 TEST_F(PreviewTest, BrightnessButtonsCompoundAndAreStoredAtOnce)
 {
     SelectRows({0});
-    PressButton(form->SpeedButton1);
+    PressButton(Ui().SpeedButton1());
     EXPECT_EQ(StoredBrightness(), "1.04999995231628");
-    PressButton(form->SpeedButton1, 9);
-    EXPECT_EQ(Caption(form->Label6), "Brightness: 163%");
+    PressButton(Ui().SpeedButton1(), 9);
+    EXPECT_EQ(Caption(Ui().Label6()), "Brightness: 163%");
     auto expected = Decoded(Xmg(20, 10));
     AdjustBrightness(*expected, FactorAfterPresses(10));
-    EXPECT_TRUE(SamePixels(*form->Image1->Picture(), *expected));
-    PressButton(form->SpeedButton3);
-    EXPECT_EQ(Caption(form->Label6), "Brightness: 100%");
+    EXPECT_TRUE(SamePixels(*Ui().Image1()->Picture(), *expected));
+    PressButton(Ui().SpeedButton3());
+    EXPECT_EQ(Caption(Ui().Label6()), "Brightness: 100%");
     EXPECT_EQ(StoredBrightness(), "1");
-    PressButton(form->SpeedButton2, 3);
-    EXPECT_EQ(Caption(form->Label6), "Brightness: 86%");
+    PressButton(Ui().SpeedButton2(), 3);
+    EXPECT_EQ(Caption(Ui().Label6()), "Brightness: 86%");
 }
 
 TEST_F(PreviewTest, SavingWritesTheDecodedPictureAtFactorOneInTheChosenFormat)
@@ -261,13 +273,13 @@ TEST_F(PreviewTest, SavingWritesTheDecodedPictureAtFactorOneInTheChosenFormat)
     EXPECT_TRUE(dialogs.saveProposals.empty());
 
     SelectRows({0});
-    PressButton(form->SpeedButton1, 3);
+    PressButton(Ui().SpeedButton1(), 3);
     const std::string bmp = dir_ / "really-a-bmp.jpg";
     const std::string jpeg = dir_ / "picture.jpg";
     const std::string png = dir_ / "picture.png";
     dialogs.saveAnswers = {app::SaveChoice{bmp, 1}, app::SaveChoice{jpeg, 0}, app::SaveChoice{png, 2}};
     for (int i = 0; i < 3; ++i)
-        form->Savepicture1->trigger();
+        Ui().Savepicture1()->trigger();
     EXPECT_EQ(dialogs.saveProposals.front(), "pics\\sky");
     EXPECT_EQ(dialogs.saveFilters,
               (std::vector<std::string>{"Jpeg image (*.jpg)", "Bitmap image (*.bmp)", "PNG image (*.png)"}));
@@ -280,7 +292,7 @@ TEST_F(PreviewTest, SavingWritesTheDecodedPictureAtFactorOneInTheChosenFormat)
     EXPECT_EQ(static_cast<std::uint8_t>(bmpBytes[56]), bottomLeft[0]);
     EXPECT_EQ(ReadFile(jpeg).substr(0, 3), "\xFF\xD8\xFF");
     EXPECT_EQ(ReadFile(png).substr(1, 3), "PNG");
-    EXPECT_EQ(Caption(form->Label6), "Brightness: 116%");
+    EXPECT_EQ(Caption(Ui().Label6()), "Brightness: 116%");
 
     SelectRows({4});
     dialogs.saveAnswers = {std::nullopt};
@@ -290,9 +302,9 @@ TEST_F(PreviewTest, SavingWritesTheDecodedPictureAtFactorOneInTheChosenFormat)
 
 TEST_F(PreviewTest, SettingsComeBackInANewWindow)
 {
-    form->CheckBox1->click();
-    form->CheckBox2->click();
-    PressButton(form->SpeedButton1, 2);
+    Ui().CheckBox1()->click();
+    Ui().CheckBox2()->click();
+    PressButton(Ui().SpeedButton1(), 2);
     form->close();
     const app::IniFile settings = app::IniFile::Load(SettingsPath());
     EXPECT_EQ(settings.Value("TForm1", "OpenDialog1.FileName").value_or(""), archive_);
@@ -302,10 +314,10 @@ TEST_F(PreviewTest, SettingsComeBackInANewWindow)
     form = std::make_unique<app::TForm1>(dialogs);
     form->show();
     Settle();
-    EXPECT_TRUE(form->CheckBox1->isChecked());
-    EXPECT_FALSE(form->CheckBox2->isChecked());
-    EXPECT_EQ(form->OpenDialog1.FileName, archive_);
-    EXPECT_FLOAT_EQ(form->Brightness, FactorAfterPresses(2));
+    EXPECT_TRUE(Ui().CheckBox1()->isChecked());
+    EXPECT_FALSE(Ui().CheckBox2()->isChecked());
+    EXPECT_EQ(Ui().OpenDialog1FileName(), archive_);
+    EXPECT_FLOAT_EQ(Ui().Brightness(), FactorAfterPresses(2));
 }
 
 TEST_F(PreviewTest, AStoredFactorIsTakenAtTheFirstShowAndKeptAsText)
@@ -317,11 +329,38 @@ TEST_F(PreviewTest, AStoredFactorIsTakenAtTheFirstShowAndKeptAsText)
     form = std::make_unique<app::TForm1>(dialogs);
     form->show();
     Settle();
-    EXPECT_FLOAT_EQ(form->Brightness, 1.5f);
+    EXPECT_FLOAT_EQ(Ui().Brightness(), 1.5f);
     form->close();
     const app::IniFile after = app::IniFile::Load(SettingsPath());
     EXPECT_EQ(after.Value("TForm1", "Brightness1").value_or(""), "1,5");
     EXPECT_EQ(after.Value("other", "keep").value_or(""), "this, too");
+}
+
+TEST(PictureSaving, ProposesANameByTheEntrysKind)
+{
+    app::TmPreview texture;
+    texture.CurrentTM.Chunks.resize(2);
+    texture.TMImageName = "bark";
+    const app::TmPreview unread;
+    const struct {
+        const char* entry;
+        const app::TmPreview& tm;
+        const char* proposed;
+    } cases[] = {
+        {"pics\\sky.xmg", unread, "pics\\sky"},
+        {"a.b\\FLAT.XMG", unread, "a.b\\FLAT"},
+        {"tree.tm", texture, "bark"},
+        {"tree.TM", unread, "tree3"},  // no chunks: the name and the image number
+        {"notes.txt", texture, "last"},
+        {"pics.xmg\\readme", unread, "last"},  // the dot belongs to a folder
+    };
+    for (const auto& [entry, tm, proposed] : cases) {
+        ScriptedDialogs dialogs;
+        app::PictureSaving saving(dialogs);
+        saving.SaveDialog1.FileName = "last";
+        saving.ProposeNameFor(entry, tm, 3);
+        EXPECT_EQ(saving.SaveDialog1.FileName, proposed) << entry;
+    }
 }
 
 TEST(StoredNumber, TextToNumberRules)

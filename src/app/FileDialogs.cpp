@@ -1,0 +1,57 @@
+#include "FileDialogs.h"
+
+#include <QFileDialog>
+#include <QStringList>
+
+#include <algorithm>
+
+#include "QtPaths.h"
+#include "QtText.h"
+
+namespace morvek::app {
+
+namespace {
+
+QStringList QtFilters(const std::vector<std::string>& filters)
+{
+    QStringList list;
+    for (const std::string& filter : filters)
+        list << ToQtText(filter);
+    return list;
+}
+
+}  // namespace
+
+std::optional<std::string> QtFileDialogs::OpenFile(const std::string& start, const std::vector<std::string>& filters)
+{
+    const QString chosen = QFileDialog::getOpenFileName(parent_, QString(), ToQtPath(start),
+                                                        QtFilters(filters).join(QStringLiteral(";;")));
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return FromQtPath(chosen);
+}
+
+std::optional<SaveChoice> QtFileDialogs::SaveFile(const std::string& proposed, const std::vector<std::string>& filters,
+                                                  const std::string& defaultSuffix)
+{
+    QFileDialog dialog(parent_);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(QtFilters(filters));
+    dialog.setDefaultSuffix(ToQtText(defaultSuffix));
+    dialog.selectFile(ToQtPath(proposed));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const int filter = static_cast<int>(dialog.nameFilters().indexOf(dialog.selectedNameFilter()));
+    return SaveChoice{FromQtPath(dialog.selectedFiles().front()), std::max(filter, 0)};
+}
+
+std::optional<std::string> QtFileDialogs::ChooseFolder(const std::string& instruction, const std::string& start)
+{
+    const QString chosen = QFileDialog::getExistingDirectory(parent_, ToQtText(instruction), ToQtPath(start));
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return FromQtPath(chosen);
+}
+
+}  // namespace morvek::app

@@ -1,0 +1,43 @@
+#pragma once
+// The entry list's selection as catalogue entries. The current row is the
+// first selected row in display order; each row carries its entry.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "formats/xarc/XArc.h"
+
+class QTableView;
+
+namespace morvek::app {
+
+class CatalogueModel;
+
+class ListSelection {
+public:
+    ListSelection(const QTableView& list, const CatalogueModel& model, const TXArc& archive)
+        : list_(list), model_(model), archive_(archive)
+    {
+    }
+
+    // -1 when no row is selected.
+    int CurrentRow() const;
+    bool RowInList(int row) const;
+    // The entry a listed row shows; none (after a beep) when the row's entry
+    // lies outside the catalogue.
+    std::optional<std::int32_t> EntryOfListedRow(int row) const;
+    // The current row's entry; none when no listed row is selected.
+    std::optional<std::int32_t> SelectedEntry() const;
+    std::vector<std::int32_t> EntriesInDisplayOrder() const;
+    // The first row showing an entry of this name.
+    std::optional<int> RowNamed(std::string_view name) const;
+
+private:
+    const QTableView& list_;
+    const CatalogueModel& model_;
+    const TXArc& archive_;
+};
+
+}  // namespace morvek::app

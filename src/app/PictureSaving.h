@@ -1,0 +1,39 @@
+#pragma once
+// The file the "Save picture ..." command writes: the name proposed for the
+// shown entry, the save dialog and the picture file in the chosen format.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "FileDialogs.h"
+#include "imaging/Bitmap.h"
+
+namespace morvek::app {
+
+class TmPreview;
+
+class PictureSaving {
+public:
+    explicit PictureSaving(FileDialogs& dialogs) : dialogs_(dialogs) {}
+
+    // An XMG entry proposes its name without the extension; a TM entry the
+    // image shown (when the texture has chunks) or its name without the
+    // extension and the image number; other entries keep the last name.
+    void ProposeNameFor(std::string_view entryName, const TmPreview& tm, std::int32_t imageNumber);
+    // The file and format chosen; none when cancelled.
+    std::optional<SaveChoice> AskForFile();
+    // The format follows the chosen filter, not the name's extension.
+    static void Write(const Bitmap& picture, const SaveChoice& choice);
+
+    // The dialog keeps the last name between uses.
+    struct {
+        std::string FileName;
+    } SaveDialog1;
+
+private:
+    FileDialogs& dialogs_;
+};
+
+}  // namespace morvek::app

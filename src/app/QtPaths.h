@@ -1,0 +1,25 @@
+#pragma once
+// Paths as the window keeps them (raw bytes, as the core does) and as Qt
+// shows them, and the few places the window needs: file names are bytes on
+// Linux, so no byte may be lost either way.
+
+#include <string>
+
+class QString;
+
+namespace morvek::app {
+
+std::string FromQtPath(const QString& path);
+QString ToQtPath(const std::string& path);
+
+// The last part of a path, without its folders.
+std::string FileNamePart(const std::string& path);
+
+// The process's working folder; empty when it cannot be told.
+std::string CurrentFolder();
+
+// The settings file: the program file's name with ".INI", in the user's
+// configuration folder ($XDG_CONFIG_HOME, else ~/.config).
+std::string SettingsFilePath();
+
+}  // namespace morvek::app

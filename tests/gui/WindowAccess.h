@@ -1,0 +1,56 @@
+#pragma once
+// What the window's tests look at and press: the controls and the lasting
+// state of a real window, read through the window's own access type. Tests
+// never reach the widgets any other way.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTableView>
+#include <QToolButton>
+
+#include "CatalogueModel.h"
+#include "ListSelection.h"
+#include "PictureView.h"
+#include "TForm1.h"
+
+namespace morvek::app {
+
+struct TForm1::TestAccess {
+    TForm1& form;
+
+    QAction* Open1() const { return form.Open1; }
+    QAction* Extract1() const { return form.Extract1; }
+    QAction* Savepicture1() const { return form.Savepicture1; }
+    QAction* Exit1() const { return form.Exit1; }
+    QMenu* Recent1() const { return form.Recent1; }
+    QTableView* ListView1() const { return form.ListView1; }
+    CatalogueModel& Model() const { return *form.model_; }
+    QLabel* Label3() const { return form.Label3; }
+    QLabel* Label4() const { return form.Label4; }
+    QLabel* Label5() const { return form.Label5; }
+    QLabel* Label6() const { return form.Label6; }
+    QSpinBox* Edit2() const { return form.Edit2; }
+    QCheckBox* CheckBox1() const { return form.CheckBox1; }
+    QCheckBox* CheckBox2() const { return form.CheckBox2; }
+    QToolButton* SpeedButton1() const { return form.SpeedButton1; }
+    QToolButton* SpeedButton2() const { return form.SpeedButton2; }
+    QToolButton* SpeedButton3() const { return form.SpeedButton3; }
+    QScrollArea* ScrollBox1() const { return form.ScrollBox1; }
+    PictureView* Image1() const { return form.Image1; }
+    QLabel* StatusPanel(int index) const { return form.StatusPanels[index]; }
+
+    int CurrentRow() const { return form.selection_->CurrentRow(); }
+    const TXArc& Archive() const { return form.Archive; }
+    int SortColumn() const { return form.SortColumn; }
+    const std::string& LastExtractDir() const { return form.LastExtractDir; }
+    const std::string& OpenDialog1FileName() const { return form.OpenDialog1.FileName; }
+    const std::string& TMImageName() const { return form.tm_.TMImageName; }
+    float Brightness() const { return form.brightness_.Brightness; }
+    std::vector<std::string> RecentArchives() const { return form.settings_.RecentArchives(); }
+};
+
+}  // namespace morvek::app
