@@ -2,16 +2,17 @@
 
 #include <bit>
 
+#include "_MyFunc/ByteWriter.h"
 #include "_MyFunc/NumberFormat.h"
+#include "fixtures/CirBuilder.h"
 #include "formats/cir/Cir.h"
 #include "formats/cir/CirText.h"
-#include "support/ByteWriter.h"
-#include "support/CirBuilder.h"
 #include "support/RecordingEvents.h"
 
 namespace morvek {
 namespace {
 
+using namespace morvek::fixtures;
 using namespace morvek::testing;
 
 bool Read(const std::string& bytes, TCirFile& cir)

@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "_MyFunc/ByteWriter.h"
+#include "fixtures/XArcBuilder.h"
 #include "formats/xarc/XArc.h"
-#include "support/ByteWriter.h"
 #include "support/RecordingEvents.h"
 #include "support/TempDir.h"
-#include "support/XArcBuilder.h"
 
 namespace morvek {
 namespace {
 
+using namespace morvek::fixtures;
 using namespace morvek::testing;
 
 class ReadXArcTest : public ::testing::Test {

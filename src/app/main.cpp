@@ -10,6 +10,7 @@
 
 #include "TForm1.h"
 #include "Toolkit.h"
+#include "Version.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("morvek-extractor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Morvek extractor"));
-    QApplication::setApplicationVersion(QStringLiteral(MORVEK_VERSION));
+    QApplication::setApplicationVersion(QString::fromLatin1(morvek::kVersion));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Browse, extract and preview .xarc game archives."));

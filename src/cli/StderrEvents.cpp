@@ -38,6 +38,11 @@ bool AskOnTerminal(const std::string& question)
 
 }  // namespace
 
+void ReportError(const std::string& text)
+{
+    std::fprintf(stderr, "morvek: %s\n", text.c_str());
+}
+
 void StderrEvents::Beep()
 {
     if (logEvents_)

@@ -15,11 +15,13 @@
 
 #include "ScriptedDialogs.h"
 #include "TForm1.h"
+#include "fixtures/XArcBuilder.h"
 #include "support/RecordingEvents.h"
 #include "support/TempDir.h"
-#include "support/XArcBuilder.h"
 
 namespace morvek::testing {
+
+using namespace morvek::fixtures;
 
 class WindowTest : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "Cir.h"
+#include "_MyFunc/CheckedInt.h"
 #include "_MyFunc/TextCompare.h"
 #include "_MyFunc/UserEvents.h"
 
@@ -38,7 +39,7 @@ std::optional<std::uint32_t> ReadWord(ByteCursor& in)
 std::optional<std::size_t> ReadCount(ByteCursor& in, std::size_t recordSize)
 {
     const auto count = ReadInt(in);
-    if (!count || *count < 0 || static_cast<std::size_t>(*count) > in.Remaining() / recordSize)
+    if (!count || !FitsInRemaining(*count, recordSize, in.Remaining()))
         return std::nullopt;
     return static_cast<std::size_t>(*count);
 }
@@ -51,7 +52,7 @@ bool ReadString(ByteCursor& in, std::string& text)
         return false;
     if (*length <= 0)
         return true;
-    if (static_cast<std::size_t>(*length) > in.Remaining())
+    if (!FitsInRemaining(*length, 1, in.Remaining()))
         return false;
     text = ToByteString(in.Take(static_cast<std::size_t>(*length)));
     return true;
