@@ -18,18 +18,14 @@ template <std::integral T>
 constexpr std::optional<T> TryAdd(T a, T b)
 {
     T sum;
-    if (__builtin_add_overflow(a, b, &sum))
-        return std::nullopt;
-    return sum;
+    return __builtin_add_overflow(a, b, &sum) ? std::nullopt : std::optional<T>(sum);
 }
 
 template <std::integral T>
 constexpr std::optional<T> TryMultiply(T a, T b)
 {
     T product;
-    if (__builtin_mul_overflow(a, b, &product))
-        return std::nullopt;
-    return product;
+    return __builtin_mul_overflow(a, b, &product) ? std::nullopt : std::optional<T>(product);
 }
 
 template <std::integral T>

@@ -8,10 +8,10 @@
 namespace morvek {
 
 struct MipLevel {
-    std::int32_t index = 0;
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    std::int64_t top = 0;  // first row of the level in the stacked picture
+    std::int32_t index;
+    std::int64_t width;
+    std::int64_t height;
+    std::int64_t top;  // first row of the level in the stacked picture
 };
 
 // Halving 32-bit sides this often reaches 0 x 0; every later level is empty.
