@@ -14,10 +14,8 @@ namespace morvek {
 namespace {
 
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;
-constexpr std::int64_t kHeaderSize = 12;
-constexpr std::int64_t kSmallestRecord = 9;  // an empty name and two integers
+constexpr std::int64_t kSmallestRecord = 1 + kXArcRecordIntegerBytes;  // an empty name
 constexpr std::int64_t kTypicalNameBytes = 40;
-constexpr std::size_t kRecordIntegerBytes = 8;  // Size and Unknown
 
 // Reads a file forward in large blocks and shows the parser the bytes not
 // yet consumed through a cursor; the catalogue is parsed in one pass without
@@ -94,7 +92,7 @@ void ReadRecord(BlockReader& reader, TXArc& archive)
     // name's end and the two integers follow.
     ByteCursor unconsumed = reader.Unconsumed(1);
     const std::size_t zero = unconsumed.Find(0);
-    if (zero != ByteCursor::npos && unconsumed.Remaining() - zero - 1 >= kRecordIntegerBytes) {
+    if (zero != ByteCursor::npos && unconsumed.Remaining() - zero - 1 >= std::size_t{kXArcRecordIntegerBytes}) {
         const std::string_view name = AsText(unconsumed.Take(zero));
         unconsumed.Skip(1);
         const auto size = unconsumed.ReadLE<std::int32_t>();
@@ -104,7 +102,7 @@ void ReadRecord(BlockReader& reader, TXArc& archive)
         return;
     }
     const std::string name = ReadLongName(reader);
-    ByteCursor fields = reader.Unconsumed(kRecordIntegerBytes);
+    ByteCursor fields = reader.Unconsumed(kXArcRecordIntegerBytes);
     const auto size = fields.ReadLE<std::int32_t>();
     const auto unknown = fields.ReadLE<std::int32_t>();
     reader.Consume(fields.Position());
@@ -123,7 +121,7 @@ void ReserveForCatalogue(TXArc& archive, std::int64_t fileSize)
 {
     if (archive.FilesCount <= 0)
         return;
-    const std::int64_t catalogueBytes = std::max<std::int64_t>(fileSize - kHeaderSize, 0);
+    const std::int64_t catalogueBytes = std::max<std::int64_t>(fileSize - kXArcHeaderBytes, 0);
     const std::int64_t records = std::min<std::int64_t>(archive.FilesCount, catalogueBytes / kSmallestRecord + 1);
     archive.Entries.reserve(static_cast<std::size_t>(records));
     archive.Names.reserve(static_cast<std::size_t>(std::min(catalogueBytes, records * kTypicalNameBytes)));
@@ -137,7 +135,7 @@ void ReadCatalogue(TFileStream& file, TXArc& archive)
     ClearXArc(archive);
     const std::int64_t fileSize = file.Size();
     BlockReader reader(file);
-    ByteCursor header = reader.Unconsumed(kHeaderSize);
+    ByteCursor header = reader.Unconsumed(kXArcHeaderBytes);
     archive.Unknown = header.ReadLE<std::int32_t>();
     archive.FilesCount = header.ReadLE<std::int32_t>();
     archive.BaseOffset = header.ReadLE<std::int32_t>();

@@ -14,6 +14,10 @@
 
 namespace morvek {
 
+constexpr std::int32_t kXArcHeaderBytes = 12;
+// Size and Unknown after each record's name and its zero byte.
+constexpr std::int32_t kXArcRecordIntegerBytes = 8;
+
 // 16 bytes, so that a million entries cost 16 MB besides their names.
 struct TXArcFileHeader {
     // End of this entry's name inside TXArc::Names; the name starts where the

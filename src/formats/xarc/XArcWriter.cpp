@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "XArc.h"
 #include "_MyFunc/ByteWriter.h"
 #include "_MyFunc/CheckedInt.h"
 
@@ -9,18 +10,15 @@ namespace morvek {
 
 namespace {
 
-constexpr std::int32_t kHeaderSize = 12;
-constexpr std::int32_t kRecordIntegerBytes = 8;  // Size and Unknown
-
 std::int32_t CatalogueEnd(const std::vector<XArcEntrySpec>& entries)
 {
-    std::int32_t end = kHeaderSize;
+    std::int32_t end = kXArcHeaderBytes;
     for (const XArcEntrySpec& entry : entries) {
         if (entry.Name.find('\0') != std::string::npos)
             throw std::invalid_argument("entry name holds a zero byte");
         if (entry.Name.size() > static_cast<std::size_t>(INT32_MAX))
             throw EIntOverflow();
-        end = CheckedAdd(end, CheckedAdd(static_cast<std::int32_t>(entry.Name.size()), 1 + kRecordIntegerBytes));
+        end = CheckedAdd(end, CheckedAdd(static_cast<std::int32_t>(entry.Name.size()), 1 + kXArcRecordIntegerBytes));
     }
     return end;
 }
