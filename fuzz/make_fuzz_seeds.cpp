@@ -19,8 +19,10 @@ using namespace morvek::fixtures;
 void WriteSeeds(const std::filesystem::path& folder, const std::vector<std::string>& seeds)
 {
     std::filesystem::create_directories(folder);
-    for (std::size_t i = 0; i < seeds.size(); ++i)
-        morvek::TFileStream::Create((folder / ("seed" + std::to_string(i))).string()).Write(seeds[i].data(), seeds[i].size());
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+        const std::string path = (folder / ("seed" + std::to_string(i))).string();
+        morvek::TFileStream::Create(path).Write(seeds[i].data(), seeds[i].size());
+    }
 }
 
 }  // namespace

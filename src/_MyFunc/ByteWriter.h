@@ -23,11 +23,6 @@ public:
         bytes_ += bytes;
         return *this;
     }
-    ByteWriter& Zeros(std::size_t count)
-    {
-        bytes_.append(count, '\0');
-        return *this;
-    }
     void Reserve(std::size_t size) { bytes_.reserve(size); }
 
     const std::string& Bytes() const { return bytes_; }
