@@ -17,9 +17,7 @@ build: deps
 run: build
 	@scripts/run
 
-test: deps
-	cmake --preset release >/dev/null
-	cmake --build --preset release -j $(JOBS)
+test: build
 	ctest --preset release
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)

@@ -1,7 +1,7 @@
 #include "BigPictures.h"
 
-#include "encoders/TmEncoder.h"
-#include "encoders/XmgEncoder.h"
+#include "fixtures/TmEncoder.h"
+#include "fixtures/XmgEncoder.h"
 
 namespace morvek::bench {
 
@@ -9,24 +9,24 @@ namespace {
 constexpr std::uint8_t kFill[3] = {40, 90, 200};
 }
 
-const encoders::RgbPicture& BigCard()
+const fixtures::RgbPicture& BigCard()
 {
-    static const encoders::RgbPicture card = encoders::TestCard(kBigSide, kBigSide, kFill);
+    static const fixtures::RgbPicture card = fixtures::TestCard(kBigSide, kBigSide, kFill);
     return card;
 }
 
 const std::string& BigLumaChromaXmg()
 {
-    static const std::string xmg = encoders::EncodeXmg(BigCard(), kFill, encoders::XmgTileKinds::LumaChromaOnly);
+    static const std::string xmg = fixtures::EncodeXmg(BigCard(), kFill, fixtures::XmgTileKinds::LumaChromaOnly);
     return xmg;
 }
 
 const std::string& BigTexture()
 {
     static const std::string tm = [] {
-        encoders::TmFileSpec texture;
-        texture.chunks = {encoders::ColourCubePalette(), encoders::EncodeTmImage("big", BigCard())};
-        return encoders::BuildTm(texture);
+        fixtures::TmFileSpec texture;
+        texture.chunks = {fixtures::ColourCubePalette(), fixtures::EncodeTmImage("big", BigCard())};
+        return fixtures::BuildTm(texture);
     }();
     return tm;
 }

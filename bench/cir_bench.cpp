@@ -8,7 +8,7 @@
 
 #include "formats/cir/Cir.h"
 #include "formats/cir/CirText.h"
-#include "support/CirBuilder.h"
+#include "fixtures/CirBuilder.h"
 
 namespace {
 
@@ -17,10 +17,10 @@ constexpr std::int32_t kVertices = 1'000'000;
 const std::string& MeshBytes()
 {
     static const std::string bytes = [] {
-        morvek::testing::CirFixture cir;
+        morvek::fixtures::CirFixture cir;
         cir.bones.resize(64);
-        cir.meshes = {morvek::testing::LargeMesh(kVertices, kVertices / 2, 60)};
-        return morvek::testing::BuildCir(cir);
+        cir.meshes = {morvek::fixtures::LargeMesh(kVertices, kVertices / 2, 60)};
+        return morvek::fixtures::BuildCir(cir);
     }();
     return bytes;
 }

@@ -18,12 +18,12 @@
 #include "CatalogueModel.h"
 #include "PictureView.h"
 #include "TForm1.h"
-#include "encoders/XmgEncoder.h"
+#include "fixtures/XArcBuilder.h"
+#include "fixtures/XmgEncoder.h"
 #include "formats/xarc/Extract.h"
 #include "formats/xmg/XmgBitmap.h"
 #include "imaging/Brightness.h"
 #include "support/TempDir.h"
-#include "support/XArcBuilder.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ struct Fixture {
         setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
         bench::WriteManyEntryArchive(million, 1'000'000, 4);
         const std::uint8_t fill[3] = {40, 90, 200};
-        testing::WriteFile(picture, testing::BuildXArc({{"big.xmg", encoders::EncodeXmg(encoders::TestCard(2048, 2048, fill), fill)}}));
+        testing::WriteFile(picture, fixtures::BuildXArc({{"big.xmg", fixtures::EncodeXmg(fixtures::TestCard(2048, 2048, fill), fill)}}));
     }
 };
 

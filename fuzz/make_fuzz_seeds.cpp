@@ -6,21 +6,23 @@
 #include <string>
 #include <vector>
 
-#include "encoders/TmEncoder.h"
-#include "encoders/XmgEncoder.h"
-#include "support/CirBuilder.h"
-#include "support/TempDir.h"
-#include "support/XArcBuilder.h"
+#include "_MyFunc/Streams.h"
+#include "fixtures/CirBuilder.h"
+#include "fixtures/TmEncoder.h"
+#include "fixtures/XArcBuilder.h"
+#include "fixtures/XmgEncoder.h"
 
 namespace {
 
-using namespace morvek::testing;
+using namespace morvek::fixtures;
 
 void WriteSeeds(const std::filesystem::path& folder, const std::vector<std::string>& seeds)
 {
     std::filesystem::create_directories(folder);
-    for (std::size_t i = 0; i < seeds.size(); ++i)
-        WriteFile((folder / ("seed" + std::to_string(i))).string(), seeds[i]);
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+        const std::string path = (folder / ("seed" + std::to_string(i))).string();
+        morvek::TFileStream::Create(path).Write(seeds[i].data(), seeds[i].size());
+    }
 }
 
 }  // namespace
@@ -44,7 +46,6 @@ int main(int argc, char** argv)
     CirFixture wrongSignature = mesh;
     wrongSignature.signature = "-NOSELGROUPx";
     WriteSeeds(out / "fuzz_cir", {BuildCir({}), BuildCir(mesh), BuildCir(wrongSignature)});
-    using namespace morvek::encoders;
     const std::uint8_t fill[3] = {1, 2, 3};
     WriteSeeds(out / "fuzz_xmg", {EncodeXmg(TestCard(12, 10, fill), fill), EncodeXmg(TestCard(7, 5, fill), fill, XmgTileKinds::LumaChromaOnly)});
     TmFileSpec texture;

@@ -2,21 +2,27 @@
 
 #include <bit>
 
+#include "_MyFunc/ByteWriter.h"
 #include "_MyFunc/NumberFormat.h"
+#include "fixtures/CirBuilder.h"
 #include "formats/cir/Cir.h"
 #include "formats/cir/CirText.h"
-#include "support/ByteWriter.h"
-#include "support/CirBuilder.h"
 #include "support/RecordingEvents.h"
 
 namespace morvek {
 namespace {
 
+using namespace morvek::fixtures;
 using namespace morvek::testing;
 
 bool Read(const std::string& bytes, TCirFile& cir)
 {
     return ReadCirFile(AsBytes(bytes), cir);
+}
+
+std::string Zeros(std::size_t count)
+{
+    return std::string(count, '\0');
 }
 
 CirFixtureMesh MeshWithBone1(std::vector<std::int32_t> values)
@@ -102,7 +108,7 @@ TEST(ReadCirFile, TheSignatureIgnoresLetterCaseOnly)
 TEST(ReadCirFile, ZeroAndNegativeStringLengthsGiveEmptyNamesAndConsumeNothing)
 {
     ByteWriter bytes;
-    bytes.Zeros(20).I32(2);
+    bytes.Raw(Zeros(20)).I32(2);
     bytes.I32(0).I32(11).I32(-5).U32(0).U32(0).U32(0);     // empty names, Number 11
     bytes.I32(-1).I32(12).I32(2).Raw("ab").U32(0).U32(0).U32(0);
     bytes.U32(0).I32(0).U32(0).Raw("-noselgroup-").I32(0);
@@ -124,10 +130,11 @@ TEST(ReadCirFile, CountsThatTheBytesCannotHoldStopReadingWithoutAllocating)
     } cases[] = {
         {"negative material count", header + ByteWriter().I32(-1).Bytes()},
         {"huge material count", header + ByteWriter().I32(INT32_MAX).Bytes()},
-        {"huge string", header + ByteWriter().I32(1).I32(INT32_MAX).Zeros(40).Bytes()},
-        {"huge bone count", header + ByteWriter().I32(0).U32(0).I32(0x10000000).Zeros(64).Bytes()},
+        {"huge string", header + ByteWriter().I32(1).I32(INT32_MAX).Raw(Zeros(40)).Bytes()},
+        {"huge bone count", header + ByteWriter().I32(0).U32(0).I32(0x10000000).Raw(Zeros(64)).Bytes()},
         {"negative mesh count", BuildCir({}).substr(0, 48) + ByteWriter().I32(-3).Bytes()},
-        {"huge vertex count", BuildCir({}).substr(0, 48) + ByteWriter().I32(1).I32(0).I32(INT32_MAX).Zeros(200).Bytes()},
+        {"huge vertex count",
+         BuildCir({}).substr(0, 48) + ByteWriter().I32(1).I32(0).I32(INT32_MAX).Raw(Zeros(200)).Bytes()},
         {"cut inside a mesh", BuildCir({{}, {}, {MeshWithBone1({1, 2, 3})}}).substr(0, 120)},
         {"nothing after the header", header},
         {"empty", ""},

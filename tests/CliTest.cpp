@@ -4,20 +4,20 @@
 
 #include <png.h>
 
-#include "encoders/TmEncoder.h"
-#include "encoders/XmgEncoder.h"
+#include "fixtures/CirBuilder.h"
+#include "fixtures/TmEncoder.h"
+#include "fixtures/XArcBuilder.h"
+#include "fixtures/XmgEncoder.h"
 #include "formats/xmg/XmgBitmap.h"
 #include "imaging/Brightness.h"
-#include "support/CirBuilder.h"
 #include "support/RunCommand.h"
 #include "support/TempDir.h"
-#include "support/XArcBuilder.h"
 
 namespace morvek {
 namespace {
 
 using namespace morvek::testing;
-using namespace morvek::encoders;
+using namespace morvek::fixtures;
 
 CommandResult Morvek(std::vector<std::string> arguments)
 {

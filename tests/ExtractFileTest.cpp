@@ -12,12 +12,13 @@
 #include "support/RecordingEvents.h"
 #include "support/TempDir.h"
 #include "support/TreeSnapshot.h"
-#include "support/XArcBuilder.h"
+#include "fixtures/XArcBuilder.h"
 
 namespace morvek {
 namespace {
 
 using namespace morvek::testing;
+using namespace morvek::fixtures;
 namespace fs = std::filesystem;
 
 // Runs `body` in a child process (for process-wide limits and identities)

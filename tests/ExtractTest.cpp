@@ -3,14 +3,15 @@
 #include <filesystem>
 
 #include "_MyFunc/Errors.h"
+#include "fixtures/XArcBuilder.h"
 #include "formats/xarc/Extract.h"
 #include "support/RecordingEvents.h"
 #include "support/TempDir.h"
-#include "support/XArcBuilder.h"
 
 namespace morvek {
 namespace {
 
+using namespace morvek::fixtures;
 using namespace morvek::testing;
 
 class ExtractTest : public ::testing::Test {

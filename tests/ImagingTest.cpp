@@ -10,28 +10,33 @@
 #include "imaging/Bitmap.h"
 #include "imaging/Brightness.h"
 #include "imaging/PictureWriters.h"
+#include "support/PixelAt.h"
 #include "support/TempDir.h"
 
 namespace morvek {
 namespace {
 
+using testing::PixelAt;
 using testing::ReadFile;
 using testing::TempDir;
 
-TEST(Bitmap, StartsWhiteIgnoresOutsidePixelsAndGrowsWhite)
+TEST(Bitmap, StartsWhiteAndIgnoresOutsidePixels)
 {
     auto bitmap = Bitmap::Create(3, 2);
-    EXPECT_EQ(bitmap->Pixel(2, 1), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(*bitmap, 2, 1), 0xFFFFFFu);
     bitmap->SetPixel(1, 1, 0x123456);
     bitmap->SetPixel(-1, 0, 0);
     bitmap->SetPixel(3, 0, 0);
     bitmap->SetPixel(0, 2, 0);
-    EXPECT_EQ(bitmap->Pixel(1, 1), 0x123456u);
+    EXPECT_EQ(PixelAt(*bitmap, 1, 1), 0x123456u);
     EXPECT_EQ(bitmap->Row(1)[3], 0x56);  // red first
-    ASSERT_TRUE(bitmap->Resize(5, 4));
-    EXPECT_EQ(bitmap->Pixel(1, 1), 0x123456u);
-    EXPECT_EQ(bitmap->Pixel(4, 3), 0xFFFFFFu);
-    EXPECT_EQ(bitmap->Pixel(4, 0), 0xFFFFFFu);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            if (x != 1 || y != 1) {
+                EXPECT_EQ(PixelAt(*bitmap, x, y), 0xFFFFFFu) << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST(Bitmap, SizesBeyondTheLimitsCannotBeProvided)
@@ -41,9 +46,6 @@ TEST(Bitmap, SizesBeyondTheLimitsCannotBeProvided)
     EXPECT_EQ(Bitmap::Create(65537, 1), nullptr);
     EXPECT_EQ(Bitmap::Create(-1, 5), nullptr);
     EXPECT_EQ(Bitmap::Create(16385, 16384), nullptr);  // more than 2^28 pixels
-    auto bitmap = Bitmap::Create(2, 2);
-    EXPECT_FALSE(bitmap->Resize(70000, 2));
-    EXPECT_EQ(bitmap->Width(), 2);
 }
 
 TEST(BrightnessTable, MatchesTheReferenceValues)
@@ -162,7 +164,7 @@ TEST(WriteBmp, TwentyFourBitBottomUpRowsPaddedToFourBytes)
             const std::size_t at = 54 + (2 - y) * rowBytes + x * 3;
             const std::uint32_t bgr = LE(bytes, at, 3);
             const std::uint32_t rgb = (bgr & 0xFF) << 16 | (bgr & 0xFF00) | bgr >> 16;
-            EXPECT_EQ(rgb, bitmap->Pixel(x, y));
+            EXPECT_EQ(rgb, PixelAt(*bitmap, x, y));
         }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 #include "_MyFunc/CheckedInt.h"
 #include "_MyFunc/Errors.h"
@@ -142,12 +143,45 @@ TEST(ColorRGB, PacksFirstIntoTheLowestByte)
     EXPECT_EQ(ColorRGB(255, 255, 255) >> 24, 0u);
 }
 
-TEST(CheckedInt, RaisesIntegerOverflowAtTheEdges)
+TEST(CheckedInt, AddAndMultiplySayWhenTheResultDoesNotFit)
 {
+    struct Case {
+        std::int32_t a, b;
+        std::optional<std::int32_t> sum, product;
+    };
+    const Case cases[] = {
+        {INT32_MAX - 1, 1, INT32_MAX, INT32_MAX - 1},
+        {INT32_MAX, 1, std::nullopt, INT32_MAX},
+        {INT32_MIN, -1, std::nullopt, std::nullopt},  // -INT32_MIN does not fit either
+        {46341, 46341, 92682, std::nullopt},          // just above the largest square
+        {46340, 46340, 92680, 2147395600},
+        {-2, -3, -5, 6},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TryAdd(c.a, c.b), c.sum) << c.a << " + " << c.b;
+        EXPECT_EQ(TryMultiply(c.a, c.b), c.product) << c.a << " * " << c.b;
+    }
     EXPECT_EQ(CheckedAdd(INT32_MAX - 1, 1), INT32_MAX);
     EXPECT_THROW(CheckedAdd(INT32_MAX, 1), EIntOverflow);
     EXPECT_THROW(CheckedAdd(INT32_MIN, -1), EIntOverflow);
     EXPECT_STREQ(EIntOverflow().what(), "Integer overflow");
+}
+
+TEST(CheckedInt, RecordsFitInWhatIsLeftOnlyWhenAllOfThemDo)
+{
+    struct Case {
+        std::int32_t count;
+        std::size_t recordBytes, remaining;
+        bool fits;
+    };
+    const Case cases[] = {
+        {0, 56, 0, true},          {3, 4, 12, true},    {3, 4, 11, false},
+        {-1, 1, 100, false},       {INT32_MAX, 1, 100, false},
+        {INT32_MAX, 16, SIZE_MAX, true},  // no product is formed that could wrap
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FitsInRemaining(c.count, c.recordBytes, c.remaining), c.fits)
+            << c.count << " x " << c.recordBytes << " in " << c.remaining;
 }
 
 TEST(ErrorReport, AddsAFullStopOnlyAfterCharactersThatSortAfterIt)

@@ -1,14 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "encoders/TmEncoder.h"
+#include "fixtures/TmEncoder.h"
 #include "formats/tm/Tm.h"
 #include "formats/tm/TmPicture.h"
+#include "support/PixelAt.h"
 #include "support/RecordingEvents.h"
 
 namespace morvek {
 namespace {
 
-using namespace morvek::encoders;
+using namespace morvek::fixtures;
+using testing::PixelAt;
 using testing::RecordingEvents;
 
 TTMFile Read(const TmFileSpec& texture)
@@ -268,8 +270,8 @@ TEST(TMToBitmap, EachImageTakesTheMostRecentPalette)
                    ImageChunk("B", 1, 1, 1, [](auto...) { return 0; })};
     const TTMFile tm = Read(texture);
     TmChoice choice;
-    EXPECT_EQ(Draw(tm, 1, false, choice)->Pixel(0, 0), 200u << 16);
-    EXPECT_EQ(Draw(tm, 2, false, choice)->Pixel(0, 0), 9u | 9u << 8 | 9u << 16);
+    EXPECT_EQ(PixelAt(*Draw(tm, 1, false, choice), 0, 0), 200u << 16);
+    EXPECT_EQ(PixelAt(*Draw(tm, 2, false, choice), 0, 0), 9u | 9u << 8 | 9u << 16);
     EXPECT_EQ(choice.PaletteIndex, 2);
 }
 
@@ -283,18 +285,18 @@ TEST(TMToBitmap, MipmapsStackWithFourRowGaps)
     EXPECT_EQ(all->Width(), 8);
     EXPECT_EQ(all->Height(), 27);
     const auto colour = [](std::uint32_t index) { return index | (index * 2 % 256) << 8 | 200u << 16; };
-    EXPECT_EQ(all->Pixel(0, 12), colour(1));   // level 1 starts at row 12
-    EXPECT_EQ(all->Pixel(0, 20), colour(2));   // level 2 at row 20
-    EXPECT_EQ(all->Pixel(0, 26), colour(3));   // level 3 at row 26
-    EXPECT_EQ(all->Pixel(0, 8), 0xFFFFFFu);    // gap
-    EXPECT_EQ(all->Pixel(5, 12), 0xFFFFFFu);   // right of a smaller level
+    EXPECT_EQ(PixelAt(*all, 0, 12), colour(1));   // level 1 starts at row 12
+    EXPECT_EQ(PixelAt(*all, 0, 20), colour(2));   // level 2 at row 20
+    EXPECT_EQ(PixelAt(*all, 0, 26), colour(3));   // level 3 at row 26
+    EXPECT_EQ(PixelAt(*all, 0, 8), 0xFFFFFFu);    // gap
+    EXPECT_EQ(PixelAt(*all, 5, 12), 0xFFFFFFu);   // right of a smaller level
     EXPECT_EQ(Draw(tm, 1, false, choice)->Height(), 8);
 
     texture.chunks[1].mipCount = 5;
     tm = Read(texture);
     all = Draw(tm, 1, true, choice);
     EXPECT_EQ(all->Height(), 31);
-    EXPECT_EQ(all->Pixel(0, 30), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(*all, 0, 30), 0xFFFFFFu);
 
     texture.chunks[1] = Image("Z", 8, 8, 0);
     all = Draw(Read(texture), 1, true, choice);
@@ -311,8 +313,8 @@ TEST(TMToBitmap, PixelsReadRowsOfTheLevelAndOutOfPaletteIndicesBeep)
     const TTMFile tm = Read(texture);
     TmChoice choice;
     const auto bitmap = Draw(tm, 1, true, choice);
-    EXPECT_EQ(bitmap->Pixel(3, 1) & 0xFF, 7u % 256 < 6 ? 7u : 0xFFu);  // byte 7 is outside the palette: white
-    EXPECT_EQ(bitmap->Pixel(1, 1) & 0xFF, 5u);                          // byte 5
+    EXPECT_EQ(PixelAt(*bitmap, 3, 1) & 0xFF, 7u % 256 < 6 ? 7u : 0xFFu);  // byte 7 is outside the palette: white
+    EXPECT_EQ(PixelAt(*bitmap, 1, 1) & 0xFF, 5u);                          // byte 5
     EXPECT_EQ(events.events, std::vector<std::string>(2, "beep"));      // bytes 6 and 7
 }
 
@@ -328,9 +330,9 @@ TEST(TMToBitmap, LevelBytesTheDataDidNotCoverDrawAsIndexZero)
     TmChoice choice;
     const auto bitmap = TMToBitmap(tm, 1, true, choice);
     ASSERT_NE(bitmap, nullptr);
-    EXPECT_EQ(bitmap->Pixel(1, 0), 2u | 4u << 8 | 200u << 16);  // a byte that arrived
-    EXPECT_EQ(bitmap->Pixel(3, 3), 200u << 16);                // index 0
-    EXPECT_EQ(bitmap->Pixel(1, 8), 200u << 16);                // the second level had no bytes at all
+    EXPECT_EQ(PixelAt(*bitmap, 1, 0), 2u | 4u << 8 | 200u << 16);  // a byte that arrived
+    EXPECT_EQ(PixelAt(*bitmap, 3, 3), 200u << 16);                // index 0
+    EXPECT_EQ(PixelAt(*bitmap, 1, 8), 200u << 16);                // the second level had no bytes at all
 }
 
 TEST(TMToBitmap, AnnouncedLevelsBeyondAnyPictureGiveNoBitmap)
@@ -343,7 +345,7 @@ TEST(TMToBitmap, AnnouncedLevelsBeyondAnyPictureGiveNoBitmap)
     EXPECT_NE(Draw(Read(texture), 1, false, choice), nullptr);
 }
 
-TEST(TMTexts, HeaderTextAndChunkList)
+TEST(TmTexts, HeaderTextAndChunkList)
 {
     TmFileSpec texture;
     texture.version = 2;

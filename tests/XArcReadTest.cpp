@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "_MyFunc/ByteWriter.h"
+#include "fixtures/XArcBuilder.h"
 #include "formats/xarc/XArc.h"
-#include "support/ByteWriter.h"
 #include "support/RecordingEvents.h"
 #include "support/TempDir.h"
-#include "support/XArcBuilder.h"
 
 namespace morvek {
 namespace {
 
+using namespace morvek::fixtures;
 using namespace morvek::testing;
 
 class ReadXArcTest : public ::testing::Test {
@@ -137,13 +138,43 @@ TEST_F(ReadXArcTest, ReadingTwiceGivesTheSameCatalogue)
 
 TEST(EntryType, TakesTheLastDotUnlessAFolderOrDriveFollows)
 {
-    const std::pair<std::string, std::string> cases[] = {
-        {"pic.xmg", ".xmg"},     {"a\\b\\PIC.XMG", ".XMG"}, {"arch.tar.gz", ".gz"},
-        {"dir.d\\file", ""},     {"c.d:stream", ""},        {"", ""},
-        {"noext", ""},           {"trailing.", "."},        {".hidden", ".hidden"},
+    const struct {
+        std::string name, type, stem;
+    } cases[] = {
+        {"pic.xmg", ".xmg", "pic"},
+        {"a\\b\\PIC.XMG", ".XMG", "a\\b\\PIC"},
+        {"arch.tar.gz", ".gz", "arch.tar"},
+        {"dir.d\\file", "", "dir.d\\file"},
+        {"c.d:stream", "", "c.d:stream"},
+        {"", "", ""},
+        {"noext", "", "noext"},
+        {"trailing.", ".", "trailing"},
+        {".hidden", ".hidden", ""},
     };
-    for (const auto& [name, type] : cases)
-        EXPECT_EQ(EntryType(name), type) << name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(EntryType(c.name), c.type) << c.name;
+        EXPECT_EQ(EntryStem(c.name), c.stem) << c.name;
+    }
+}
+
+TEST_F(ReadXArcTest, LoadCatalogueGivesTheCatalogueOrWhyItCouldNotBeRead)
+{
+    WriteFile(path_, XArcHeader(0, 3, 0) + XArcRecord("only", 4, 0));
+    const Result<TXArc> cutShort = LoadCatalogue(path_);
+    ASSERT_TRUE(cutShort);
+    EXPECT_EQ(cutShort->Count(), 1);
+    EXPECT_EQ(cutShort->FileName(0), "only");
+    EXPECT_TRUE(cutShort.Reason().empty());
+    EXPECT_EQ(events.events, std::vector<std::string>{"message: Error. Wrong FilesCount. FilesCount: 3 Real files count 1"});
+
+    const std::string missing = dir_ / "missing.xarc";
+    for (const std::string& path : {missing, dir_.Path().string()}) {
+        const Result<TXArc> unreadable = LoadCatalogue(path);
+        EXPECT_FALSE(unreadable);
+        EXPECT_EQ(unreadable.Reason().rfind("Cannot open file \"" + path + "\". ", 0), 0u) << unreadable.Reason();
+        EXPECT_EQ(unreadable.Reason().back(), '.');
+    }
+    EXPECT_EQ(events.events.size(), 1u);
 }
 
 }  // namespace

@@ -1,14 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "encoders/XmgEncoder.h"
+#include "fixtures/XmgEncoder.h"
 #include "formats/xmg/Xmg.h"
 #include "formats/xmg/XmgBitmap.h"
+#include "support/PixelAt.h"
 #include "support/RecordingEvents.h"
 
 namespace morvek {
 namespace {
 
-using namespace morvek::encoders;
+using namespace morvek::fixtures;
+using testing::PixelAt;
 using testing::RecordingEvents;
 
 std::string Header(std::int32_t width, std::int32_t height, std::array<std::uint8_t, 3> fill = {10, 20, 30})
@@ -103,13 +105,13 @@ TEST(DecodeOptCode, OneAndTwoByteHeaders)
         {0xC0, 0x40, 0, 64, true}, {0xD1, 0x00, 1, 256, true}, {0xEF, 0xFF, 2, 4095, true},
     };
     for (const auto& c : cases) {
-        const OptCode code = DecodeOptCode(c.b0, c.b1, 0);
+        const RunHeader code = DecodeOptCode(c.b0, c.b1, 0);
         EXPECT_EQ(code.Kind, c.kind);
         EXPECT_EQ(code.Count, c.count);
         EXPECT_EQ(code.TwoBytes, c.twoBytes);
     }
     EXPECT_TRUE(events.events.empty());
-    const OptCode invalid = DecodeOptCode(0xF0, 0x02, 7);
+    const RunHeader invalid = DecodeOptCode(0xF0, 0x02, 7);
     EXPECT_EQ(invalid.Kind, 3);
     EXPECT_EQ(invalid.Count, 2);
     EXPECT_EQ(events.events, (std::vector<std::string>{"beep", "message: Wrong OptCode !  Tile: 7"}));
@@ -215,7 +217,7 @@ TEST(XMGHeaderText, EightLinesWithUpperCaseHex)
 // Rows of the bitmap as "R,G,B" strings, for readable expectations.
 std::uint32_t At(const Bitmap& bitmap, int x, int y)
 {
-    return bitmap.Pixel(x, y);
+    return PixelAt(bitmap, x, y);
 }
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;

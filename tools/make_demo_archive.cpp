@@ -1,18 +1,17 @@
 // Writes the demo archive that `make run` opens: a handful of entries of
-// every kind the tool knows, built by the test fixture writers.
+// every kind the tool knows, built by the fixture writers.
 
 #include <cstdio>
 
-#include "encoders/TmEncoder.h"
-#include "encoders/XmgEncoder.h"
-#include "support/CirBuilder.h"
-#include "support/TempDir.h"
-#include "support/XArcBuilder.h"
+#include "_MyFunc/Streams.h"
+#include "fixtures/CirBuilder.h"
+#include "fixtures/TmEncoder.h"
+#include "fixtures/XArcBuilder.h"
+#include "fixtures/XmgEncoder.h"
 
 namespace {
 
-using namespace morvek::encoders;
-using namespace morvek::testing;
+using namespace morvek::fixtures;
 
 constexpr std::uint8_t kSky[3] = {40, 90, 200};
 constexpr std::uint8_t kGrass[3] = {30, 140, 40};
@@ -71,6 +70,7 @@ int main(int argc, char** argv)
         {"models\\ship.cir", DemoMesh()},
         {"models\\broken.CIR", BrokenMesh()},
     };
-    WriteFile(argv[1], BuildXArc(entries));
+    const std::string archive = BuildXArc(entries);
+    morvek::TFileStream::Create(argv[1]).Write(archive.data(), archive.size());
     return 0;
 }

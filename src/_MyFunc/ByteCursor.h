@@ -10,20 +10,26 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace morvek {
 
 using ByteView = std::span<const std::uint8_t>;
 
+inline std::string_view AsText(ByteView bytes)
+{
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
 inline std::string ToByteString(ByteView bytes)
 {
-    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return std::string(AsText(bytes));
 }
 
 inline void AppendBytes(std::string& to, ByteView bytes)
 {
-    to.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    to.append(AsText(bytes));
 }
 
 inline ByteView AsBytes(std::string_view text)

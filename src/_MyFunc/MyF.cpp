@@ -18,16 +18,18 @@ constexpr int kClampIntAssertLine = 781;
 constexpr int kClampFloatAssertLine = 797;
 constexpr std::string_view kDirSeparator = "::";
 
+std::uint32_t SystemTickCount()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const auto ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+    return static_cast<std::uint32_t>(ms);
+}
+
 std::uint32_t StartTick = 0;
 // Saved folders, most recent first, each followed by "::".
 std::string DirStack;
 TickCounter tickCounter = &SystemTickCount;
-
-std::string CurrentFolder()
-{
-    std::unique_ptr<char, decltype(&std::free)> path(getcwd(nullptr, 0), &std::free);
-    return path ? std::string(path.get()) : std::string();
-}
 
 void ChangeFolderSilently(const std::string& folder)
 {
@@ -58,14 +60,6 @@ double ClampFloat(double value, double low, double high)
     return result <= high ? result : high;
 }
 
-std::uint32_t SystemTickCount()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const auto ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
-    return static_cast<std::uint32_t>(ms);
-}
-
 void SetTickCounter(TickCounter counter)
 {
     tickCounter = counter ? counter : &SystemTickCount;
@@ -82,6 +76,12 @@ std::uint32_t ElapsedMs()
     if (now < StartTick)
         throw EIntOverflow();
     return now - StartTick;
+}
+
+std::string CurrentFolder()
+{
+    std::unique_ptr<char, decltype(&std::free)> path(getcwd(nullptr, 0), &std::free);
+    return path ? std::string(path.get()) : std::string();
 }
 
 void PushDir(const std::string& folder)

@@ -18,10 +18,12 @@ void StartTimer();
 std::uint32_t ElapsedMs();
 
 // The millisecond tick counter the stopwatch reads; replaceable so that a
-// wrap of the counter can be reproduced.
+// wrap of the counter can be reproduced (none: the system's again).
 using TickCounter = std::uint32_t (*)();
-std::uint32_t SystemTickCount();
 void SetTickCounter(TickCounter counter);
+
+// The process's working folder; empty when it cannot be told.
+std::string CurrentFolder();
 
 // Saves the working folder and moves to `folder` (failure to move is silent).
 void PushDir(const std::string& folder);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "CheckedInt.h"
 #include "Errors.h"
 
 namespace morvek {
@@ -20,11 +21,11 @@ constexpr std::size_t kCopyBlock = std::size_t{1} << 20;
 
 std::int64_t ResolveSeek(std::int64_t offset, SeekOrigin origin, std::int64_t position, std::int64_t size)
 {
-    std::int64_t base = origin == SeekOrigin::Begin ? 0 : origin == SeekOrigin::Current ? position : size;
-    std::int64_t target;
-    if (__builtin_add_overflow(base, offset, &target) || target < 0)
+    const std::int64_t base = origin == SeekOrigin::Begin ? 0 : origin == SeekOrigin::Current ? position : size;
+    const std::optional<std::int64_t> target = TryAdd(base, offset);
+    if (!target || *target < 0)
         throw PlatformError("Invalid stream position");
-    return target;
+    return *target;
 }
 
 std::string AbsolutePath(const std::string& path)

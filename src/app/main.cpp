@@ -12,6 +12,7 @@
 #include "QtPaths.h"
 #include "QtUserEvents.h"
 #include "TForm1.h"
+#include "Version.h"
 #include "_MyFunc/SafeFiles.h"
 
 namespace {
@@ -37,7 +38,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("morvek-extractor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Morvek extractor"));
-    QApplication::setApplicationVersion(QStringLiteral(MORVEK_VERSION));
+    QApplication::setApplicationVersion(QString::fromLatin1(morvek::kVersion));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Browse, extract and preview .xarc game archives."));

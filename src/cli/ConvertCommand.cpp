@@ -4,12 +4,13 @@
 #include <optional>
 #include <set>
 
+#include "ArchiveInput.h"
 #include "Commands.h"
-#include "Pictures.h"
+#include "FormatOption.h"
 #include "Progress.h"
 #include "StderrEvents.h"
 #include "_MyFunc/Errors.h"
-#include "formats/tm/TmPicture.h"
+#include "formats/DecodeEntry.h"
 #include "formats/xarc/Extract.h"
 
 namespace morvek::cli {
@@ -61,37 +62,36 @@ bool UsableAsFileName(const std::string& name)
     return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
-fs::path EntryStem(std::string_view fileName)
+// Where a picture of the entry goes: an XMG's after the entry, a TM image
+// after its chunk name when that is safe, else after the entry and its number.
+fs::path PicturePath(EntryKind kind, std::string_view fileName, const EntryPicture& picture, std::int32_t number)
 {
-    const std::string_view withoutType = fileName.substr(0, fileName.size() - EntryType(fileName).size());
-    return fs::path(EntryRelativePath(withoutType));
+    const fs::path stem(EntryRelativePath(EntryStem(fileName)));
+    if (kind != EntryKind::Tm)
+        return stem;
+    if (UsableAsFileName(picture.imageName))
+        return stem.parent_path() / picture.imageName;
+    return stem.parent_path() / (stem.filename().string() + std::to_string(number));
 }
 
-void ConvertXmg(ByteView bytes, const fs::path& stem, PictureSink& sink, Tally& tally)
+// Every picture the entry holds, from one reading of its bytes.
+void ConvertPictures(EntryKind kind, std::string_view fileName, ByteView bytes, bool mipmaps, PictureSink& sink,
+                     Tally& tally)
 {
-    const std::unique_ptr<Bitmap> picture = EntryPicture(EntryKind::Xmg, bytes, 1, false);
-    if (!picture) {
-        ++tally.failed;
-        return;
-    }
-    sink.Write(*picture, stem);
-    ++tally.pictures;
-}
-
-void ConvertTm(ByteView bytes, const fs::path& stem, bool mipmaps, PictureSink& sink, Tally& tally)
-{
+    TXMGFile xmg;
     TTMFile tm;
-    ReadTM(bytes, tm);
-    for (std::int32_t number = 1; number <= tm.ImageCount; ++number) {
-        std::string imageName;
-        const std::unique_ptr<Bitmap> picture = TmPreviewBitmap(tm, number, mipmaps, imageName);
-        if (!picture) {
+    TCirFile cir;
+    const ParsedRecords records{xmg, tm, cir};
+    DecodeRequest readOnly;
+    readOnly.drawPicture = false;
+    const DecodedEntry decoded = DecodeEntry(kind, bytes, readOnly, records);
+    for (std::int32_t number = 1; number <= decoded.pictureCount; ++number) {
+        const EntryPicture picture = DrawEntryPicture(kind, records, {number, mipmaps});
+        if (!picture.bitmap) {
             ++tally.failed;
             continue;
         }
-        const fs::path name = UsableAsFileName(imageName) ? fs::path(imageName)
-                                                           : fs::path(stem.filename().string() + std::to_string(number));
-        sink.Write(*picture, stem.parent_path() / name);
+        sink.Write(*picture.bitmap, PicturePath(kind, fileName, picture, number));
         ++tally.pictures;
     }
 }
@@ -111,16 +111,18 @@ void ConvertEntry(const ConvertOptions& options, const TXArc& archive, std::int3
         return;
     }
     ++tally.entries;
-    if (KindOfEntry(name) == EntryKind::Xmg)
-        ConvertXmg(bytes.Remaining(), EntryStem(name), sink, tally);
-    else
-        ConvertTm(bytes.Remaining(), EntryStem(name), options.mipmaps, sink, tally);
+    ConvertPictures(KindOfEntry(name), name, bytes.Remaining(), options.mipmaps, sink, tally);
 }
 
 int RunConvert(const ConvertOptions& options, const GlobalOptions& global)
 {
     const CommandEvents events(global.logEvents, ConfirmPolicy::AlwaysNo);
-    const TXArc archive = LoadArchive(options.archivePath);
+    const Result<TXArc> catalogue = LoadCatalogue(options.archivePath);
+    if (!catalogue) {
+        ReportError(catalogue.Reason());
+        return 1;
+    }
+    const TXArc& archive = *catalogue;
     PictureSink sink(options.outputFolder, options.format.value_or(PictureFormat::Png));
     std::vector<std::int32_t> pictureEntries;
     for (std::int32_t i = 0; i < archive.Count(); ++i) {

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "Commands.h"
+#include "StderrEvents.h"
 #include "_MyFunc/MyF.h"
 
 namespace morvek::cli {

@@ -2,6 +2,7 @@
 #include <memory>
 #include <numeric>
 
+#include "ArchiveInput.h"
 #include "Commands.h"
 #include "EntrySelection.h"
 #include "Progress.h"
@@ -66,7 +67,12 @@ bool ReportOutcome(const ExtractResult& result, std::string_view fileName, bool 
 int RunExtract(const ExtractOptions& options, const GlobalOptions& global)
 {
     const CommandEvents events(global.logEvents, ConfirmPolicy::AskOnTerminal);
-    const TXArc archive = LoadArchive(options.archivePath);
+    const Result<TXArc> catalogue = LoadCatalogue(options.archivePath);
+    if (!catalogue) {
+        ReportError(catalogue.Reason());
+        return 1;
+    }
+    const TXArc& archive = *catalogue;
     std::filesystem::create_directories(options.outputFolder);
 
     bool allWritten = true;

@@ -1,8 +1,10 @@
 #include <cstdio>
 #include <string>
 
+#include "ArchiveInput.h"
 #include "Commands.h"
 #include "StderrEvents.h"
+#include "formats/xarc/XArc.h"
 
 namespace morvek::cli {
 
@@ -13,7 +15,12 @@ constexpr std::size_t kFlushAt = std::size_t{1} << 20;
 int RunList(const std::string& archivePath, const GlobalOptions& global)
 {
     const CommandEvents events(global.logEvents, ConfirmPolicy::AlwaysNo);
-    const TXArc archive = LoadArchive(archivePath);
+    const Result<TXArc> catalogue = LoadCatalogue(archivePath);
+    if (!catalogue) {
+        ReportError(catalogue.Reason());
+        return 1;
+    }
+    const TXArc& archive = *catalogue;
 
     std::string out;
     out.reserve(kFlushAt + 4096);

@@ -1,10 +1,12 @@
 #include <memory>
 #include <optional>
 
+#include "ArchiveInput.h"
 #include "Commands.h"
 #include "EntrySelection.h"
-#include "Pictures.h"
+#include "FormatOption.h"
 #include "StderrEvents.h"
+#include "formats/DecodeEntry.h"
 #include "imaging/Brightness.h"
 
 namespace morvek::cli {
@@ -37,7 +39,9 @@ int RunRender(const RenderOptions& options, const GlobalOptions& global)
     if (!ReadOneEntry(options.archivePath, options.selection, {EntryKind::Xmg, EntryKind::Tm}, "an .xmg or .tm", kind,
                       bytes))
         return 1;
-    const std::unique_ptr<Bitmap> picture = EntryPicture(kind, bytes.Remaining(), options.imageNumber, !options.noMipmaps);
+    DecodeRequest request;
+    request.choice = {options.imageNumber, !options.noMipmaps};
+    const std::unique_ptr<Bitmap> picture = DecodeEntry(kind, bytes.Remaining(), request).picture.bitmap;
     if (!picture)
         return 1;
     const double factor = options.brightness ? *options.brightness : FactorAfterPresses(options.steps.value_or(0));

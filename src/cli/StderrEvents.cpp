@@ -69,6 +69,11 @@ bool CanAskOnTerminal()
     return isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
 }
 
+void ReportError(const std::string& text)
+{
+    std::fprintf(stderr, "morvek: %s\n", text.c_str());
+}
+
 void StderrEvents::Beep()
 {
     if (logEvents_)

@@ -1,11 +1,17 @@
 #pragma once
 // User events on the command line: messages go to stderr; with --events
 // every event is logged there, one line each ("beep", "message: TEXT",
-// "confirm: TEXT"), so scripts and tests can follow what happened.
+// "confirm: TEXT"), so scripts and tests can follow what happened. The
+// commands' own failure reports go to stderr too.
+
+#include <string>
 
 #include "_MyFunc/UserEvents.h"
 
 namespace morvek::cli {
+
+// Reports a failure on stderr as "morvek: TEXT".
+void ReportError(const std::string& text);
 
 enum class ConfirmPolicy { AskOnTerminal, AlwaysYes, AlwaysNo };
 

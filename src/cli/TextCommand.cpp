@@ -2,13 +2,11 @@
 #include <memory>
 #include <optional>
 
+#include "ArchiveInput.h"
 #include "Commands.h"
 #include "EntrySelection.h"
 #include "StderrEvents.h"
-#include "formats/EntryKind.h"
-#include "formats/cir/CirText.h"
-#include "formats/tm/TmPicture.h"
-#include "formats/xmg/Xmg.h"
+#include "formats/DecodeEntry.h"
 
 namespace morvek::cli {
 
@@ -21,31 +19,6 @@ struct TextOptions {
     std::optional<std::int32_t> level;
 };
 
-// The text the window shows for the entry, if it shows one.
-std::optional<std::string> EntryText(const TextOptions& options, EntryKind kind, ByteView bytes)
-{
-    switch (kind) {
-    case EntryKind::Xmg: {
-        TXMGFile xmg;
-        ReadXMG(bytes, xmg);
-        return XMGHeaderText(xmg);
-    }
-    case EntryKind::Tm: {
-        TTMFile tm;
-        ReadTM(bytes, tm);
-        return options.chunks ? TMInfoText(tm) : TMHeaderText(tm);
-    }
-    case EntryKind::Cir: {
-        TCirFile cir;
-        ReadCirFile(bytes, cir);
-        return options.level ? CirSummaryText(cir, *options.level) : CirDisplayText(cir);
-    }
-    case EntryKind::Other:
-        break;
-    }
-    return std::nullopt;
-}
-
 int RunText(const TextOptions& options, const GlobalOptions& global)
 {
     const CommandEvents events(global.logEvents, ConfirmPolicy::AlwaysNo);
@@ -54,8 +27,12 @@ int RunText(const TextOptions& options, const GlobalOptions& global)
     if (!ReadOneEntry(options.archivePath, options.selection, {EntryKind::Xmg, EntryKind::Tm, EntryKind::Cir},
                       "an .xmg, .tm or .cir", kind, bytes))
         return 1;
-    const std::string text = *EntryText(options, kind, bytes.Remaining());
-    const std::string_view shown = ShownText(text);
+    DecodeRequest request;
+    request.drawPicture = false;
+    request.chunkList = options.chunks;
+    request.boneLevel = options.level;
+    const DecodedEntry decoded = DecodeEntry(kind, bytes.Remaining(), request);
+    const std::string_view shown = ShownText(decoded.text);
     std::fwrite(shown.data(), 1, shown.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Commands.h"
+#include "StderrEvents.h"
+#include "Version.h"
 #include "_MyFunc/Errors.h"
 #include "_MyFunc/SafeFiles.h"
 
@@ -14,7 +16,7 @@ int main(int argc, char** argv)
     morvek::IgnoreFileSizeSignal();
 
     CLI::App app("morvek: list, extract, show, render, convert and pack .xarc game archives", "morvek");
-    app.set_version_flag("--version", MORVEK_VERSION);
+    app.set_version_flag("--version", morvek::kVersion);
     app.require_subcommand(1);
     GlobalOptions global;
     app.add_flag("--events", global.logEvents, "Log every beep, message and question on stderr, one line each");

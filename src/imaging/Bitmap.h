@@ -1,7 +1,7 @@
 #pragma once
 // A 24-bit picture: rows top to bottom, three bytes per pixel in the order
-// red, green, blue. A new or enlarged bitmap is white; writing a pixel
-// outside it has no effect.
+// red, green, blue. A new bitmap is white; writing a pixel outside it has no
+// effect.
 
 #include <cstdint>
 #include <memory>
@@ -15,7 +15,6 @@ public:
     static constexpr std::int64_t kMaxSide = 65536;
     static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 
-    static bool CanProvide(std::int64_t width, std::int64_t height);
     // A white bitmap, or none when the size cannot be provided.
     static std::unique_ptr<Bitmap> Create(std::int64_t width, std::int64_t height);
 
@@ -31,14 +30,10 @@ public:
 
     // Packed colour: red in the lowest byte, then green, then blue.
     void SetPixel(std::int64_t x, std::int64_t y, std::uint32_t color);
-    std::uint32_t Pixel(std::int32_t x, std::int32_t y) const;
-
-    // Keeps the pixels that stay inside; new area is white. False, and
-    // nothing changes, when the size cannot be provided.
-    bool Resize(std::int64_t width, std::int64_t height);
 
 private:
     Bitmap() = default;
+    static bool CanProvide(std::int64_t width, std::int64_t height);
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     std::vector<std::uint8_t> pixels_;

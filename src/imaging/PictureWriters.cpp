@@ -11,7 +11,9 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "_MyFunc/ByteWriter.h"
 #include "_MyFunc/Errors.h"
+#include "_MyFunc/FileNames.h"
 #include "_MyFunc/TextCompare.h"
 
 namespace morvek {
@@ -37,10 +39,25 @@ void Finish(FileHandle& file)
         throw EWriteError();
 }
 
-void PutLE(std::vector<std::uint8_t>& out, std::uint32_t value, int width)
+// The file header and the BITMAPINFOHEADER of a 24-bit picture stored
+// bottom-up.
+ByteWriter BmpHeaders(const Bitmap& bitmap, std::uint32_t imageBytes)
 {
-    for (int i = 0; i < width; ++i)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    constexpr std::uint32_t kHeaderBytes = 14 + 40;
+    ByteWriter header;
+    header.Raw("BM").U32(kHeaderBytes + imageBytes).U32(0).U32(kHeaderBytes);
+    header.U32(40)
+        .I32(bitmap.Width())
+        .I32(bitmap.Height())  // positive: bottom-up rows
+        .U16(1)                // planes
+        .U16(24)               // bits per pixel
+        .U32(0)                // BI_RGB
+        .U32(imageBytes)
+        .U32(2835)  // 72 dpi
+        .U32(2835)
+        .U32(0)
+        .U32(0);
+    return header;
 }
 
 // --- JPEG ------------------------------------------------------------------
@@ -67,28 +84,9 @@ struct JpegErrorExit {
 void WriteBmp(const Bitmap& bitmap, const std::string& path)
 {
     const std::uint32_t rowBytes = static_cast<std::uint32_t>(bitmap.RowBytes() + 3) & ~3u;
-    const std::uint32_t imageBytes = rowBytes * static_cast<std::uint32_t>(bitmap.Height());
-    constexpr std::uint32_t kHeaders = 14 + 40;
-    std::vector<std::uint8_t> header;
-    header.push_back('B');
-    header.push_back('M');
-    PutLE(header, kHeaders + imageBytes, 4);
-    PutLE(header, 0, 4);
-    PutLE(header, kHeaders, 4);
-    PutLE(header, 40, 4);                                         // BITMAPINFOHEADER
-    PutLE(header, static_cast<std::uint32_t>(bitmap.Width()), 4);
-    PutLE(header, static_cast<std::uint32_t>(bitmap.Height()), 4);  // positive: bottom-up rows
-    PutLE(header, 1, 2);                                          // planes
-    PutLE(header, 24, 2);                                         // bits per pixel
-    PutLE(header, 0, 4);                                          // BI_RGB
-    PutLE(header, imageBytes, 4);
-    PutLE(header, 2835, 4);                                       // 72 dpi
-    PutLE(header, 2835, 4);
-    PutLE(header, 0, 4);
-    PutLE(header, 0, 4);
-
+    const ByteWriter header = BmpHeaders(bitmap, rowBytes * static_cast<std::uint32_t>(bitmap.Height()));
     FileHandle file = CreatePictureFile(path);
-    std::fwrite(header.data(), 1, header.size(), file.get());
+    std::fwrite(header.Bytes().data(), 1, header.Size(), file.get());
     std::vector<std::uint8_t> row(rowBytes, 0);
     for (std::int32_t y = bitmap.Height() - 1; y >= 0; --y) {
         const std::uint8_t* rgb = bitmap.Row(y);
@@ -171,8 +169,7 @@ void WritePicture(const Bitmap& bitmap, const std::string& path, PictureFormat f
 
 bool PictureFormatFromName(std::string_view path, PictureFormat& format)
 {
-    const auto dot = path.rfind('.');
-    const std::string_view extension = dot == std::string_view::npos ? std::string_view() : path.substr(dot);
+    const std::string_view extension = SplitExtension(path).extension;
     if (SameText(extension, ".bmp"))
         format = PictureFormat::Bmp;
     else if (SameText(extension, ".jpg") || SameText(extension, ".jpeg"))

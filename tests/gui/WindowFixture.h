@@ -12,11 +12,13 @@
 
 #include "ScriptedDialogs.h"
 #include "WindowAccess.h"
+#include "fixtures/XArcBuilder.h"
 #include "support/RecordingEvents.h"
 #include "support/TempDir.h"
-#include "support/XArcBuilder.h"
 
 namespace morvek::testing {
+
+using namespace morvek::fixtures;
 
 class WindowTest : public ::testing::Test {
 protected:

@@ -11,17 +11,17 @@
 #include "_MyFunc/NumberFormat.h"
 #include "StoredNumber.h"
 #include "WindowFixture.h"
-#include "encoders/TmEncoder.h"
-#include "encoders/XmgEncoder.h"
+#include "fixtures/CirBuilder.h"
+#include "fixtures/TmEncoder.h"
+#include "fixtures/XmgEncoder.h"
 #include "formats/cir/CirText.h"
 #include "formats/xmg/XmgBitmap.h"
 #include "imaging/Brightness.h"
-#include "support/CirBuilder.h"
 
 namespace morvek::testing {
 namespace {
 
-using namespace morvek::encoders;
+using namespace morvek::fixtures;
 
 constexpr std::uint8_t kFill[3] = {10, 200, 30};
 

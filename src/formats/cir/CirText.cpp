@@ -13,46 +13,20 @@ namespace {
 constexpr const char* kLineEnd = "\r\n";
 constexpr int kHighestGapIndex = 255;
 
-// What one pass over the vertices learns about a bone-index field.
-struct BoneFieldScan {
-    BoneRange range{2147483647, -2147483647};
-    std::bitset<kHighestGapIndex + 1> used;
-};
-
-BoneFieldScan ScanBoneField(const TCirFile& cir, std::int32_t field)
+// Calls visit(v) with the selected bone-index field of every vertex.
+template <class Visit>
+void ForEachBoneIndex(const TCirFile& cir, std::int32_t field, Visit&& visit)
 {
-    BoneFieldScan scan;
-    for (const TCirMesh& mesh : cir.Meshs.Items) {
-        for (const TCirVertex& vertex : mesh.Vertix) {
-            const std::int32_t v = field == 1 ? vertex.Bone1 : vertex.Bone2;
-            if (v > scan.range.Max)
-                scan.range.Max = v;
-            if (v < scan.range.Min)
-                scan.range.Min = v;
-            if (InRange(v, 0, kHighestGapIndex))
-                scan.used.set(static_cast<std::size_t>(v));
-        }
-    }
-    return scan;
-}
-
-std::string GapText(const BoneFieldScan& scan, std::int32_t min, std::int32_t max)
-{
-    const std::int32_t lo = ClampInt(min, 0, kHighestGapIndex);
-    const std::int32_t hi = ClampInt(max, 0, kHighestGapIndex);
-    std::string text;
-    for (std::int32_t i = lo; i <= hi; ++i)
-        if (!scan.used.test(static_cast<std::size_t>(i)))
-            text += std::to_string(i) + " ";
-    return text;
+    for (const TCirMesh& mesh : cir.Meshs.Items)
+        for (const TCirVertex& vertex : mesh.Vertix)
+            visit(field == 1 ? vertex.Bone1 : vertex.Bone2);
 }
 
 void AppendFieldLines(std::string& text, const TCirFile& cir, std::int32_t field, const char* label)
 {
-    const BoneFieldScan scan = ScanBoneField(cir, field);
-    text += std::string(label) + ": min: " + std::to_string(scan.range.Min) + " max " + std::to_string(scan.range.Max) +
-            kLineEnd;
-    text += "Unused bones: " + GapText(scan, scan.range.Min, scan.range.Max) + kLineEnd;
+    const BoneRange range = CirBoneRange(cir, field);
+    text += std::string(label) + ": min: " + std::to_string(range.Min) + " max " + std::to_string(range.Max) + kLineEnd;
+    text += "Unused bones: " + CirBoneGaps(cir, field, range.Min, range.Max) + kLineEnd;
 }
 
 std::string BoneWordText(std::uint32_t word, std::int32_t level)
@@ -71,12 +45,30 @@ std::string BoneWordText(std::uint32_t word, std::int32_t level)
 
 BoneRange CirBoneRange(const TCirFile& cir, std::int32_t field)
 {
-    return ScanBoneField(cir, field).range;
+    BoneRange range{2147483647, -2147483647};
+    ForEachBoneIndex(cir, field, [&range](std::int32_t v) {
+        if (v > range.Max)
+            range.Max = v;
+        if (v < range.Min)
+            range.Min = v;
+    });
+    return range;
 }
 
 std::string CirBoneGaps(const TCirFile& cir, std::int32_t field, std::int32_t min, std::int32_t max)
 {
-    return GapText(ScanBoneField(cir, field), min, max);
+    const std::int32_t lo = ClampInt(min, 0, kHighestGapIndex);
+    const std::int32_t hi = ClampInt(max, 0, kHighestGapIndex);
+    std::bitset<kHighestGapIndex + 1> used;
+    ForEachBoneIndex(cir, field, [&](std::int32_t v) {
+        if (InRange(v, lo, hi))
+            used.set(static_cast<std::size_t>(v));
+    });
+    std::string text;
+    for (std::int32_t i = lo; i <= hi; ++i)
+        if (!used.test(static_cast<std::size_t>(i)))
+            text += std::to_string(i) + " ";
+    return text;
 }
 
 std::string CirSummaryText(const TCirFile& cir, std::int32_t level)

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "Cir.h"
+#include "_MyFunc/CheckedInt.h"
 #include "_MyFunc/TextCompare.h"
 #include "_MyFunc/UserEvents.h"
 
@@ -19,61 +20,45 @@ constexpr std::string_view kSignature = "-noselgroup-";
 constexpr std::size_t kSmallestMaterial = 24;
 constexpr std::size_t kSmallestMesh = 12;
 
-std::optional<std::int32_t> ReadInt(ByteCursor& in)
+// A 32-bit field, when four bytes are left for it.
+template <class Field>
+bool ReadField(ByteCursor& in, Field& field)
 {
+    static_assert(sizeof(Field) == 4);
     if (in.Remaining() < 4)
-        return std::nullopt;
-    return in.ReadLE<std::int32_t>();
-}
-
-std::optional<std::uint32_t> ReadWord(ByteCursor& in)
-{
-    if (in.Remaining() < 4)
-        return std::nullopt;
-    return in.ReadLE<std::uint32_t>();
+        return false;
+    field = in.ReadLE<Field>();
+    return true;
 }
 
 // A count that is not negative and whose records of `recordSize` bytes fit
 // in what is left.
 std::optional<std::size_t> ReadCount(ByteCursor& in, std::size_t recordSize)
 {
-    const auto count = ReadInt(in);
-    if (!count || *count < 0 || static_cast<std::size_t>(*count) > in.Remaining() / recordSize)
+    std::int32_t count = 0;
+    if (!ReadField(in, count) || !FitsInRemaining(count, recordSize, in.Remaining()))
         return std::nullopt;
-    return static_cast<std::size_t>(*count);
+    return static_cast<std::size_t>(count);
 }
 
 // A length-prefixed string; a length of zero or less is the empty string.
 bool ReadString(ByteCursor& in, std::string& text)
 {
-    const auto length = ReadInt(in);
-    if (!length)
+    std::int32_t length = 0;
+    if (!ReadField(in, length))
         return false;
-    if (*length <= 0)
+    if (length <= 0)
         return true;
-    if (static_cast<std::size_t>(*length) > in.Remaining())
+    if (!FitsInRemaining(length, 1, in.Remaining()))
         return false;
-    text = ToByteString(in.Take(static_cast<std::size_t>(*length)));
+    text = ToByteString(in.Take(static_cast<std::size_t>(length)));
     return true;
 }
 
 bool ReadMaterial(ByteCursor& in, TCirMaterial& material)
 {
-    if (!ReadString(in, material.Name1))
-        return false;
-    const auto number = ReadInt(in);
-    if (!number)
-        return false;
-    material.Number = *number;
-    if (!ReadString(in, material.Name2))
-        return false;
-    for (std::uint32_t* value : {&material.Value1, &material.Value2, &material.Value3}) {
-        const auto word = ReadWord(in);
-        if (!word)
-            return false;
-        *value = *word;
-    }
-    return true;
+    return ReadString(in, material.Name1) && ReadField(in, material.Number) && ReadString(in, material.Name2) &&
+           ReadField(in, material.Value1) && ReadField(in, material.Value2) && ReadField(in, material.Value3);
 }
 
 // Sizes `records` to a count read from the stream and fills them with one copy.
@@ -91,11 +76,22 @@ bool ReadRecords(ByteCursor& in, PackedArray<Record>& records)
 
 bool ReadMesh(ByteCursor& in, TCirMesh& mesh)
 {
-    const auto materInd = ReadInt(in);
-    if (!materInd)
+    return ReadField(in, mesh.MaterInd) && ReadRecords(in, mesh.Vertix) && ReadRecords(in, mesh.Triangles);
+}
+
+// Sizes `items` to a count read from the stream, each taking at least
+// `smallestItem` bytes, and reads them one after the other.
+template <class Item>
+bool ReadList(ByteCursor& in, std::size_t smallestItem, std::vector<Item>& items, bool (*readItem)(ByteCursor&, Item&))
+{
+    const auto count = ReadCount(in, smallestItem);
+    if (!count)
         return false;
-    mesh.MaterInd = *materInd;
-    return ReadRecords(in, mesh.Vertix) && ReadRecords(in, mesh.Triangles);
+    items.resize(*count);
+    for (Item& item : items)
+        if (!readItem(in, item))
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -110,41 +106,15 @@ bool ReadCirFile(ByteView bytes, TCirFile& cir)
     ClearCir(cir);
     ByteCursor in(bytes);
     in.ReadSome(cir.Header.data(), cir.Header.size());
-
-    const auto materialCount = ReadCount(in, kSmallestMaterial);
-    if (!materialCount)
+    if (!ReadList(in, kSmallestMaterial, cir.MatLib.Materials, ReadMaterial) || !ReadField(in, cir.BlockA.Value) ||
+        !ReadRecords(in, cir.BlockA.Bones) || !ReadField(in, cir.Meshs.Value))
         return false;
-    cir.MatLib.Materials.resize(*materialCount);
-    for (TCirMaterial& material : cir.MatLib.Materials)
-        if (!ReadMaterial(in, material))
-            return false;
-
-    const auto blockValue = ReadWord(in);
-    if (!blockValue)
-        return false;
-    cir.BlockA.Value = *blockValue;
-    if (!ReadRecords(in, cir.BlockA.Bones))
-        return false;
-
-    const auto meshsValue = ReadWord(in);
-    if (!meshsValue)
-        return false;
-    cir.Meshs.Value = *meshsValue;
-
-    if (!SameText(ToByteString(in.Take(kSignature.size())), kSignature)) {
+    if (!SameText(AsText(in.Take(kSignature.size())), kSignature)) {
         Beep();
         ShowMessage("Wrong signature 1");
         return false;
     }
-
-    const auto meshCount = ReadCount(in, kSmallestMesh);
-    if (!meshCount)
-        return false;
-    cir.Meshs.Items.resize(*meshCount);
-    for (TCirMesh& mesh : cir.Meshs.Items)
-        if (!ReadMesh(in, mesh))
-            return false;
-    return true;
+    return ReadList(in, kSmallestMesh, cir.Meshs.Items, ReadMesh);
 }
 
 }  // namespace morvek

@@ -1,7 +1,8 @@
 #include <algorithm>
-#include <climits>
 
+#include "MipLevels.h"
 #include "Tm.h"
+#include "_MyFunc/CheckedInt.h"
 #include "_MyFunc/MyF.h"
 #include "_MyFunc/NumberFormat.h"
 #include "_MyFunc/TextCompare.h"
@@ -13,20 +14,21 @@ namespace {
 
 constexpr std::size_t kPaletteEntryBytes = 6;
 
-// Ends the whole read without a message: a negative or overflowing size.
-struct StopReading {};
-
 class ChunkReader {
 public:
     ChunkReader(ByteCursor& in, TTMFile& tm) : in_(in), tm_(tm) {}
 
     // Reads one chunk with its children at nesting `level` (0 for the top).
+    // False when the chunk failed: a damaged chunk after its message, or a
+    // negative or overflowing size without one. Either ends the whole read,
+    // as every parent of a failed chunk fails in turn.
     bool ReadTMChunk(std::int32_t level);
 
 private:
     TTMChunks& Chunk(std::size_t index) { return tm_.Chunks[index]; }
+    bool ReadBody(std::size_t index);
     bool ReadPalette(std::size_t index);
-    void ReadImage(std::size_t index);
+    bool ReadImage(std::size_t index);
     bool ReadChildren(std::size_t index, std::int32_t level);
 
     ByteCursor& in_;
@@ -54,32 +56,35 @@ bool ChunkReader::ReadTMChunk(std::int32_t level)
     }
     if (tm_.Version == 2)
         chunk.Body.Unknown5 = in_.ReadLE<std::int32_t>();
+    if (!ReadBody(index))
+        return false;
 
-    if (chunk.ChunkType == kTmPaletteChunk) {
-        if (!ReadPalette(index))
-            return false;
-    } else if (chunk.ChunkType == kTmImageChunk) {
-        ReadImage(index);
-    } else {
-        Beep();
-        chunk.Body.Unknown6 = in_.ReadLE<std::uint8_t>();
-    }
-
-    TTMChunks& done = Chunk(index);
-    done.BackMarker = in_.ReadLE<std::uint32_t>();
-    done.ChildCount = in_.ReadLE<std::int32_t>();
-    if (done.BackMarker != kTmBackMarker) {
-        ShowMessage("Error. Wrong back marker :" + HexText(done.BackMarker));
+    chunk.BackMarker = in_.ReadLE<std::uint32_t>();
+    chunk.ChildCount = in_.ReadLE<std::int32_t>();
+    if (chunk.BackMarker != kTmBackMarker) {
+        ShowMessage("Error. Wrong back marker :" + HexText(chunk.BackMarker));
         return false;
     }
     return ReadChildren(index, level);
+}
+
+bool ChunkReader::ReadBody(std::size_t index)
+{
+    TTMChunks& chunk = Chunk(index);
+    if (chunk.ChunkType == kTmPaletteChunk)
+        return ReadPalette(index);
+    if (chunk.ChunkType == kTmImageChunk)
+        return ReadImage(index);
+    Beep();
+    chunk.Body.Unknown6 = in_.ReadLE<std::uint8_t>();
+    return true;
 }
 
 bool ChunkReader::ReadPalette(std::size_t index)
 {
     const auto count = in_.ReadLE<std::int32_t>();
     if (count < 0)
-        throw StopReading();
+        return false;
     // Entries past the data would be all zero, which passes the colour
     // check; only the entries the data covers are kept.
     const std::size_t covered = (in_.Remaining() + kPaletteEntryBytes - 1) / kPaletteEntryBytes;
@@ -100,7 +105,7 @@ bool ChunkReader::ReadPalette(std::size_t index)
     return true;
 }
 
-void ChunkReader::ReadImage(std::size_t index)
+bool ChunkReader::ReadImage(std::size_t index)
 {
     TTMChunkSecond& body = Chunk(index).Body;
     const auto nameLength = in_.ReadLE<std::uint16_t>();
@@ -111,20 +116,20 @@ void ChunkReader::ReadImage(std::size_t index)
     body.Height = in_.ReadLE<std::int32_t>();
     body.MipCount = in_.ReadLE<std::int32_t>();
     if (body.MipCount < 0)
-        throw StopReading();
-    std::int64_t w = body.Width;
-    std::int64_t h = body.Height;
-    for (std::int32_t k = 0; k < body.MipCount; ++k) {
-        const std::int64_t size = w * h;
-        if (size < 0 || size > INT32_MAX)
-            throw StopReading();
-        if (size == 0)
-            break;
-        const ByteView level = in_.Take(static_cast<std::size_t>(size));
-        body.Mips.emplace_back(level.begin(), level.end());
-        w /= 2;
-        h /= 2;
-    }
+        return false;
+    bool sizesFit = true;
+    WalkMipLevels(body.Width, body.Height, body.MipCount, [&](const MipLevel& level) {
+        // Halved 32-bit sides stay 32-bit.
+        const std::optional<std::int32_t> bytes =
+            TryMultiply(static_cast<std::int32_t>(level.width), static_cast<std::int32_t>(level.height));
+        sizesFit = bytes && *bytes >= 0;
+        if (!sizesFit || *bytes == 0)
+            return false;
+        const ByteView stored = in_.Take(static_cast<std::size_t>(*bytes));
+        body.Mips.emplace_back(stored.begin(), stored.end());
+        return true;
+    });
+    return sizesFit;
 }
 
 bool ChunkReader::ReadChildren(std::size_t index, std::int32_t level)
@@ -172,12 +177,9 @@ void ReadTM(ByteView bytes, TTMFile& tm)
         return;
     }
     ChunkReader reader(in, tm);
-    try {
-        for (std::int32_t i = 0; i < tm.ChunkCount; ++i)
-            if (!reader.ReadTMChunk(0))
-                break;
-    } catch (const StopReading&) {
-    }
+    for (std::int32_t i = 0; i < tm.ChunkCount; ++i)
+        if (!reader.ReadTMChunk(0))
+            break;
     tm.ImageCount = CountNumberedImages(tm.Chunks);
 }
 

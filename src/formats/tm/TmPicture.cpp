@@ -4,17 +4,13 @@
 #include <array>
 #include <cstring>
 
+#include "MipLevels.h"
 #include "_MyFunc/NumberFormat.h"
 #include "_MyFunc/UserEvents.h"
 
 namespace morvek {
 
 namespace {
-
-// Halving 32-bit sides this often reaches 0 x 0; every later level is empty
-// and only adds its 4-row gap.
-constexpr std::int32_t kLevelsWithPixels = 33;
-constexpr std::int64_t kLevelGap = 4;
 
 TmChoice ChooseChunks(const TTMFile& tm, std::int32_t imageNumber)
 {
@@ -38,21 +34,20 @@ struct Layout {
 };
 
 // The bitmap's size after drawing `levels` levels: it widens to the widest
-// level and ends at the last level's bottom.
-Layout MeasureLevels(std::int64_t w, std::int64_t h, std::int64_t levels, bool withMipmaps)
+// level and ends at the last level's bottom. Levels past those with pixels
+// are empty and only add their gap.
+Layout MeasureLevels(std::int64_t w, std::int64_t h, std::int64_t levels)
 {
     Layout layout;
-    std::int64_t y0 = 0;
-    const std::int64_t drawn = withMipmaps ? levels : std::min<std::int64_t>(levels, 1);
-    for (std::int64_t k = 0; k < drawn && k < kLevelsWithPixels; ++k) {
-        layout.width = std::max(layout.width, w);
-        layout.height = y0 + h;
-        y0 += h + kLevelGap;
-        w /= 2;
-        h /= 2;
-    }
-    if (drawn > kLevelsWithPixels)
-        layout.height = y0 + (drawn - 1 - kLevelsWithPixels) * kLevelGap;
+    std::int64_t nextTop = 0;
+    WalkMipLevels(w, h, std::min<std::int64_t>(levels, kMipLevelsWithPixels), [&](const MipLevel& level) {
+        layout.width = std::max(layout.width, level.width);
+        layout.height = level.top + level.height;
+        nextTop = level.top + level.height + kMipLevelGap;
+        return true;
+    });
+    if (levels > kMipLevelsWithPixels)
+        layout.height = nextTop + (levels - 1 - kMipLevelsWithPixels) * kMipLevelGap;
     layout.height = std::max<std::int64_t>(layout.height, 0);
     return layout;
 }
@@ -84,19 +79,22 @@ void DrawRow(std::uint8_t* row, const std::uint8_t* indices, std::int64_t count,
 }
 
 // Level bytes the data did not cover count as index 0.
-void DrawLevel(Bitmap& bitmap, const std::vector<std::uint8_t>* level, std::int64_t w, std::int64_t h, std::int64_t y0,
+void DrawLevel(Bitmap& bitmap, const std::vector<std::uint8_t>* stored, const MipLevel& level,
                const IndexColours& colours)
 {
+    const std::int64_t w = level.width;
+    const std::int64_t h = level.height;
     if (w <= 0 || h <= 0)
         return;
-    const std::size_t stored = level ? level->size() : 0;
-    const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(w * h) > stored ? static_cast<std::size_t>(w) : 0);
+    const std::size_t storedBytes = stored ? stored->size() : 0;
+    const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(w * h) > storedBytes ? static_cast<std::size_t>(w) : 0);
     for (std::int64_t y = 0; y < h; ++y) {
-        std::uint8_t* row = bitmap.Row(static_cast<std::int32_t>(y0 + y));
+        std::uint8_t* row = bitmap.Row(static_cast<std::int32_t>(level.top + y));
         const auto begin = static_cast<std::size_t>(y * w);
-        const std::size_t covered = begin >= stored ? 0 : std::min<std::size_t>(stored - begin, static_cast<std::size_t>(w));
+        const std::size_t covered =
+            begin >= storedBytes ? 0 : std::min<std::size_t>(storedBytes - begin, static_cast<std::size_t>(w));
         if (covered > 0)
-            DrawRow(row, level->data() + begin, static_cast<std::int64_t>(covered), colours);
+            DrawRow(row, stored->data() + begin, static_cast<std::int64_t>(covered), colours);
         if (static_cast<std::int64_t>(covered) < w)
             DrawRow(row + 3 * covered, zeros.data(), w - static_cast<std::int64_t>(covered), colours);
     }
@@ -116,24 +114,18 @@ std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, std::int32_t imageNumber, 
         return nullptr;
 
     const TTMChunkSecond& body = image.Body;
-    const Layout layout = MeasureLevels(body.Width, body.Height, body.MipCount, withMipmaps);
+    const std::int64_t levels = withMipmaps ? body.MipCount : std::min(body.MipCount, 1);
+    const Layout layout = MeasureLevels(body.Width, body.Height, levels);
     std::unique_ptr<Bitmap> bitmap = Bitmap::Create(layout.width, layout.height);
     if (!bitmap)
         return nullptr;
     const IndexColours colours(palette.Body.Palette);
-    std::int64_t w = body.Width;
-    std::int64_t h = body.Height;
-    std::int64_t y0 = 0;
-    const std::int64_t levels = std::min<std::int64_t>(withMipmaps ? body.MipCount : std::min(body.MipCount, 1),
-                                                       kLevelsWithPixels);
-    for (std::int64_t k = 0; k < levels; ++k) {
-        const auto* level = static_cast<std::size_t>(k) < body.Mips.size() ? &body.Mips[static_cast<std::size_t>(k)]
-                                                                            : nullptr;
-        DrawLevel(*bitmap, level, w, h, y0, colours);
-        y0 += h + kLevelGap;
-        w /= 2;
-        h /= 2;
-    }
+    WalkMipLevels(body.Width, body.Height, std::min<std::int64_t>(levels, kMipLevelsWithPixels),
+                  [&](const MipLevel& level) {
+                      const auto k = static_cast<std::size_t>(level.index);
+                      DrawLevel(*bitmap, k < body.Mips.size() ? &body.Mips[k] : nullptr, level, colours);
+                      return true;
+                  });
     return bitmap;
 }
 

@@ -14,8 +14,7 @@ namespace morvek {
 namespace {
 
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;
-constexpr std::int64_t kHeaderSize = 12;
-constexpr std::int64_t kSmallestRecord = 9;  // an empty name and two integers
+constexpr std::int64_t kSmallestRecord = 1 + kXArcRecordIntegerBytes;  // an empty name
 constexpr std::int64_t kTypicalNameBytes = 40;
 
 // Reads a file forward in large blocks and shows the parser the bytes not
@@ -27,9 +26,9 @@ public:
 
     std::int64_t Position() const { return static_cast<std::int64_t>(consumedBefore_ + begin_); }
 
-    // The unconsumed bytes, with at least `wanted` of them unless the file
-    // ends first.
-    ByteCursor Visible(std::size_t wanted)
+    // The bytes read but not yet consumed, at least `wanted` of them unless
+    // the file ends first.
+    ByteCursor Unconsumed(std::size_t wanted)
     {
         while (end_ - begin_ < wanted && Refill()) {
         }
@@ -67,22 +66,23 @@ private:
     bool atEnd_ = false;
 };
 
-// The name up to its zero byte; a name that the end of the file cuts off
-// ends there.
-void ReadName(BlockReader& reader, std::string& names)
+// The name up to its zero byte, when it crosses the end of the block read;
+// a name that the end of the file cuts off ends there.
+std::string ReadLongName(BlockReader& reader)
 {
+    std::string name;
     for (;;) {
-        ByteCursor visible = reader.Visible(1);
-        const std::size_t zero = visible.Find(0);
+        ByteCursor unconsumed = reader.Unconsumed(1);
+        const std::size_t zero = unconsumed.Find(0);
         if (zero != ByteCursor::npos) {
-            AppendBytes(names, visible.Take(zero));
+            AppendBytes(name, unconsumed.Take(zero));
             reader.Consume(zero + 1);
-            return;
+            return name;
         }
-        AppendBytes(names, visible.Rest());
-        reader.Consume(visible.Remaining());
+        AppendBytes(name, unconsumed.Rest());
+        reader.Consume(unconsumed.Remaining());
         if (!reader.Refill())
-            return;
+            return name;
     }
 }
 
@@ -90,23 +90,23 @@ void ReadRecord(BlockReader& reader, TXArc& archive)
 {
     // Most records lie whole in the block already read: one memchr finds the
     // name's end and the two integers follow.
-    ByteCursor visible = reader.Visible(1);
-    const std::size_t zero = visible.Find(0);
-    if (zero != ByteCursor::npos && visible.Remaining() - zero - 1 >= 8) {
-        AppendBytes(archive.Names, visible.Take(zero));
-        visible.Skip(1);
-        const auto size = visible.ReadLE<std::int32_t>();
-        const auto unknown = visible.ReadLE<std::int32_t>();
-        reader.Consume(visible.Position());
-        AppendEntryNamedByTail(archive, size, unknown);
+    ByteCursor unconsumed = reader.Unconsumed(1);
+    const std::size_t zero = unconsumed.Find(0);
+    if (zero != ByteCursor::npos && unconsumed.Remaining() - zero - 1 >= std::size_t{kXArcRecordIntegerBytes}) {
+        const std::string_view name = AsText(unconsumed.Take(zero));
+        unconsumed.Skip(1);
+        const auto size = unconsumed.ReadLE<std::int32_t>();
+        const auto unknown = unconsumed.ReadLE<std::int32_t>();
+        reader.Consume(unconsumed.Position());
+        AppendEntry(archive, name, size, unknown);
         return;
     }
-    ReadName(reader, archive.Names);
-    ByteCursor fields = reader.Visible(8);
+    const std::string name = ReadLongName(reader);
+    ByteCursor fields = reader.Unconsumed(kXArcRecordIntegerBytes);
     const auto size = fields.ReadLE<std::int32_t>();
     const auto unknown = fields.ReadLE<std::int32_t>();
     reader.Consume(fields.Position());
-    AppendEntryNamedByTail(archive, size, unknown);
+    AppendEntry(archive, name, size, unknown);
 }
 
 void ShowWrongFilesCount(std::int32_t filesCount, std::size_t recordsRead)
@@ -115,45 +115,72 @@ void ShowWrongFilesCount(std::int32_t filesCount, std::size_t recordsRead)
                 std::to_string(recordsRead));
 }
 
-}  // namespace
+// Room for the records the file can hold at most, and for names of a
+// typical length; neither can exceed what the file holds.
+void ReserveForCatalogue(TXArc& archive, std::int64_t fileSize)
+{
+    if (archive.FilesCount <= 0)
+        return;
+    const std::int64_t catalogueBytes = std::max<std::int64_t>(fileSize - kXArcHeaderBytes, 0);
+    const std::int64_t records = std::min<std::int64_t>(archive.FilesCount, catalogueBytes / kSmallestRecord + 1);
+    archive.Entries.reserve(static_cast<std::size_t>(records));
+    archive.Names.reserve(static_cast<std::size_t>(std::min(catalogueBytes, records * kTypicalNameBytes)));
+}
 
-bool ReadXArc(const std::string& fileName, TXArc& archive)
+// Empties `archive` and reads the catalogue of the opened file into it. A
+// catalogue cut short is reported and ends the reading; errors raised while
+// reading go to the caller, with what was read kept.
+void ReadCatalogue(TFileStream& file, TXArc& archive)
+{
+    ClearXArc(archive);
+    const std::int64_t fileSize = file.Size();
+    BlockReader reader(file);
+    ByteCursor header = reader.Unconsumed(kXArcHeaderBytes);
+    archive.Unknown = header.ReadLE<std::int32_t>();
+    archive.FilesCount = header.ReadLE<std::int32_t>();
+    archive.BaseOffset = header.ReadLE<std::int32_t>();
+    reader.Consume(header.Position());
+    ReserveForCatalogue(archive, fileSize);
+    for (std::int32_t i = 0; i < archive.FilesCount; ++i) {
+        if (reader.Position() >= fileSize) {
+            ShowWrongFilesCount(archive.FilesCount, archive.Entries.size());
+            return;
+        }
+        ReadRecord(reader, archive);
+    }
+}
+
+// Reads the named file's catalogue into `archive`; the reason when that
+// fails. A file that cannot be opened leaves `archive` as it was.
+std::optional<std::string> FillCatalogue(const std::string& path, TXArc& archive)
 {
     std::optional<TFileStream> file;
     try {
-        file.emplace(TFileStream::OpenRead(fileName));
-    } catch (const PlatformError&) {
-        return false;
+        file.emplace(TFileStream::OpenRead(path));
+    } catch (const PlatformError& error) {
+        return ErrorReportText(error);
     }
     try {
-        ClearXArc(archive);
-        const std::int64_t fileSize = file->Size();
-        BlockReader reader(*file);
-        ByteCursor header = reader.Visible(kHeaderSize);
-        archive.Unknown = header.ReadLE<std::int32_t>();
-        archive.FilesCount = header.ReadLE<std::int32_t>();
-        archive.BaseOffset = header.ReadLE<std::int32_t>();
-        reader.Consume(header.Position());
-
-        if (archive.FilesCount > 0) {
-            // Room for the records the file can hold at most, and for names
-            // of a typical length; neither can exceed what the file holds.
-            const std::int64_t catalogueBytes = std::max<std::int64_t>(fileSize - kHeaderSize, 0);
-            const std::int64_t records = std::min<std::int64_t>(archive.FilesCount, catalogueBytes / kSmallestRecord + 1);
-            archive.Entries.reserve(static_cast<std::size_t>(records));
-            archive.Names.reserve(static_cast<std::size_t>(std::min(catalogueBytes, records * kTypicalNameBytes)));
-        }
-        for (std::int32_t i = 0; i < archive.FilesCount; ++i) {
-            if (reader.Position() >= fileSize) {
-                ShowWrongFilesCount(archive.FilesCount, archive.Entries.size());
-                break;
-            }
-            ReadRecord(reader, archive);
-        }
-        return true;
+        ReadCatalogue(*file, archive);
     } catch (const std::exception&) {
-        return false;
+        return "cannot read the catalogue of '" + path + "'";
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result<TXArc> LoadCatalogue(const std::string& path)
+{
+    TXArc archive;
+    if (const std::optional<std::string> reason = FillCatalogue(path, archive))
+        return Result<TXArc>::Failure(*reason);
+    return archive;
+}
+
+bool ReadXArc(const std::string& fileName, TXArc& archive)
+{
+    return !FillCatalogue(fileName, archive);
 }
 
 }  // namespace morvek

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "_MyFunc/CheckedInt.h"
 #include "_MyFunc/Errors.h"
+#include "_MyFunc/FileNames.h"
 
 namespace morvek {
 
@@ -25,11 +27,6 @@ void ClearXArc(TXArc& archive)
 void AppendEntry(TXArc& archive, std::string_view fileName, std::int32_t size, std::int32_t unknown)
 {
     archive.Names.append(fileName);
-    AppendEntryNamedByTail(archive, size, unknown);
-}
-
-void AppendEntryNamedByTail(TXArc& archive, std::int32_t size, std::int32_t unknown)
-{
     if (archive.Names.size() > UINT32_MAX)
         throw EIntOverflow();
     TXArcFileHeader entry;
@@ -37,7 +34,10 @@ void AppendEntryNamedByTail(TXArc& archive, std::int32_t size, std::int32_t unkn
         entry.Start = archive.BaseOffset;
     } else {
         const TXArcFileHeader& previous = archive.Entries.back();
-        if (__builtin_add_overflow(previous.Start, previous.Size, &entry.Start))
+        const std::optional<std::int32_t> start = TryAdd(previous.Start, previous.Size);
+        if (start)
+            entry.Start = *start;
+        else
             archive.FirstOverflowingStart = std::min(archive.FirstOverflowingStart, archive.Entries.size());
     }
     entry.NameEnd = static_cast<std::uint32_t>(archive.Names.size());
@@ -46,15 +46,19 @@ void AppendEntryNamedByTail(TXArc& archive, std::int32_t size, std::int32_t unkn
     archive.Entries.push_back(entry);
 }
 
+namespace {
+// A dot followed by a folder separator or a drive colon starts no Type.
+constexpr std::string_view kNotInType = "\\:";
+}  // namespace
+
 std::string_view EntryType(std::string_view fileName)
 {
-    const auto dot = fileName.rfind('.');
-    if (dot == std::string_view::npos)
-        return {};
-    const std::string_view extension = fileName.substr(dot);
-    if (extension.find_first_of("\\:") != std::string_view::npos)
-        return {};
-    return extension;
+    return SplitExtension(fileName, kNotInType).extension;
+}
+
+std::string_view EntryStem(std::string_view fileName)
+{
+    return SplitExtension(fileName, kNotInType).stem;
 }
 
 }  // namespace morvek

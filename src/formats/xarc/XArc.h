@@ -10,7 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "_MyFunc/Result.h"
+
 namespace morvek {
+
+constexpr std::int32_t kXArcHeaderBytes = 12;
+// Size and Unknown after each record's name and its zero byte.
+constexpr std::int32_t kXArcRecordIntegerBytes = 8;
 
 // 16 bytes, so that a million entries cost 16 MB besides their names.
 struct TXArcFileHeader {
@@ -47,16 +53,21 @@ void ClearXArc(TXArc& archive);
 
 // Appends an entry, keeping Names and the entry's data position up to date.
 void AppendEntry(TXArc& archive, std::string_view fileName, std::int32_t size, std::int32_t unknown);
-// The same for a name already written to the end of Names.
-void AppendEntryNamedByTail(TXArc& archive, std::int32_t size, std::int32_t unknown);
 
 // The "Type" of an entry: its extension with the dot, from the last "." of
 // the name unless a "\" or ":" follows that dot; otherwise empty.
 std::string_view EntryType(std::string_view fileName);
+// The entry's name without its Type.
+std::string_view EntryStem(std::string_view fileName);
 
-// Loads the catalogue of the named file. False when the file cannot be
-// opened (the catalogue is left as it was) or reading failed (the catalogue
-// keeps what was read). A catalogue cut short is reported and still true.
+// The catalogue of the named file, or the reason it could not be read (the
+// text of the default error report when the file cannot be opened). A
+// catalogue cut short is reported to the user and still returned.
+Result<TXArc> LoadCatalogue(const std::string& path);
+
+// Loads the catalogue of the named file into `archive`. False when the file
+// cannot be opened (the catalogue is left as it was) or reading failed (the
+// catalogue keeps what was read).
 bool ReadXArc(const std::string& fileName, TXArc& archive);
 
 }  // namespace morvek

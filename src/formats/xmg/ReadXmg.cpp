@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "Xmg.h"
+#include "_MyFunc/CheckedInt.h"
 #include "_MyFunc/NumberFormat.h"
 #include "_MyFunc/UserEvents.h"
 
@@ -43,32 +44,26 @@ void ReportCutShortPayload()
     Beep();
 }
 
-// Copies a run's payload of `wanted` bytes into `target`; a payload the data
-// cannot hold is reported, and what is there is copied. Returns false when
-// the run was cut short (reading then ends).
-bool CopyPayload(ByteCursor& data, std::uint8_t* target, std::size_t wanted)
+// Copies a run's payload of `count` records of `recordBytes` into `target`;
+// a payload the data cannot hold is reported, and what is there is copied.
+// Returns false when the run was cut short (reading then ends).
+bool CopyPayload(ByteCursor& data, std::uint8_t* target, std::int32_t count, std::size_t recordBytes)
 {
-    const bool whole = data.Remaining() >= wanted;
+    const bool whole = FitsInRemaining(count, recordBytes, data.Remaining());
     if (!whole)
         ReportCutShortPayload();
-    data.ReadSome(target, wanted);
+    data.ReadSome(target, static_cast<std::size_t>(count) * recordBytes);
     return whole;
 }
 
 bool ReadLumaChromaRun(ByteCursor& data, TXMGTiles& run)
 {
     const auto count = static_cast<std::size_t>(run.Count);
-    const std::size_t payloadBytes = count * kGroupBytes;
-    bool whole = true;
-    if (data.Remaining() >= payloadBytes) {
-        const ByteView payload = data.Take(payloadBytes);
-        run.YCbCr.assign(payload.begin(), payload.end());
-    } else {
-        run.YCbCr.assign(payloadBytes, 0);
-        whole = CopyPayload(data, run.YCbCr.data(), payloadBytes);
-    }
+    run.YCbCr.assign(count * kGroupBytes, 0);
+    const bool whole = count == 0 || CopyPayload(data, run.YCbCr.data(), run.Count, kGroupBytes);
     run.Pixels.resize(count);
-    ConvertYCbCrTiles(run.YCbCr.data(), count, run.Pixels.data());
+    for (std::size_t i = 0; i < count; ++i)
+        run.Pixels[i] = ConvertYCbCrTile(run.YCbCr.data() + i * kGroupBytes);
     return whole;
 }
 
@@ -76,7 +71,7 @@ bool ReadRgbRun(ByteCursor& data, TXMGTiles& run)
 {
     const auto count = static_cast<std::size_t>(run.Count);
     run.Pixels.assign(count, XmgTile{});
-    return count == 0 || CopyPayload(data, run.Pixels.data()->data(), count * kTileBytes);
+    return count == 0 || CopyPayload(data, run.Pixels.data()->data(), run.Count, kTileBytes);
 }
 
 }  // namespace
@@ -86,11 +81,11 @@ void ClearXMG(TXMGFile& xmg)
     xmg = TXMGFile{};
 }
 
-OptCode DecodeOptCode(std::uint8_t b0, std::uint8_t b1, std::int32_t runIndex)
+RunHeader DecodeOptCode(std::uint8_t b0, std::uint8_t b1, std::int32_t runIndex)
 {
     if (b0 < 0xC0)
         return {static_cast<std::uint8_t>(b0 >> 6), b0 & 0x3F, false};
-    const OptCode code{static_cast<std::uint8_t>((b0 >> 4) & 3), (b0 & 0x0F) * 256 + b1, true};
+    const RunHeader code{static_cast<std::uint8_t>((b0 >> 4) & 3), (b0 & 0x0F) * 256 + b1, true};
     if (code.Kind == 3) {
         Beep();
         ShowMessage("Wrong OptCode !  Tile: " + std::to_string(runIndex));
@@ -111,12 +106,13 @@ void ReadXMG(ByteView bytes, TXMGFile& xmg)
     ByteCursor data{ByteView(xmg.Data)};
     while (data.Remaining() >= 2) {
         const ByteView head = data.Rest().first(2);
-        const OptCode code = DecodeOptCode(head[0], head[1], static_cast<std::int32_t>(xmg.Tiles.size()));
-        data.Skip(code.TwoBytes ? 2 : 1);
+        const RunHeader header = DecodeOptCode(head[0], head[1], static_cast<std::int32_t>(xmg.Tiles.size()));
+        data.Skip(header.TwoBytes ? 2 : 1);
         TXMGTiles& run = xmg.Tiles.emplace_back();
-        run.OptCode = code.Kind;
-        run.Count = code.Count;
-        const bool whole = code.Kind == 0 ? ReadLumaChromaRun(data, run) : code.Kind == 2 ? ReadRgbRun(data, run) : true;
+        run.OptCode = header.Kind;
+        run.Count = header.Count;
+        const bool whole =
+            header.Kind == 0 ? ReadLumaChromaRun(data, run) : header.Kind == 2 ? ReadRgbRun(data, run) : true;
         if (!whole)
             break;
     }

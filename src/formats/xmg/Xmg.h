@@ -40,7 +40,9 @@ struct TXMGFile {
     std::vector<TXMGTiles> Tiles;    // one per run
 };
 
-struct OptCode {
+// A decoded run header: the run's kind, its tile count and whether the
+// header took two bytes.
+struct RunHeader {
     std::uint8_t Kind;
     std::int32_t Count;
     bool TwoBytes;
@@ -50,12 +52,10 @@ void ClearXMG(TXMGFile& xmg);
 // Parses `bytes` into a cleared record, converting luma/chroma tiles to RGB.
 void ReadXMG(ByteView bytes, TXMGFile& xmg);
 // Kind 3 beeps and shows "Wrong OptCode !  Tile: " with the run index.
-OptCode DecodeOptCode(std::uint8_t b0, std::uint8_t b1, std::int32_t runIndex);
+RunHeader DecodeOptCode(std::uint8_t b0, std::uint8_t b1, std::int32_t runIndex);
 // Full-range JFIF YCbCr to RGB for one group of six bytes, exact to the
 // decimal coefficients, truncating toward zero after clamping to 0..255.
 XmgTile ConvertYCbCrTile(const std::uint8_t* group);
-// The same for `count` consecutive groups.
-void ConvertYCbCrTiles(const std::uint8_t* groups, std::size_t count, XmgTile* tiles);
 std::string XMGHeaderText(const TXMGFile& xmg);
 
 }  // namespace morvek

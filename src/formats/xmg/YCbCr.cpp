@@ -1,7 +1,7 @@
-#include <algorithm>
 #include <array>
 
 #include "Xmg.h"
+#include "_MyFunc/MyF.h"
 
 namespace morvek {
 
@@ -29,7 +29,8 @@ struct ChromaTables {
     std::array<std::int16_t, 256> red{};      // floor of the red offset, by Cr
     std::array<std::int16_t, 256> blue{};     // floor of the blue offset, by Cb
     std::array<std::int16_t, 65536> green{};  // floor of the green offset, by Cb * 256 + Cr
-    // clamp(v) for v from -kClampBias.
+    // T(v) of the conversion, for whole v from -kClampBias: clamped to
+    // 0..255 and truncated.
     static constexpr int kClampBias = 512;
     std::array<std::uint8_t, 1024> clamp{};
 
@@ -44,15 +45,17 @@ struct ChromaTables {
                 green[static_cast<std::size_t>(cb * 256 + cr)] =
                     static_cast<std::int16_t>(FloorDiv(kCbToG * (cb - 128) + kCrToG * (cr - 128), kScale));
         for (int v = 0; v < 1024; ++v)
-            clamp[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(std::clamp(v - kClampBias, 0, 255));
+            clamp[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(ClampFloat(v - kClampBias, 0, 255));
     }
 };
 
 const ChromaTables tables;  // about 130 KiB, built once at start
 
-// One group of six bytes to twelve; inlined into the run loop below.
-void ConvertGroup(const std::uint8_t* group, std::uint8_t* tile)
+}  // namespace
+
+XmgTile ConvertYCbCrTile(const std::uint8_t* group)
 {
+    XmgTile tile;
     const std::uint8_t cr = group[4];
     const std::uint8_t cb = group[5];
     const int red = tables.red[cr] + ChromaTables::kClampBias;
@@ -64,21 +67,7 @@ void ConvertGroup(const std::uint8_t* group, std::uint8_t* tile)
         tile[3 * k + 1] = tables.clamp[static_cast<std::size_t>(y + green)];
         tile[3 * k + 2] = tables.clamp[static_cast<std::size_t>(y + blue)];
     }
-}
-
-}  // namespace
-
-XmgTile ConvertYCbCrTile(const std::uint8_t* group)
-{
-    XmgTile tile;
-    ConvertGroup(group, tile.data());
     return tile;
-}
-
-void ConvertYCbCrTiles(const std::uint8_t* groups, std::size_t count, XmgTile* tiles)
-{
-    for (std::size_t i = 0; i < count; ++i)
-        ConvertGroup(groups + 6 * i, tiles[i].data());
 }
 
 }  // namespace morvek

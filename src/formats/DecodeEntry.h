@@ -1,0 +1,73 @@
+#pragma once
+// The one dispatcher on an entry's kind: an entry's bytes become the text
+// and the picture its preview shows. The window's previews and the commands
+// text, render and convert all decode through it, so every caller reports
+// the same problems in the same order.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "EntryKind.h"
+#include "_MyFunc/ByteCursor.h"
+#include "formats/cir/Cir.h"
+#include "formats/tm/Tm.h"
+#include "formats/xmg/Xmg.h"
+#include "imaging/Bitmap.h"
+
+namespace morvek {
+
+// The parsed records a decode fills, one per previewable kind; only the
+// decoded kind's record changes. The window keeps its records for the whole
+// run, so that a later click can describe the shown entry again; a command
+// uses fresh ones.
+struct ParsedRecords {
+    TXMGFile& xmg;
+    TTMFile& tm;
+    TCirFile& cir;
+};
+
+struct PictureChoice {
+    std::int32_t imageNumber = 1;  // TM: the numbered image, from 1
+    bool withMipmaps = true;       // TM: every level stacked, or level 0 alone
+};
+
+struct DecodeRequest {
+    bool drawPicture = true;  // else only read and describe
+    PictureChoice choice;
+    bool chunkList = false;                 // TM: the chunk list in place of the header text
+    std::optional<std::int32_t> boneLevel;  // CIR: the bones at this level in place of summary and meshes
+};
+
+struct EntryPicture {
+    std::unique_ptr<Bitmap> bitmap;  // none after the preview's report
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::string imageName;  // TM: the drawn image chunk's name; empty when none was drawn
+};
+
+struct DecodedEntry {
+    // The text of the preview's label: the header of an XMG or TM, the bones
+    // summary with the material and mesh lines of a CIR. Shown up to its
+    // first zero byte.
+    std::string text;
+    EntryPicture picture;  // empty unless asked for
+    // Pictures the entry holds: 1 for an XMG, the numbered images of a TM,
+    // none for other kinds.
+    std::int32_t pictureCount = 0;
+};
+
+// Parses `bytes` as an entry of `kind` into its record (the reader's
+// reports come first), describes it, and draws its picture when asked.
+DecodedEntry DecodeEntry(EntryKind kind, ByteView bytes, const DecodeRequest& request, ParsedRecords records);
+// The same with records of its own.
+DecodedEntry DecodeEntry(EntryKind kind, ByteView bytes, const DecodeRequest& request);
+
+// The picture of an entry already parsed into `records`, as its preview
+// shows it: an XMG's picture ("Error. Size of file = 0." and a beep when a
+// side is not positive), a TM's chosen image ("Error. BitMap = 0." and a
+// beep when there is none); nothing for other kinds.
+EntryPicture DrawEntryPicture(EntryKind kind, const ParsedRecords& records, const PictureChoice& choice);
+
+}  // namespace morvek

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "fixtures/CirBuilder.h"
+#include "fixtures/TmEncoder.h"
+#include "fixtures/XmgEncoder.h"
+#include "formats/DecodeEntry.h"
+#include "formats/cir/CirText.h"
+#include "formats/tm/TmPicture.h"
+#include "formats/xmg/XmgBitmap.h"
+#include "support/RecordingEvents.h"
+
+namespace morvek {
+namespace {
+
+using namespace morvek::fixtures;
+using testing::RecordingEvents;
+
+constexpr std::uint8_t kFill[3] = {5, 60, 200};
+
+bool SamePixels(const Bitmap& a, const Bitmap& b)
+{
+    return a.Width() == b.Width() && a.Height() == b.Height() &&
+           std::equal(a.Bytes(), a.Bytes() + a.ByteCount(), b.Bytes());
+}
+
+// A texture whose numbered images are "bark" (16 x 8) and "leaf" (4 x 4),
+// with a chunk of another kind, which beeps when read.
+std::string Texture()
+{
+    TmFileSpec tm;
+    TmChunkSpec other;
+    other.type = 9;
+    tm.chunks = {ColourCubePalette(), EncodeTmImage("bark", TestCard(16, 8, kFill)), other,
+                 EncodeTmImage("leaf", TestCard(4, 4, kFill))};
+    return BuildTm(tm);
+}
+
+std::string Mesh()
+{
+    CirFixture cir;
+    cir.materials = {{"hull", "hull.tm", 2}};
+    cir.bones = {{0x3F800000u, 0, 0, 0xFFFFFFFFu}};
+    cir.meshes = {{0, {{0, 1}, {2, 1}}, 1}};
+    return BuildCir(cir);
+}
+
+DecodeRequest DrawImage(std::int32_t number, bool withMipmaps)
+{
+    DecodeRequest request;
+    request.choice = {number, withMipmaps};
+    return request;
+}
+
+class DecodeEntryTest : public ::testing::Test {
+protected:
+    DecodedEntry Decode(EntryKind kind, const std::string& bytes, const DecodeRequest& request = {})
+    {
+        return DecodeEntry(kind, AsBytes(bytes), request, records);
+    }
+
+    RecordingEvents events;
+    TXMGFile xmg;
+    TTMFile tm;
+    TCirFile cir;
+    ParsedRecords records{xmg, tm, cir};
+};
+
+TEST_F(DecodeEntryTest, AnXmgGivesItsHeaderTextAndPictureAndKeepsItsRecord)
+{
+    const std::string bytes = EncodeXmg(TestCard(10, 6, kFill), kFill);
+    const DecodedEntry decoded = Decode(EntryKind::Xmg, bytes);
+    TXMGFile expected;
+    ReadXMG(AsBytes(bytes), expected);
+    EXPECT_EQ(decoded.text, XMGHeaderText(expected));
+    ASSERT_NE(decoded.picture.bitmap, nullptr);
+    EXPECT_TRUE(SamePixels(*decoded.picture.bitmap, *XMGToBitmap(expected)));
+    EXPECT_EQ(decoded.picture.width, 10);
+    EXPECT_EQ(decoded.picture.height, 6);
+    EXPECT_EQ(decoded.pictureCount, 1);
+    EXPECT_EQ(xmg.Width, 10);
+    EXPECT_EQ(xmg.Tiles.size(), expected.Tiles.size());
+    EXPECT_TRUE(events.events.empty());
+}
+
+TEST_F(DecodeEntryTest, AReadFillsOnlyItsKindsRecordAndStartsFromAClearedOne)
+{
+    Decode(EntryKind::Xmg, EncodeXmg(TestCard(10, 6, kFill), kFill));
+    Decode(EntryKind::Cir, Mesh());
+    EXPECT_EQ(xmg.Width, 10);
+    EXPECT_EQ(cir.MatLib.Materials.size(), 1u);
+    Decode(EntryKind::Xmg, XmgHeader({}));
+    EXPECT_EQ(xmg.Width, 0);
+    EXPECT_TRUE(xmg.Tiles.empty());
+    EXPECT_EQ(cir.MatLib.Materials.size(), 1u);
+}
+
+TEST_F(DecodeEntryTest, ATextureDrawsTheChosenImageAfterTheReadersReports)
+{
+    const DecodedEntry decoded = Decode(EntryKind::Tm, Texture(), DrawImage(2, false));
+    EXPECT_EQ(decoded.text, TMHeaderText(tm));
+    EXPECT_EQ(decoded.pictureCount, 2);
+    EXPECT_EQ(decoded.picture.imageName, "leaf");
+    EXPECT_EQ(decoded.picture.width, 4);
+    EXPECT_EQ(decoded.picture.height, 4);
+    EXPECT_EQ(events.events, std::vector<std::string>{"beep"});
+
+    events.events.clear();
+    const DecodedEntry none = Decode(EntryKind::Tm, BuildTm({"BIFX", 3, 0, 0, {}, {}}), DrawImage(1, true));
+    EXPECT_EQ(none.picture.bitmap, nullptr);
+    EXPECT_EQ(none.picture.imageName, "");
+    EXPECT_EQ(none.pictureCount, 0);
+    EXPECT_EQ(events.events, (std::vector<std::string>{"message: Error. Wrong identifer : 'BIFX' .",
+                                                       "message: Error. BitMap = 0.", "beep"}));
+}
+
+TEST_F(DecodeEntryTest, TheRequestChoosesTheTextAndWhetherToDraw)
+{
+    DecodeRequest request;
+    request.drawPicture = false;
+    request.chunkList = true;
+    const DecodedEntry chunks = Decode(EntryKind::Tm, Texture(), request);
+    EXPECT_EQ(chunks.text, TMInfoText(tm));
+    EXPECT_EQ(chunks.picture.bitmap, nullptr);
+
+    const std::string display = Decode(EntryKind::Cir, Mesh(), request).text;
+    EXPECT_EQ(display, CirDisplayText(cir));
+    request.boneLevel = 2;
+    const std::string hexRows = Decode(EntryKind::Cir, Mesh(), request).text;
+    EXPECT_EQ(hexRows, CirSummaryText(cir, 2));
+
+    events.events.clear();
+    const DecodedEntry empty = Decode(EntryKind::Xmg, XmgHeader({}), request);
+    EXPECT_EQ(empty.picture.bitmap, nullptr);
+    EXPECT_TRUE(events.events.empty()) << "nothing drawn, nothing reported";
+}
+
+TEST_F(DecodeEntryTest, KindsWithoutAPictureDrawNothingAndSayNothing)
+{
+    const DecodedEntry mesh = Decode(EntryKind::Cir, Mesh());
+    EXPECT_EQ(mesh.picture.bitmap, nullptr);
+    EXPECT_EQ(mesh.pictureCount, 0);
+    const DecodedEntry other = Decode(EntryKind::Other, "anything");
+    EXPECT_EQ(other.text, "");
+    EXPECT_EQ(other.picture.bitmap, nullptr);
+    EXPECT_TRUE(events.events.empty());
+}
+
+TEST_F(DecodeEntryTest, ATextureParsedOnceDrawsEachNumberedImage)
+{
+    DecodeRequest readOnly;
+    readOnly.drawPicture = false;
+    const DecodedEntry decoded = Decode(EntryKind::Tm, Texture(), readOnly);
+    std::vector<std::string> names;
+    for (std::int32_t number = 1; number <= decoded.pictureCount; ++number)
+        names.push_back(DrawEntryPicture(EntryKind::Tm, records, {number, true}).imageName);
+    EXPECT_EQ(names, (std::vector<std::string>{"bark", "leaf"}));
+    EXPECT_EQ(events.events, std::vector<std::string>{"beep"}) << "the texture was read once";
+}
+
+}  // namespace
+}  // namespace morvek
