@@ -17,7 +17,7 @@ const fixtures::RgbPicture& BigCard()
 
 const std::string& BigLumaChromaXmg()
 {
-    static const std::string xmg = fixtures::EncodeXmg(BigCard(), kFill, fixtures::XmgTileKinds::LumaChromaOnly);
+    static const std::string xmg = fixtures::EncodeXmg(BigCard(), kFill, XmgEncoding::Lossy);
     return xmg;
 }
 

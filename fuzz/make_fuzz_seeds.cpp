@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     wrongSignature.signature = "-NOSELGROUPx";
     WriteSeeds(out / "fuzz_cir", {BuildCir({}), BuildCir(mesh), BuildCir(wrongSignature)});
     const std::uint8_t fill[3] = {1, 2, 3};
-    WriteSeeds(out / "fuzz_xmg", {EncodeXmg(TestCard(12, 10, fill), fill), EncodeXmg(TestCard(7, 5, fill), fill, XmgTileKinds::LumaChromaOnly)});
+    WriteSeeds(out / "fuzz_xmg", {EncodeXmg(TestCard(12, 10, fill), fill), EncodeXmg(TestCard(7, 5, fill), fill, morvek::XmgEncoding::Lossy)});
     TmFileSpec texture;
     TmChunkSpec group;
     group.type = 5;

@@ -65,7 +65,7 @@ int main(int argc, char** argv)
         {"data\\empty.bin", ""},
         {"CONFIG.INI", "[game]\r\nlanguage=en\r\n"},
         {"pictures\\sky.xmg", EncodeXmg(TestCard(160, 120, kSky), kSky)},
-        {"pictures\\GRASS.XMG", EncodeXmg(TestCard(96, 64, kGrass), kGrass, XmgTileKinds::LumaChromaOnly)},
+        {"pictures\\GRASS.XMG", EncodeXmg(TestCard(96, 64, kGrass), kGrass, morvek::XmgEncoding::Lossy)},
         {"textures\\forest.tm", DemoTexture()},
         {"models\\ship.cir", DemoMesh()},
         {"models\\broken.CIR", BrokenMesh()},

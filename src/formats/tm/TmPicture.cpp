@@ -10,9 +10,7 @@
 
 namespace morvek {
 
-namespace {
-
-TmChoice ChooseChunks(const TTMFile& tm, std::int32_t imageNumber)
+TmChoice ChooseTmChunks(const TTMFile& tm, std::int32_t imageNumber)
 {
     TmChoice choice{0, 1};
     std::int32_t lastPalette = -1;
@@ -27,6 +25,8 @@ TmChoice ChooseChunks(const TTMFile& tm, std::int32_t imageNumber)
     }
     return choice;
 }
+
+namespace {
 
 struct Layout {
     std::int64_t width = 0;
@@ -107,7 +107,7 @@ std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, std::int32_t imageNumber, 
     choice = TmChoice{};
     if (tm.Chunks.size() < 2)
         return nullptr;
-    choice = ChooseChunks(tm, imageNumber);
+    choice = ChooseTmChunks(tm, imageNumber);
     const TTMChunks& palette = tm.Chunks[static_cast<std::size_t>(choice.PaletteIndex)];
     const TTMChunks& image = tm.Chunks[static_cast<std::size_t>(choice.ImageIndex)];
     if (palette.ChunkType != kTmPaletteChunk || image.ChunkType != kTmImageChunk)

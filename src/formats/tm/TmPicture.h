@@ -16,6 +16,12 @@ struct TmChoice {
     std::int32_t ImageIndex = -1;
 };
 
+// The palette and image chunks that image `imageNumber` names. Image
+// numbers count the image chunks after the first palette chunk, from 1,
+// each with the palette chunk last met before it; a number that names none
+// falls back to records 0 and 1.
+TmChoice ChooseTmChunks(const TTMFile& tm, std::int32_t imageNumber);
+
 // Image numbers count the image chunks after the first palette chunk, from
 // 1; a number that names none falls back to records 0 and 1. Returns none
 // when those records are not a palette and an image, when there are fewer

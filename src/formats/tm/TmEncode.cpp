@@ -1,0 +1,268 @@
+#include "TmEncode.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include <libimagequant.h>
+
+#include "TmPicture.h"
+#include "_MyFunc/ByteWriter.h"
+#include "_MyFunc/CheckedInt.h"
+
+namespace morvek {
+
+namespace {
+
+constexpr std::size_t kMaxPaletteColours = 256;
+
+using TmResult = Result<std::string>;
+
+struct ByteSpan {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+std::size_t BodyStart(const TTMFile& tm, const TTMChunks& chunk)
+{
+    return static_cast<std::size_t>(chunk.Body.DataOffset) + (tm.Version == 2 ? 4 : 0);
+}
+
+// The body ends where the back marker stands.
+bool EndsAtBackMarker(ByteView bytes, std::size_t end)
+{
+    ByteCursor cursor(bytes);
+    cursor.Skip(end);
+    return cursor.Remaining() >= 4 && cursor.ReadLE<std::uint32_t>() == kTmBackMarker;
+}
+
+std::optional<ByteSpan> PaletteBody(ByteView bytes, const TTMFile& tm, const TTMChunks& chunk)
+{
+    ByteCursor cursor(bytes);
+    const std::size_t begin = BodyStart(tm, chunk);
+    cursor.Skip(begin);
+    const std::int32_t count = cursor.ReadLE<std::int32_t>();
+    if (!FitsInRemaining(count, 6, cursor.Remaining()) || static_cast<std::size_t>(count) != chunk.Body.Palette.size())
+        return std::nullopt;
+    const ByteSpan span{begin, cursor.Position() + static_cast<std::size_t>(count) * 6};
+    return EndsAtBackMarker(bytes, span.end) ? std::optional(span) : std::nullopt;
+}
+
+// The image body up to its levels (name length, name, Unknown6), and the
+// whole body.
+struct ImageBodySpans {
+    ByteSpan nameAndUnknown;
+    ByteSpan body;
+};
+
+std::optional<ImageBodySpans> ImageBody(ByteView bytes, const TTMFile& tm, const TTMChunks& chunk)
+{
+    ByteCursor cursor(bytes);
+    const std::size_t begin = BodyStart(tm, chunk);
+    cursor.Skip(begin);
+    cursor.Skip(cursor.ReadLE<std::uint16_t>());
+    cursor.Skip(1);
+    const std::size_t namePartEnd = cursor.Position();
+    cursor.Skip(12);
+    std::size_t levelBytes = 0;
+    for (const std::vector<std::uint8_t>& level : chunk.Body.Mips)
+        levelBytes += level.size();
+    if (cursor.Remaining() < levelBytes)
+        return std::nullopt;
+    const ImageBodySpans spans{{begin, namePartEnd}, {begin, cursor.Position() + levelBytes}};
+    return EndsAtBackMarker(bytes, spans.body.end) ? std::optional(spans) : std::nullopt;
+}
+
+bool IsIntact(const TTMFile& tm)
+{
+    return !tm.Chunks.empty() && std::all_of(tm.Chunks.begin(), tm.Chunks.end(), [](const TTMChunks& chunk) {
+        return chunk.BeginMarker == kTmBeginMarker && chunk.BackMarker == kTmBackMarker;
+    });
+}
+
+// How many numbered images draw with the palette chunk at `palette`.
+int ImagesUsingPalette(const TTMFile& tm, std::int32_t palette)
+{
+    int users = 0;
+    std::int32_t lastPalette = -1;
+    for (std::size_t i = 0; i < tm.Chunks.size(); ++i) {
+        if (tm.Chunks[i].ChunkType == kTmPaletteChunk)
+            lastPalette = static_cast<std::int32_t>(i);
+        else if (tm.Chunks[i].ChunkType == kTmImageChunk && lastPalette == palette)
+            ++users;
+    }
+    return users;
+}
+
+std::vector<std::unique_ptr<Bitmap>> MipChain(const Bitmap& picture, std::int32_t oldMipCount)
+{
+    std::vector<std::unique_ptr<Bitmap>> levels;
+    levels.push_back(Bitmap::Create(picture.Width(), picture.Height()));
+    std::copy(picture.Bytes(), picture.Bytes() + picture.ByteCount(), levels.back()->Bytes());
+    while (static_cast<std::int32_t>(levels.size()) < oldMipCount) {
+        std::unique_ptr<Bitmap> half = HalveBox(*levels.back());
+        if (!half)
+            break;
+        levels.push_back(std::move(half));
+    }
+    return levels;
+}
+
+std::vector<std::uint8_t> Rgba(const Bitmap& picture)
+{
+    std::vector<std::uint8_t> rgba(picture.ByteCount() / 3 * 4, 255);
+    for (std::size_t i = 0, j = 0; i < picture.ByteCount(); i += 3, j += 4)
+        std::copy_n(picture.Bytes() + i, 3, rgba.begin() + static_cast<std::ptrdiff_t>(j));
+    return rgba;
+}
+
+// The picture's colours when there are no more than `limit` of them.
+std::optional<std::vector<std::uint32_t>> FewColours(const Bitmap& picture, std::size_t limit)
+{
+    std::unordered_set<std::uint32_t> colours;
+    for (std::size_t i = 0; i < picture.ByteCount(); i += 3) {
+        const std::uint8_t* p = picture.Bytes() + i;
+        colours.insert(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16);
+        if (colours.size() > limit)
+            return std::nullopt;
+    }
+    return std::vector<std::uint32_t>(colours.begin(), colours.end());
+}
+
+struct Quantised {
+    std::vector<TmColor> palette;
+    std::vector<std::vector<std::uint8_t>> levels;
+};
+
+// libimagequant's objects, released together.
+struct LiqSession {
+    liq_attr* attr = liq_attr_create();
+    std::vector<liq_image*> images;
+    liq_result* result = nullptr;
+    ~LiqSession()
+    {
+        if (result)
+            liq_result_destroy(result);
+        for (liq_image* image : images)
+            liq_image_destroy(image);
+        liq_attr_destroy(attr);
+    }
+};
+
+Result<Quantised> Quantise(const std::vector<std::unique_ptr<Bitmap>>& levels, std::size_t maxColours)
+{
+    LiqSession liq;
+    std::vector<std::vector<std::uint8_t>> rgba;
+    for (const auto& level : levels)
+        rgba.push_back(Rgba(*level));
+    for (std::size_t k = 0; k < levels.size(); ++k)
+        liq.images.push_back(liq_image_create_rgba(liq.attr, rgba[k].data(), levels[k]->Width(), levels[k]->Height(), 0));
+    if (!liq.attr || std::find(liq.images.begin(), liq.images.end(), nullptr) != liq.images.end())
+        return Result<Quantised>::Failure("The picture cannot be given a palette");
+    liq_set_max_colors(liq.attr, static_cast<int>(maxColours));
+    liq_set_quality(liq.attr, 0, 100);
+    // A picture that has few enough colours keeps every one of them.
+    if (const auto colours = FewColours(*levels.front(), maxColours))
+        for (std::uint32_t c : *colours)
+            liq_image_add_fixed_color(liq.images.front(), {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
+                                                           static_cast<unsigned char>(c >> 16), 255});
+    if (liq_image_quantize(liq.images.front(), liq.attr, &liq.result) != LIQ_OK)
+        return Result<Quantised>::Failure("The picture cannot be given a palette");
+    liq_set_dithering_level(liq.result, 0);
+
+    Quantised out;
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+        std::vector<std::uint8_t>& indices = out.levels.emplace_back(levels[k]->ByteCount() / 3);
+        if (liq_write_remapped_image(liq.result, liq.images[k], indices.data(), indices.size()) != LIQ_OK)
+            return Result<Quantised>::Failure("The picture cannot be given a palette");
+    }
+    const liq_palette* palette = liq_get_palette(liq.result);
+    for (unsigned i = 0; i < palette->count; ++i)
+        out.palette.push_back({palette->entries[i].r, palette->entries[i].g, palette->entries[i].b});
+    return out;
+}
+
+std::string PaletteBodyBytes(const std::vector<TmColor>& colours, std::size_t length)
+{
+    ByteWriter out;
+    out.I32(static_cast<std::int32_t>(length));
+    for (std::size_t i = 0; i < length; ++i) {
+        const TmColor c = i < colours.size() ? colours[i] : TmColor{0, 0, 0};
+        out.U16(c.Red).U16(c.Green).U16(c.Blue);
+    }
+    return out.Bytes();
+}
+
+std::string ImageBodyBytes(std::string_view nameAndUnknown, const Bitmap& picture, const Quantised& quantised)
+{
+    ByteWriter out;
+    out.Raw(nameAndUnknown).I32(picture.Width()).I32(picture.Height());
+    out.I32(static_cast<std::int32_t>(quantised.levels.size()));
+    for (const std::vector<std::uint8_t>& level : quantised.levels)
+        out.Raw(AsText(level));
+    return out.Bytes();
+}
+
+}  // namespace
+
+std::unique_ptr<Bitmap> HalveBox(const Bitmap& picture)
+{
+    const std::int32_t w = picture.Width() / 2;
+    const std::int32_t h = picture.Height() / 2;
+    if (w == 0 || h == 0)
+        return nullptr;
+    std::unique_ptr<Bitmap> half = Bitmap::Create(w, h);
+    for (std::int32_t y = 0; y < h; ++y) {
+        const std::uint8_t* top = picture.Row(2 * y);
+        const std::uint8_t* bottom = picture.Row(2 * y + 1);
+        std::uint8_t* out = half->Row(y);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(w) * 3; ++i) {
+            const std::size_t left = (i / 3) * 6 + i % 3;
+            out[i] = static_cast<std::uint8_t>((top[left] + top[left + 3] + bottom[left] + bottom[left + 3] + 2) / 4);
+        }
+    }
+    return half;
+}
+
+TmResult ReplaceTmImage(ByteView bytes, std::int32_t imageNumber, const Bitmap& picture)
+{
+    TTMFile tm;
+    ReadTM(bytes, tm);
+    if (!IsIntact(tm))
+        return TmResult::Failure("The texture is damaged; it cannot take a picture");
+    if (imageNumber < 1 || imageNumber > tm.ImageCount)
+        return TmResult::Failure("The texture has no image " + std::to_string(imageNumber) + " (it has " +
+                                 std::to_string(tm.ImageCount) + ")");
+    if (picture.Width() < 1 || picture.Height() < 1)
+        return TmResult::Failure("The picture has no pixels");
+    const TmChoice choice = ChooseTmChunks(tm, imageNumber);
+    const TTMChunks& paletteChunk = tm.Chunks[static_cast<std::size_t>(choice.PaletteIndex)];
+    const TTMChunks& imageChunk = tm.Chunks[static_cast<std::size_t>(choice.ImageIndex)];
+    if (ImagesUsingPalette(tm, choice.PaletteIndex) > 1)
+        return TmResult::Failure("Image " + std::to_string(imageNumber) +
+                                 " shares its palette with other images, which a new palette would change too");
+    const std::size_t paletteLength = paletteChunk.Body.Palette.size();
+    if (paletteLength < 2 || paletteLength > kMaxPaletteColours)
+        return TmResult::Failure("The palette of image " + std::to_string(imageNumber) + " holds " +
+                                 std::to_string(paletteLength) + " colours; a picture needs 2 to 256");
+    const auto paletteSpan = PaletteBody(bytes, tm, paletteChunk);
+    const auto imageSpans = ImageBody(bytes, tm, imageChunk);
+    if (!paletteSpan || !imageSpans)
+        return TmResult::Failure("The texture is damaged; it cannot take a picture");
+
+    const auto levels = MipChain(picture, imageChunk.Body.MipCount);
+    const Result<Quantised> quantised = Quantise(levels, paletteLength);
+    if (!quantised)
+        return TmResult::Failure(quantised.Reason());
+
+    const std::string_view whole = AsText(bytes);
+    std::string out(whole.substr(0, paletteSpan->begin));
+    out += PaletteBodyBytes(quantised->palette, paletteLength);
+    out += whole.substr(paletteSpan->end, imageSpans->body.begin - paletteSpan->end);
+    out += ImageBodyBytes(whole.substr(imageSpans->nameAndUnknown.begin,
+                                       imageSpans->nameAndUnknown.end - imageSpans->nameAndUnknown.begin),
+                          picture, *quantised);
+    out += whole.substr(imageSpans->body.end);
+    return out;
+}
+
+}  // namespace morvek

@@ -1,0 +1,31 @@
+#pragma once
+// Putting a picture into a TM texture: the chosen image gets the picture's
+// size and pixels, its palette a new choice of colours (libimagequant), and
+// its mipmap levels are made again by box filtering; every other byte of the
+// container stays as it was.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Tm.h"
+#include "_MyFunc/Result.h"
+#include "imaging/Bitmap.h"
+
+namespace morvek {
+
+// Half the size, each pixel the rounded mean of a 2x2 block; an odd last
+// row or column is left out, as the levels halve. None below 1 x 1.
+std::unique_ptr<Bitmap> HalveBox(const Bitmap& picture);
+
+// The TM in `bytes` with image `imageNumber` (numbered as the preview
+// numbers them) replaced by `picture`. The image keeps its name and unknown
+// fields and as many levels as it had (one at least, and no more than the
+// picture's size allows); its palette keeps its length, with at most that
+// many colours chosen for the picture (exactly its colours when it has no
+// more) and black past them. Refused, with the reason, for a damaged
+// container, a number naming no image, a palette that other images share
+// or that holds fewer than two colours, and a picture without pixels.
+Result<std::string> ReplaceTmImage(ByteView bytes, std::int32_t imageNumber, const Bitmap& picture);
+
+}  // namespace morvek

@@ -1,0 +1,364 @@
+#include "ArchiveEditor.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+
+#include "EntryNames.h"
+#include "XArcWriter.h"
+#include "_MyFunc/CheckedInt.h"
+#include "_MyFunc/SafeFiles.h"
+
+namespace morvek {
+
+namespace {
+
+std::string FileProblem(const char* verb, const std::string& path, int error)
+{
+    return std::string("Cannot ") + verb + " file \"" + path + "\". " + std::strerror(error);
+}
+
+std::string StoredName(std::string_view name)
+{
+    std::string stored(name);
+    std::replace(stored.begin(), stored.end(), '/', '\\');
+    return stored;
+}
+
+// Entry sizes are signed 32-bit figures.
+Result<std::int32_t> EntrySizeOf(std::int64_t size, const std::string& what)
+{
+    if (size < 0 || size > INT32_MAX)
+        return Result<std::int32_t>::Failure(what + " is too large for an archive entry (2 GiB at most)");
+    return static_cast<std::int32_t>(size);
+}
+
+Result<std::int32_t> RegularFileSize(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return Result<std::int32_t>::Failure(FileProblem("open", path, errno));
+    if (!S_ISREG(info.st_mode))
+        return Result<std::int32_t>::Failure("\"" + path + "\" is not a file");
+    return EntrySizeOf(info.st_size, "\"" + path + "\"");
+}
+
+bool WriteAll(int fd, std::string_view bytes, int& error)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// The in-kernel copy's failure in words: the source side names the source.
+EditProblem CopyProblem(const CopyResult& copy, const std::string& source, const std::string& target)
+{
+    switch (copy.status) {
+    case CopyStatus::Done:
+        return std::nullopt;
+    case CopyStatus::SourceEnded:
+        return "\"" + source + "\" ended early: it changed while the archive was written";
+    case CopyStatus::ReadFailed:
+        return FileProblem("read", source, copy.error);
+    case CopyStatus::WriteFailed:
+    case CopyStatus::Cancelled:
+        break;
+    }
+    return FileProblem("write", target, copy.error);
+}
+
+}  // namespace
+
+ArchiveEditor::ArchiveEditor(std::string path, TXArc archive, FileIdentity identity)
+    : path_(std::move(path)), archive_(std::move(archive)), identity_(identity)
+{
+    entries_.reserve(archive_.Entries.size());
+    for (std::size_t i = 0; i < archive_.Entries.size(); ++i) {
+        PlannedEntry entry;
+        entry.name = std::string(archive_.FileName(i));
+        entry.size = archive_.Entries[i].Size;
+        entry.unknown = archive_.Entries[i].Unknown;
+        entry.original = static_cast<std::int32_t>(i);
+        entries_.push_back(std::move(entry));
+    }
+}
+
+Result<ArchiveEditor> ArchiveEditor::Open(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return Result<ArchiveEditor>::Failure(FileProblem("open", path, errno));
+    Result<TXArc> archive = LoadCatalogue(path);
+    if (!archive)
+        return Result<ArchiveEditor>::Failure(archive.Reason());
+    return ArchiveEditor(path, std::move(*archive), {info.st_dev, info.st_ino, info.st_size});
+}
+
+bool ArchiveEditor::HasChanges() const
+{
+    return entries_.size() != archive_.Entries.size() ||
+           std::any_of(entries_.begin(), entries_.end(),
+                       [](const PlannedEntry& e) { return e.removed || e.renamed || e.source != Source::Archive; });
+}
+
+std::optional<std::int32_t> ArchiveEditor::Find(std::string_view name) const
+{
+    const std::string stored = StoredName(name);
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (!entries_[i].removed && (entries_[i].name == name || entries_[i].name == stored))
+            return static_cast<std::int32_t>(i);
+    return std::nullopt;
+}
+
+EditProblem ArchiveEditor::CheckLiveIndex(std::int32_t index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= entries_.size() ||
+        entries_[static_cast<std::size_t>(index)].removed)
+        return "There is no entry " + std::to_string(index);
+    return std::nullopt;
+}
+
+Result<std::string> ArchiveEditor::UsableName(std::string_view name, std::int32_t except) const
+{
+    std::string stored = StoredName(name);
+    if (const auto problem = EntryNameProblem(stored))
+        return Result<std::string>::Failure(*problem);
+    const std::optional<std::int32_t> existing = Find(stored);
+    if (existing && *existing != except)
+        return Result<std::string>::Failure("The archive already holds an entry named \"" + stored + "\"");
+    return stored;
+}
+
+EditProblem ArchiveEditor::AddFile(std::string_view name, const std::string& filePath, std::int32_t unknown)
+{
+    const Result<std::string> stored = UsableName(name, -1);
+    if (!stored)
+        return stored.Reason();
+    const Result<std::int32_t> size = RegularFileSize(filePath);
+    if (!size)
+        return size.Reason();
+    PlannedEntry entry;
+    entry.name = *stored;
+    entry.size = *size;
+    entry.unknown = unknown;
+    entry.source = Source::File;
+    entry.filePath = filePath;
+    entries_.push_back(std::move(entry));
+    return std::nullopt;
+}
+
+EditProblem ArchiveEditor::AddBytes(std::string_view name, std::string bytes, std::int32_t unknown)
+{
+    const Result<std::string> stored = UsableName(name, -1);
+    if (!stored)
+        return stored.Reason();
+    const Result<std::int32_t> size = EntrySizeOf(static_cast<std::int64_t>(bytes.size()), "\"" + *stored + "\"");
+    if (!size)
+        return size.Reason();
+    PlannedEntry entry;
+    entry.name = *stored;
+    entry.size = *size;
+    entry.unknown = unknown;
+    entry.source = Source::Bytes;
+    entry.bytes = std::move(bytes);
+    entries_.push_back(std::move(entry));
+    return std::nullopt;
+}
+
+EditProblem ArchiveEditor::ReplaceWithFile(std::int32_t index, const std::string& filePath)
+{
+    if (auto problem = CheckLiveIndex(index))
+        return problem;
+    const Result<std::int32_t> size = RegularFileSize(filePath);
+    if (!size)
+        return size.Reason();
+    PlannedEntry& entry = entries_[static_cast<std::size_t>(index)];
+    entry.size = *size;
+    entry.source = Source::File;
+    entry.filePath = filePath;
+    entry.bytes.clear();
+    return std::nullopt;
+}
+
+EditProblem ArchiveEditor::ReplaceWithBytes(std::int32_t index, std::string bytes)
+{
+    if (auto problem = CheckLiveIndex(index))
+        return problem;
+    PlannedEntry& entry = entries_[static_cast<std::size_t>(index)];
+    const Result<std::int32_t> size = EntrySizeOf(static_cast<std::int64_t>(bytes.size()), "\"" + entry.name + "\"");
+    if (!size)
+        return size.Reason();
+    entry.size = *size;
+    entry.source = Source::Bytes;
+    entry.bytes = std::move(bytes);
+    entry.filePath.clear();
+    return std::nullopt;
+}
+
+EditProblem ArchiveEditor::Rename(std::int32_t index, std::string_view newName)
+{
+    if (auto problem = CheckLiveIndex(index))
+        return problem;
+    const Result<std::string> stored = UsableName(newName, index);
+    if (!stored)
+        return stored.Reason();
+    PlannedEntry& entry = entries_[static_cast<std::size_t>(index)];
+    if (entry.name != *stored) {
+        entry.name = *stored;
+        entry.renamed = true;
+    }
+    return std::nullopt;
+}
+
+EditProblem ArchiveEditor::Remove(std::int32_t index)
+{
+    if (auto problem = CheckLiveIndex(index))
+        return problem;
+    entries_[static_cast<std::size_t>(index)].removed = true;
+    return std::nullopt;
+}
+
+EditProblem ArchiveEditor::CheckArchiveEntry(const PlannedEntry& entry, off_t archiveSize) const
+{
+    const TXArcFileHeader& header = archive_.Entries[static_cast<std::size_t>(entry.original)];
+    const bool inside = static_cast<std::size_t>(entry.original) < archive_.FirstOverflowingStart &&
+                        header.Size >= 0 && header.Start >= 0 &&
+                        std::int64_t{header.Start} + header.Size <= std::int64_t{archiveSize};
+    if (!inside)
+        return "The data of \"" + entry.name + "\" lie outside the archive; replace or remove the entry";
+    return std::nullopt;
+}
+
+Result<std::string> ArchiveEditor::EntryBytes(std::int32_t index) const
+{
+    if (auto problem = CheckLiveIndex(index))
+        return Result<std::string>::Failure(*problem);
+    const PlannedEntry& entry = entries_[static_cast<std::size_t>(index)];
+    if (entry.source == Source::Bytes)
+        return entry.bytes;
+    const std::string& path = entry.source == Source::File ? entry.filePath : path_;
+    const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (!file.IsOpen() || ::fstat(file.Fd(), &info) != 0)
+        return Result<std::string>::Failure(FileProblem("open", path, errno));
+    std::int64_t offset = 0;
+    if (entry.source == Source::Archive) {
+        if (auto problem = CheckArchiveEntry(entry, info.st_size))
+            return Result<std::string>::Failure(*problem);
+        offset = archive_.Entries[static_cast<std::size_t>(entry.original)].Start;
+    }
+    std::string bytes(static_cast<std::size_t>(entry.size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(file.Fd(), bytes.data() + done, bytes.size() - done,
+                                  static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return Result<std::string>::Failure(n < 0 ? FileProblem("read", path, errno)
+                                                      : "\"" + path + "\" ended early");
+        done += static_cast<std::size_t>(n);
+    }
+    return bytes;
+}
+
+EditProblem ArchiveEditor::WriteEntries(int archiveFd, int to, const std::string& target) const
+{
+    // Entries that lay back to back in the archive and still do are copied
+    // in one go.
+    std::int64_t runStart = 0;
+    std::int64_t runLength = 0;
+    const auto flushRun = [&]() -> EditProblem {
+        if (runLength == 0)
+            return std::nullopt;
+        const CopyResult copy = CopyFileRange(archiveFd, runStart, runLength, to);
+        runLength = 0;
+        return CopyProblem(copy, path_, target);
+    };
+    for (const PlannedEntry& entry : entries_) {
+        if (entry.removed)
+            continue;
+        if (entry.source == Source::Archive) {
+            const std::int64_t start = archive_.Entries[static_cast<std::size_t>(entry.original)].Start;
+            if (runLength > 0 && runStart + runLength != start)
+                if (auto problem = flushRun())
+                    return problem;
+            if (runLength == 0)
+                runStart = start;
+            runLength += entry.size;
+            continue;
+        }
+        if (auto problem = flushRun())
+            return problem;
+        if (entry.source == Source::Bytes) {
+            int error = 0;
+            if (!WriteAll(to, entry.bytes, error))
+                return FileProblem("write", target, error);
+            continue;
+        }
+        const FileHandle source(::open(entry.filePath.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!source.IsOpen())
+            return FileProblem("open", entry.filePath, errno);
+        struct stat info {};
+        if (::fstat(source.Fd(), &info) != 0 || info.st_size != entry.size)
+            return "\"" + entry.filePath + "\" changed size since it was chosen";
+        if (auto problem = CopyProblem(CopyFileRange(source.Fd(), 0, entry.size, to), entry.filePath, target))
+            return problem;
+    }
+    return flushRun();
+}
+
+EditProblem ArchiveEditor::WriteTo(const std::string& target) const
+{
+    std::vector<XArcEntrySpec> specs;
+    for (const PlannedEntry& entry : entries_)
+        if (!entry.removed)
+            specs.push_back({entry.name, entry.size, entry.unknown});
+    const std::optional<std::string> catalogue = XArcCatalogueBytes(specs, archive_.Unknown);
+    if (!catalogue)
+        return std::string("The archive would be too large: every entry must start within its first 2 GiB");
+
+    const FileHandle archive(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (!archive.IsOpen() || ::fstat(archive.Fd(), &info) != 0)
+        return FileProblem("open", path_, errno);
+    if (info.st_dev != identity_.device || info.st_ino != identity_.inode || info.st_size != identity_.size)
+        return "\"" + path_ + "\" changed since it was opened; open it again";
+    for (const PlannedEntry& entry : entries_)
+        if (!entry.removed && entry.source == Source::Archive)
+            if (auto problem = CheckArchiveEntry(entry, info.st_size))
+                return problem;
+
+    const std::filesystem::path targetPath(target);
+    const std::string folderPath = targetPath.has_parent_path() ? targetPath.parent_path().string() : ".";
+    const FileHandle folder = OpenFolder(folderPath);
+    if (!folder.IsOpen())
+        return FileProblem("create", target, errno);
+    AtomicFile out(folder.Fd(), targetPath.filename().string());
+    if (const int error = out.Open())
+        return FileProblem("create", target, error);
+    int error = 0;
+    if (!WriteAll(out.Fd(), *catalogue, error))
+        return FileProblem("write", target, error);
+    if (auto problem = WriteEntries(archive.Fd(), out.Fd(), target))
+        return problem;
+    if (const int commitError = out.Commit())
+        return FileProblem("write", target, commitError);
+    return std::nullopt;
+}
+
+}  // namespace morvek

@@ -1,0 +1,90 @@
+#pragma once
+// Changing an archive: its entries plus a list of changes (files added under
+// a name, an entry's bytes replaced, new names, removed entries), written as
+// a whole new archive beside the target and renamed over it only once
+// complete. The original is never changed in place, so any failure leaves
+// it as it was; entries that did not change are copied inside the kernel,
+// with their Unknown figure.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+#include "XArc.h"
+#include "_MyFunc/Result.h"
+
+namespace morvek {
+
+// Why a change or a write could not be made; nothing when it was.
+using EditProblem = std::optional<std::string>;
+
+class ArchiveEditor {
+public:
+    // Where a planned entry's bytes come from.
+    enum class Source { Archive, File, Bytes };
+
+    struct PlannedEntry {
+        std::string name;
+        std::int32_t size = 0;
+        std::int32_t unknown = 0;
+        Source source = Source::Archive;
+        std::int32_t original = -1;  // the entry of the archive, for Source::Archive
+        std::string filePath;        // for Source::File
+        std::string bytes;           // for Source::Bytes
+        bool removed = false;
+        bool renamed = false;
+    };
+
+    // The catalogue of the archive at `path`, ready for changes.
+    static Result<ArchiveEditor> Open(const std::string& path);
+
+    const std::string& ArchivePath() const { return path_; }
+    const TXArc& Catalogue() const { return archive_; }
+    // The archive's entries first, at their catalogue indices, then the added
+    // ones; removed entries stay, marked.
+    const std::vector<PlannedEntry>& Entries() const { return entries_; }
+    bool HasChanges() const;
+
+    // The planned entry called `name` ("/" counts as "\"), if one is there.
+    std::optional<std::int32_t> Find(std::string_view name) const;
+
+    // Each change is made whole or not at all.
+    EditProblem AddFile(std::string_view name, const std::string& filePath, std::int32_t unknown = 0);
+    EditProblem AddBytes(std::string_view name, std::string bytes, std::int32_t unknown = 0);
+    EditProblem ReplaceWithFile(std::int32_t index, const std::string& filePath);
+    EditProblem ReplaceWithBytes(std::int32_t index, std::string bytes);
+    EditProblem Rename(std::int32_t index, std::string_view newName);
+    EditProblem Remove(std::int32_t index);
+
+    // The bytes a planned entry holds now.
+    Result<std::string> EntryBytes(std::int32_t index) const;
+
+    // Writes the archive as planned to `target`: the archive itself, or a
+    // new file. The original archive must not have changed since Open.
+    EditProblem WriteTo(const std::string& target) const;
+
+private:
+    struct FileIdentity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+    };
+
+    ArchiveEditor(std::string path, TXArc archive, FileIdentity identity);
+    EditProblem CheckLiveIndex(std::int32_t index) const;
+    // The stored form of `name` ("\" between folders), or why it cannot be an
+    // entry name (besides `except`, the entry being renamed).
+    Result<std::string> UsableName(std::string_view name, std::int32_t except) const;
+    EditProblem CheckArchiveEntry(const PlannedEntry& entry, off_t archiveSize) const;
+    EditProblem WriteEntries(int archiveFd, int to, const std::string& target) const;
+
+    std::string path_;
+    TXArc archive_;
+    FileIdentity identity_;
+    std::vector<PlannedEntry> entries_;
+};
+
+}  // namespace morvek
