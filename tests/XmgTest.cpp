@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "fixtures/XmgEncoder.h"
 #include "formats/xmg/Xmg.h"
 #include "formats/xmg/XmgBitmap.h"
@@ -273,17 +275,24 @@ TEST(XMGToBitmap, ATooLargePictureGivesNoBitmap)
     EXPECT_EQ(XMGToBitmap(Read(Header(40000, 40000))), nullptr);
 }
 
-TEST(EncodeXmg, RoundTripsFillAndRgbTilesExactlyAndUsesAllThreeKinds)
+TEST(EncodeXmg, LosslessFixturesRoundTripExactlyAndLossyOnesUseLumaChromaGroups)
 {
     const std::uint8_t fill[3] = {0, 64, 128};
     const RgbPicture card = TestCard(64, 48, fill);
-    const TXMGFile xmg = Read(EncodeXmg(card, fill));
-    bool seen[3] = {};
-    for (const TXMGTiles& run : xmg.Tiles)
-        seen[run.OptCode] = true;
-    EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
-    const auto bitmap = XMGToBitmap(xmg);
+    const auto kindsOf = [](const TXMGFile& xmg) {
+        std::array<bool, 4> seen{};
+        for (const TXMGTiles& run : xmg.Tiles)
+            seen[run.OptCode] = true;
+        return seen;
+    };
+    const TXMGFile lossless = Read(EncodeXmg(card, fill));
+    EXPECT_TRUE(kindsOf(lossless)[1] && kindsOf(lossless)[2]);
+    const auto bitmap = XMGToBitmap(lossless);
+    EXPECT_TRUE(std::equal(card.rgb.begin(), card.rgb.end(), bitmap->Bytes()));
     EXPECT_EQ(At(*bitmap, 5, 3), 64u << 8 | 128u << 16);  // the flat band
+
+    const TXMGFile lossy = Read(EncodeXmg(card, fill, XmgEncoding::Lossy));
+    EXPECT_TRUE(kindsOf(lossy)[0] && kindsOf(lossy)[1] && !kindsOf(lossy)[2]);
 }
 
 }  // namespace

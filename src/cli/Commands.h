@@ -21,5 +21,10 @@ CommandRunner AddPackCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddTextCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddRenderCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddConvertCommand(CLI::App& app, const GlobalOptions& global);
+CommandRunner AddAddCommand(CLI::App& app, const GlobalOptions& global);
+CommandRunner AddRemoveCommand(CLI::App& app, const GlobalOptions& global);
+CommandRunner AddRenameCommand(CLI::App& app, const GlobalOptions& global);
+CommandRunner AddReplaceCommand(CLI::App& app, const GlobalOptions& global);
+CommandRunner AddImportCommand(CLI::App& app, const GlobalOptions& global);
 
 }  // namespace morvek::cli

@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     using namespace morvek::cli;
     morvek::IgnoreFileSizeSignal();
 
-    CLI::App app("morvek: list, extract, show, render, convert and pack .xarc game archives", "morvek");
+    CLI::App app("morvek: list, extract, show, render, convert, pack and modify .xarc game archives", "morvek");
     app.set_version_flag("--version", morvek::kVersion);
     app.require_subcommand(1);
     GlobalOptions global;
@@ -24,7 +24,8 @@ int main(int argc, char** argv)
     const std::vector<std::pair<CLI::App*, CommandRunner>> commands = [&] {
         std::vector<std::pair<CLI::App*, CommandRunner>> all;
         for (auto add : {AddListCommand, AddExtractCommand, AddPackCommand, AddTextCommand, AddRenderCommand,
-                          AddConvertCommand}) {
+                          AddConvertCommand, AddAddCommand, AddRemoveCommand, AddRenameCommand, AddReplaceCommand,
+                          AddImportCommand}) {
             CommandRunner runner = add(app, global);
             all.emplace_back(app.get_subcommands({}).back(), std::move(runner));
         }

@@ -148,7 +148,27 @@ struct LiqSession {
     }
 };
 
-Result<Quantised> Quantise(const std::vector<std::unique_ptr<Bitmap>>& levels, std::size_t maxColours)
+// The palette index nearest to each colour of liq's palette.
+std::vector<std::uint8_t> NearestIndices(const liq_palette& chosen, const std::vector<TmColor>& palette)
+{
+    std::vector<std::uint8_t> nearest;
+    for (unsigned i = 0; i < chosen.count; ++i) {
+        const liq_color c = chosen.entries[i];
+        const auto distance = [&](const TmColor& p) {
+            const int r = p.Red - c.r, g = p.Green - c.g, b = p.Blue - c.b;
+            return r * r + g * g + b * b;
+        };
+        const auto best = std::min_element(palette.begin(), palette.end(),
+                                           [&](const TmColor& a, const TmColor& b) { return distance(a) < distance(b); });
+        nearest.push_back(static_cast<std::uint8_t>(best - palette.begin()));
+    }
+    return nearest;
+}
+
+// Indices for every level and the palette they refer to: a new palette of
+// at most `maxColours`, or, when `keep` is given, that palette itself.
+Result<Quantised> Quantise(const std::vector<std::unique_ptr<Bitmap>>& levels, std::size_t maxColours,
+                           const std::vector<TmColor>* keep)
 {
     LiqSession liq;
     std::vector<std::vector<std::uint8_t>> rgba;
@@ -160,11 +180,16 @@ Result<Quantised> Quantise(const std::vector<std::unique_ptr<Bitmap>>& levels, s
         return Result<Quantised>::Failure("The picture cannot be given a palette");
     liq_set_max_colors(liq.attr, static_cast<int>(maxColours));
     liq_set_quality(liq.attr, 0, 100);
+    const auto fixColour = [&](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        liq_image_add_fixed_color(liq.images.front(), {r, g, b, 255});
+    };
+    if (keep)
+        for (const TmColor& c : *keep)
+            fixColour(c.Red, c.Green, c.Blue);
     // A picture that has few enough colours keeps every one of them.
-    if (const auto colours = FewColours(*levels.front(), maxColours))
+    else if (const auto colours = FewColours(*levels.front(), maxColours))
         for (std::uint32_t c : *colours)
-            liq_image_add_fixed_color(liq.images.front(), {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
-                                                           static_cast<unsigned char>(c >> 16), 255});
+            fixColour(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c >> 16));
     if (liq_image_quantize(liq.images.front(), liq.attr, &liq.result) != LIQ_OK)
         return Result<Quantised>::Failure("The picture cannot be given a palette");
     liq_set_dithering_level(liq.result, 0);
@@ -176,6 +201,14 @@ Result<Quantised> Quantise(const std::vector<std::unique_ptr<Bitmap>>& levels, s
             return Result<Quantised>::Failure("The picture cannot be given a palette");
     }
     const liq_palette* palette = liq_get_palette(liq.result);
+    if (keep) {
+        const std::vector<std::uint8_t> nearest = NearestIndices(*palette, *keep);
+        for (std::vector<std::uint8_t>& level : out.levels)
+            for (std::uint8_t& index : level)
+                index = nearest[index];
+        out.palette = *keep;
+        return out;
+    }
     for (unsigned i = 0; i < palette->count; ++i)
         out.palette.push_back({palette->entries[i].r, palette->entries[i].g, palette->entries[i].b});
     return out;
@@ -237,9 +270,8 @@ TmResult ReplaceTmImage(ByteView bytes, std::int32_t imageNumber, const Bitmap& 
     const TmChoice choice = ChooseTmChunks(tm, imageNumber);
     const TTMChunks& paletteChunk = tm.Chunks[static_cast<std::size_t>(choice.PaletteIndex)];
     const TTMChunks& imageChunk = tm.Chunks[static_cast<std::size_t>(choice.ImageIndex)];
-    if (ImagesUsingPalette(tm, choice.PaletteIndex) > 1)
-        return TmResult::Failure("Image " + std::to_string(imageNumber) +
-                                 " shares its palette with other images, which a new palette would change too");
+    // A palette that other images draw with too must stay as it is.
+    const bool sharedPalette = ImagesUsingPalette(tm, choice.PaletteIndex) > 1;
     const std::size_t paletteLength = paletteChunk.Body.Palette.size();
     if (paletteLength < 2 || paletteLength > kMaxPaletteColours)
         return TmResult::Failure("The palette of image " + std::to_string(imageNumber) + " holds " +
@@ -250,7 +282,7 @@ TmResult ReplaceTmImage(ByteView bytes, std::int32_t imageNumber, const Bitmap& 
         return TmResult::Failure("The texture is damaged; it cannot take a picture");
 
     const auto levels = MipChain(picture, imageChunk.Body.MipCount);
-    const Result<Quantised> quantised = Quantise(levels, paletteLength);
+    const Result<Quantised> quantised = Quantise(levels, paletteLength, sharedPalette ? &paletteChunk.Body.Palette : nullptr);
     if (!quantised)
         return TmResult::Failure(quantised.Reason());
 

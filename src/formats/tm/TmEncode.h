@@ -23,9 +23,10 @@ std::unique_ptr<Bitmap> HalveBox(const Bitmap& picture);
 // fields and as many levels as it had (one at least, and no more than the
 // picture's size allows); its palette keeps its length, with at most that
 // many colours chosen for the picture (exactly its colours when it has no
-// more) and black past them. Refused, with the reason, for a damaged
-// container, a number naming no image, a palette that other images share
-// or that holds fewer than two colours, and a picture without pixels.
+// more) and black past them. A palette that other images draw with too is
+// kept, and the picture drawn with its nearest colours. Refused, with the
+// reason, for a damaged container, a number naming no image, a palette of
+// fewer than two colours, and a picture without pixels.
 Result<std::string> ReplaceTmImage(ByteView bytes, std::int32_t imageNumber, const Bitmap& picture);
 
 }  // namespace morvek

@@ -135,8 +135,8 @@ EditProblem ArchiveEditor::CheckLiveIndex(std::int32_t index) const
 Result<std::string> ArchiveEditor::UsableName(std::string_view name, std::int32_t except) const
 {
     std::string stored = StoredName(name);
-    if (const auto problem = EntryNameProblem(stored))
-        return Result<std::string>::Failure(*problem);
+    if (EntryNameProblem(stored))
+        return Result<std::string>::Failure("\"" + stored + "\" cannot be an entry name: extraction would refuse it");
     const std::optional<std::int32_t> existing = Find(stored);
     if (existing && *existing != except)
         return Result<std::string>::Failure("The archive already holds an entry named \"" + stored + "\"");

@@ -1,0 +1,421 @@
+// Changing archives and importing pictures into their entries.
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <functional>
+
+#include "fixtures/TmEncoder.h"
+#include "fixtures/XArcBuilder.h"
+#include "fixtures/XmgEncoder.h"
+#include "formats/ImportPicture.h"
+#include "formats/tm/TmEncode.h"
+#include "formats/tm/TmPicture.h"
+#include "formats/xarc/ArchiveEditor.h"
+#include "formats/xmg/XmgBitmap.h"
+#include "_MyFunc/SafeFiles.h"
+#include "imaging/PictureReaders.h"
+#include "imaging/PictureWriters.h"
+#include "support/RecordingEvents.h"
+#include "support/TempDir.h"
+#include "support/TreeSnapshot.h"
+
+namespace morvek {
+namespace {
+
+using namespace morvek::testing;
+using namespace morvek::fixtures;
+namespace fs = std::filesystem;
+
+const std::uint8_t kFill[3] = {10, 200, 30};
+
+int InChild(const std::function<int()>& body)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(body());
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+struct ListedEntry {
+    std::string name;
+    std::int32_t size;
+    std::int32_t unknown;
+    bool operator==(const ListedEntry&) const = default;
+};
+
+std::vector<ListedEntry> Listed(const std::string& path)
+{
+    const Result<TXArc> archive = LoadCatalogue(path);
+    std::vector<ListedEntry> listed;
+    for (std::size_t i = 0; archive && i < archive->Entries.size(); ++i)
+        listed.push_back({std::string(archive->FileName(i)), archive->Entries[i].Size, archive->Entries[i].Unknown});
+    return listed;
+}
+
+std::string Data(const std::string& path, std::int32_t index)
+{
+    const Result<TXArc> archive = LoadCatalogue(path);
+    const TXArcFileHeader& entry = archive->Entries[static_cast<std::size_t>(index)];
+    return ReadFile(path).substr(static_cast<std::size_t>(entry.Start), static_cast<std::size_t>(entry.Size));
+}
+
+bool SamePixels(const Bitmap& a, const Bitmap& b)
+{
+    return a.Width() == b.Width() && a.Height() == b.Height() &&
+           std::equal(a.Bytes(), a.Bytes() + a.ByteCount(), b.Bytes());
+}
+
+double Psnr(const Bitmap& a, const Bitmap& b)
+{
+    double squares = 0;
+    for (std::size_t i = 0; i < a.ByteCount(); ++i) {
+        const double d = double(a.Bytes()[i]) - double(b.Bytes()[i]);
+        squares += d * d;
+    }
+    const double mse = squares / static_cast<double>(a.ByteCount());
+    return mse == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+class EditTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteFile(archive_, BuildXArc({{"a.txt", "alpha"}, {"dir\\b.bin", "bravo!"}, {"c.txt", "charlie"}}));
+        WriteFile(dir_ / "new.dat", "new bytes");
+    }
+    ArchiveEditor Open()
+    {
+        Result<ArchiveEditor> editor = ArchiveEditor::Open(archive_);
+        EXPECT_TRUE(editor) << editor.Reason();
+        return std::move(*editor);
+    }
+    TempDir dir_;
+    std::string archive_ = dir_ / "t.xarc";
+    RecordingEvents events_;
+};
+
+TEST_F(EditTest, AddRenameRemoveAndReplaceGiveTheExpectedCatalogueAndData)
+{
+    ArchiveEditor editor = Open();
+    EXPECT_FALSE(editor.HasChanges());
+    EXPECT_EQ(editor.AddFile("sub/new.dat", dir_ / "new.dat", 77), std::nullopt);
+    EXPECT_EQ(editor.AddBytes("made.bin", "xyz"), std::nullopt);
+    EXPECT_EQ(editor.Rename(*editor.Find("dir/b.bin"), "moved/b.bin"), std::nullopt);
+    EXPECT_EQ(editor.Remove(0), std::nullopt);
+    EXPECT_EQ(editor.ReplaceWithBytes(2, "CHARLIE, longer"), std::nullopt);
+    EXPECT_TRUE(editor.HasChanges());
+    ASSERT_EQ(editor.WriteTo(archive_), std::nullopt);
+
+    EXPECT_EQ(Listed(archive_), (std::vector<ListedEntry>{{"moved\\b.bin", 6, 10},
+                                                          {"c.txt", 15, 20},
+                                                          {"sub\\new.dat", 9, 77},
+                                                          {"made.bin", 3, 0}}));
+    EXPECT_EQ(Data(archive_, 0), "bravo!");
+    EXPECT_EQ(Data(archive_, 1), "CHARLIE, longer");
+    EXPECT_EQ(Data(archive_, 2), "new bytes");
+    EXPECT_EQ(Data(archive_, 3), "xyz");
+    EXPECT_TRUE(events_.events.empty());
+}
+
+TEST_F(EditTest, TheArchiveHeaderUnknownIsKeptAndAnUnchangedArchiveComesOutIdentical)
+{
+    std::string bytes = BuildXArc({{"a", "1"}, {"b", "22"}});
+    bytes[0] = 0x5A;
+    WriteFile(archive_, bytes);
+    ASSERT_EQ(Open().WriteTo(dir_ / "copy.xarc"), std::nullopt);
+    EXPECT_EQ(ReadFile(dir_ / "copy.xarc"), bytes);
+}
+
+TEST_F(EditTest, NamesExtractionWouldRefuseAndTakenNamesAreRefusedAndChangeNothing)
+{
+    ArchiveEditor editor = Open();
+    for (const std::string& name : std::vector<std::string>{"..\\up", "a/../../x", "\\root", "c:drive", "",
+                                                          "two\\\\seps", "dot\\.\\x", "ctl\x01", "a.txt", "dir/b.bin"}) {
+        SCOPED_TRACE(name);
+        const EditProblem added = editor.AddBytes(name, "x");
+        EXPECT_TRUE(added.has_value());
+        EXPECT_TRUE(editor.Rename(2, name).has_value()) << "rename to " << name;
+    }
+    EXPECT_EQ(*editor.AddBytes("a.txt", "x"), "The archive already holds an entry named \"a.txt\"");
+    EXPECT_EQ(*editor.AddBytes("..\\up", "x"), "\"..\\up\" cannot be an entry name: extraction would refuse it");
+    EXPECT_FALSE(editor.HasChanges());
+    EXPECT_EQ(editor.Rename(2, "c.txt"), std::nullopt);  // its own name
+    EXPECT_EQ(editor.Remove(1), std::nullopt);
+    EXPECT_EQ(*editor.Remove(1), "There is no entry 1");
+    EXPECT_EQ(editor.AddBytes("dir\\b.bin", "again"), std::nullopt);  // the removed entry's name is free
+}
+
+TEST_F(EditTest, AWriteStoppedByTheFileSizeLimitLeavesTheOriginalAndNoTemporaryFile)
+{
+    WriteFile(archive_, BuildXArc({{"big.bin", std::string(1 << 20, 'b')}, {"small", "s"}}));
+    const TreeSnapshot before = SnapshotTree(dir_.Path());
+    const int status = InChild([&] {
+        IgnoreFileSizeSignal();
+        Result<ArchiveEditor> editor = ArchiveEditor::Open(archive_);
+        if (!editor || editor->AddBytes("more", std::string(1000, 'm')))
+            return 2;
+        const rlimit limit{256 << 10, 256 << 10};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const EditProblem problem = editor->WriteTo(archive_);
+        return problem && problem->find("File too large") != std::string::npos ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(SnapshotTree(dir_.Path()), before);
+}
+
+TEST_F(EditTest, AnArchiveChangedSinceOpeningOrWithDataOutsideItIsNotWritten)
+{
+    ArchiveEditor editor = Open();
+    WriteFile(archive_, ReadFile(archive_) + "grown");
+    EXPECT_NE(editor.WriteTo(archive_)->find("changed since it was opened"), std::string::npos);
+
+    // The last entry claims more bytes than the file holds.
+    WriteFile(archive_, XArcHeader(0, 2, 12 + 2 * 10) + XArcRecord("a", 1, 0) + XArcRecord("b", 50, 0) + "ab");
+    ArchiveEditor damaged = Open();
+    EXPECT_EQ(*damaged.WriteTo(dir_ / "out.xarc"),
+              "The data of \"b\" lie outside the archive; replace or remove the entry");
+    EXPECT_FALSE(fs::exists(dir_ / "out.xarc"));
+    EXPECT_EQ(damaged.Remove(1), std::nullopt);
+    EXPECT_EQ(damaged.WriteTo(dir_ / "out.xarc"), std::nullopt);
+    EXPECT_EQ(Data(dir_ / "out.xarc", 0), "a");
+}
+
+// --- Pictures --------------------------------------------------------------
+
+TEST(PictureReaders, PngJpegAndBmpFilesComeBackAndOtherBytesAreRefused)
+{
+    TempDir dir;
+    const auto card = ToBitmap(TestCard(13, 7, kFill));
+    WritePng(*card, dir / "p.png");
+    WriteBmp(*card, dir / "p.bmp");
+    const auto smooth = ToBitmap(TestCard(64, 48, kFill));
+    WriteJpeg(*smooth, dir / "p.jpg", 100);
+    EXPECT_TRUE(SamePixels(**ReadPicture(dir / "p.png"), *card));
+    EXPECT_TRUE(SamePixels(**ReadPicture(dir / "p.bmp"), *card));
+    const auto jpeg = ReadPicture(dir / "p.jpg");
+    ASSERT_TRUE(jpeg) << jpeg.Reason();
+    EXPECT_GT(Psnr(**jpeg, *smooth), 22);  // the writer halves the chroma
+
+    WriteFile(dir / "t.txt", "hello");
+    EXPECT_EQ(ReadPicture(dir / "t.txt").Reason(), "\"" + (dir / "t.txt") + "\" is not a PNG, JPEG or BMP picture");
+    WriteFile(dir / "cut.png", ReadFile(dir / "p.png").substr(0, 40));
+    EXPECT_NE(ReadPicture(dir / "cut.png").Reason().find("is not a readable PNG picture"), std::string::npos);
+    WriteFile(dir / "cut.jpg", ReadFile(dir / "p.jpg").substr(0, 30));
+    EXPECT_NE(ReadPicture(dir / "cut.jpg").Reason().find("is not a readable JPEG picture"), std::string::npos);
+    EXPECT_NE(ReadPicture(dir / "missing.png").Reason().find("Cannot open file"), std::string::npos);
+}
+
+std::unique_ptr<Bitmap> RenderXmg(const std::string& bytes)
+{
+    TXMGFile xmg;
+    ReadXMG(AsBytes(bytes), xmg);
+    return XMGToBitmap(xmg);
+}
+
+TEST(EncodeXmg, LosslessGivesBackEveryPixelForEvenAndOddSizes)
+{
+    for (const auto& [w, h] : {std::pair{64, 48}, {7, 5}, {1, 1}, {2, 3}, {9, 2}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const auto card = ToBitmap(TestCard(w, h, kFill));
+        XmgFileHeader header;
+        header.Red = kFill[0];
+        header.Green = kFill[1];
+        header.Blue = kFill[2];
+        const auto back = RenderXmg(EncodeXmg(*card, header, XmgEncoding::Lossless));
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(SamePixels(*back, *card));
+    }
+}
+
+TEST(EncodeXmg, GreyAndFlatTilesBecomeLumaChromaGroupsOnlyWhereExact)
+{
+    auto picture = Bitmap::Create(64, 2);
+    for (std::int32_t x = 0; x < 64; ++x) {
+        const std::uint8_t v = static_cast<std::uint8_t>(x * 4);
+        const std::uint32_t grey = v | v << 8 | std::uint32_t{v} << 16;
+        picture->SetPixel(x, 0, x < 32 ? grey : 0x123456u + x);
+        picture->SetPixel(x, 1, x < 32 ? grey : 0x654321u);
+    }
+    const std::string bytes = EncodeXmg(*picture, {}, XmgEncoding::Lossless);
+    TXMGFile xmg;
+    ReadXMG(AsBytes(bytes), xmg);
+    ASSERT_EQ(xmg.Tiles.size(), 2u);
+    EXPECT_EQ(xmg.Tiles[0].OptCode, 0);
+    EXPECT_EQ(xmg.Tiles[0].Count, 16);
+    EXPECT_EQ(xmg.Tiles[1].OptCode, 2);
+    EXPECT_TRUE(SamePixels(*XMGToBitmap(xmg), *picture));
+
+    const std::string lossy = EncodeXmg(*picture, {}, XmgEncoding::Lossy);
+    EXPECT_LT(lossy.size(), bytes.size());
+    const auto card = ToBitmap(TestCard(64, 48, kFill));
+    EXPECT_GT(Psnr(*RenderXmg(EncodeXmg(*card, {}, XmgEncoding::Lossy)), *card), 30);
+}
+
+TEST(EncodeXmg, HeaderFieldsAreKeptAndLongRunsSplit)
+{
+    XmgFileHeader header{3, 1, 2, 3, 4, 10, 10, 30, -5, 99};
+    auto flat = Bitmap::Create(200, 100);
+    for (std::int32_t y = 0; y < 100; ++y)
+        for (std::int32_t x = 0; x < 200; ++x)
+            flat->SetPixel(x, y, 0x030201u);
+    const std::string bytes = EncodeXmg(*flat, header, XmgEncoding::Lossless);
+    TXMGFile xmg;
+    ReadXMG(AsBytes(bytes), xmg);
+    EXPECT_EQ(bytes.size(), 28u + 2u + 2u);  // 5,000 tiles: runs of 4,095 and 905
+    EXPECT_EQ((std::vector<std::int32_t>{xmg.Unknown1, xmg.Red, xmg.Green, xmg.Blue, xmg.Unknown2, xmg.Width,
+                                         xmg.Height, xmg.ScanLineLength, xmg.Unknown3, xmg.Unknown4}),
+              (std::vector<std::int32_t>{3, 1, 2, 3, 4, 200, 100, 600, -5, 99}));
+    header.ScanLineLength = 17;  // not a row length: kept
+    ReadXMG(AsBytes(EncodeXmg(*flat, header, XmgEncoding::Lossless)), xmg = {});
+    EXPECT_EQ(xmg.ScanLineLength, 17);
+}
+
+// A texture of palette P1, image A (with levels), palette P2 and image B
+// (with levels and a child of another kind), then a top-level other chunk.
+std::string Texture(std::int32_t version = 3)
+{
+    TmFileSpec tm;
+    tm.version = version;
+    TmChunkSpec p1 = PaletteChunk({{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, {0, 0, 255}});
+    TmChunkSpec a = ImageChunk("first", 8, 8, 4, [](int x, int y, int k) { return static_cast<std::uint8_t>((x + y + k) % 4); });
+    TmChunkSpec p2 = ColourCubePalette();
+    TmChunkSpec b = EncodeTmImage("second", TestCard(16, 16, kFill));
+    TmChunkSpec other;
+    other.type = 7;
+    other.unknown6 = 9;
+    b.children = {other};
+    tm.chunks = {p1, a, p2, b, other};
+    return BuildTm(tm);
+}
+
+std::unique_ptr<Bitmap> RenderTm(const std::string& bytes, std::int32_t image, bool mipmaps = false)
+{
+    TTMFile tm;
+    ReadTM(AsBytes(bytes), tm);
+    TmChoice choice;
+    return TMToBitmap(tm, image, mipmaps, choice);
+}
+
+TEST(ReplaceTmImage, AColourfulPictureComesBackWithinQuantisationAndTheRestStaysByteForByte)
+{
+    for (const std::int32_t version : {2, 3}) {
+        SCOPED_TRACE(version);
+        const std::string before = Texture(version);
+        const auto picture = ToBitmap(TestCard(40, 30, kFill));
+        const Result<std::string> after = ReplaceTmImage(AsBytes(before), 2, *picture);
+        ASSERT_TRUE(after) << after.Reason();
+
+        const auto back = RenderTm(*after, 2);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->Width(), 40);
+        EXPECT_GE(Psnr(*back, *picture), 35.0);
+
+        TTMFile old, now;
+        ReadTM(AsBytes(before), old);
+        ReadTM(AsBytes(*after), now);
+        ASSERT_EQ(now.Chunks.size(), old.Chunks.size());
+        for (std::size_t i : {0u, 1u, 4u, 5u}) {
+            EXPECT_EQ(now.Chunks[i].ChunkType, old.Chunks[i].ChunkType);
+            EXPECT_EQ(now.Chunks[i].Body.Mips, old.Chunks[i].Body.Mips);
+            EXPECT_EQ(now.Chunks[i].Body.Unknown6, old.Chunks[i].Body.Unknown6);
+        }
+        EXPECT_EQ(now.Chunks[2].Body.Palette.size(), 216u);  // the length stays
+        EXPECT_EQ(now.Chunks[3].Body.Name, "second");
+        EXPECT_EQ(now.Chunks[3].Body.MipCount, 5);  // 16x16 had 5 levels, 40x30 allows 5
+        EXPECT_EQ(now.Chunks[3].Body.Mips[4].size(), 2u * 1u);
+        EXPECT_EQ(now.Chunks[3].ChildCount, 1);
+
+        // Everything up to the second palette's body is unchanged, and so
+        // is everything after the image's levels.
+        const std::size_t paletteBody = static_cast<std::size_t>(old.Chunks[2].Body.DataOffset) + (version == 2 ? 4 : 0);
+        EXPECT_EQ(after->substr(0, paletteBody), before.substr(0, paletteBody));
+        // B's back marker and child count, then two one-byte chunks.
+        const std::size_t tailFromChild = 8 + 2 * (16 + (version == 2 ? 4u : 0u) + 1 + 8);
+        EXPECT_EQ(after->substr(after->size() - tailFromChild), before.substr(before.size() - tailFromChild));
+        EXPECT_TRUE(SamePixels(*RenderTm(*after, 1, true), *RenderTm(before, 1, true)));
+    }
+}
+
+TEST(ReplaceTmImage, APictureOfFewColoursComesBackExactlyWithMipLevelsFromBoxFiltering)
+{
+    auto picture = Bitmap::Create(12, 8);
+    for (std::int32_t y = 0; y < 8; ++y)
+        for (std::int32_t x = 0; x < 12; ++x)
+            picture->SetPixel(x, y, (x / 3) * 0x3F0000u + (y / 2) * 0x40u + 7);
+    const Result<std::string> after = ReplaceTmImage(AsBytes(Texture()), 2, *picture);
+    ASSERT_TRUE(after) << after.Reason();
+    EXPECT_TRUE(SamePixels(*RenderTm(*after, 2), *picture));
+
+    TTMFile tm;
+    ReadTM(AsBytes(*after), tm);
+    ASSERT_EQ(tm.Chunks[3].Body.Mips.size(), 4u);  // 12x8, 6x4, 3x2, 1x1 of the five the old image had
+    EXPECT_EQ(tm.Chunks[3].Body.Mips[1].size(), 24u);
+}
+
+TEST(ReplaceTmImage, ASharedPaletteIsKeptAndOtherImagesStayAsTheyWere)
+{
+    TmFileSpec spec;
+    spec.chunks = {ColourCubePalette(), EncodeTmImage("one", TestCard(8, 8, kFill)),
+                   EncodeTmImage("two", TestCard(4, 4, kFill))};
+    const std::string before = BuildTm(spec);
+    const auto picture = ToBitmap(TestCard(6, 6, kFill));
+    const Result<std::string> after = ReplaceTmImage(AsBytes(before), 1, *picture);
+    ASSERT_TRUE(after) << after.Reason();
+    TTMFile old, now;
+    ReadTM(AsBytes(before), old);
+    ReadTM(AsBytes(*after), now);
+    EXPECT_EQ(now.Chunks[0].Body.Palette.size(), old.Chunks[0].Body.Palette.size());
+    EXPECT_TRUE(std::equal(now.Chunks[0].Body.Palette.begin(), now.Chunks[0].Body.Palette.end(),
+                           old.Chunks[0].Body.Palette.begin(), [](const TmColor& a, const TmColor& b) {
+                               return a.Red == b.Red && a.Green == b.Green && a.Blue == b.Blue;
+                           }));
+    EXPECT_EQ(now.Chunks[2].Body.Mips, old.Chunks[2].Body.Mips);
+    EXPECT_GT(Psnr(*RenderTm(*after, 1), *picture), 20);  // the cube's colours only
+}
+
+TEST(ReplaceTmImage, WhatCannotTakeThePictureIsRefusedWithTheReason)
+{
+    const auto picture = ToBitmap(TestCard(4, 4, kFill));
+    EXPECT_EQ(ReplaceTmImage(AsBytes(Texture()), 3, *picture).Reason(), "The texture has no image 3 (it has 2)");
+    EXPECT_EQ(ReplaceTmImage(AsBytes(Texture()), 0, *picture).Reason(), "The texture has no image 0 (it has 2)");
+    const std::string damaged = Texture().substr(0, 200);
+    EXPECT_EQ(ReplaceTmImage(AsBytes(damaged), 1, *picture).Reason(), "The texture is damaged; it cannot take a picture");
+    TmFileSpec one;
+    one.chunks = {PaletteChunk({{1, 2, 3}}), ImageChunk("x", 2, 2, 1, [](int, int, int) { return 0; })};
+    EXPECT_EQ(ReplaceTmImage(AsBytes(BuildTm(one)), 1, *picture).Reason(),
+              "The palette of image 1 holds 1 colours; a picture needs 2 to 256");
+}
+
+TEST_F(EditTest, ImportPictureEncodesByTheEntrysKindAndRefusesOthers)
+{
+    XmgHeaderFields fields;
+    fields.unknown3 = 1234;
+    fields.red = kFill[0];
+    fields.green = kFill[1];
+    fields.blue = kFill[2];
+    WriteFile(archive_, BuildXArc({{"p.xmg", XmgHeader(fields)}, {"t.TM", Texture()}, {"m.cir", "x"}}));
+    ArchiveEditor editor = Open();
+    const auto picture = ToBitmap(TestCard(11, 9, kFill));
+    EXPECT_EQ(ImportPicture(editor, 0, *picture, {}), std::nullopt);
+    EXPECT_EQ(ImportPicture(editor, 1, *picture, {.imageNumber = 2}), std::nullopt);
+    EXPECT_EQ(*ImportPicture(editor, 2, *picture, {}), "\"m.cir\" is not an .xmg or .tm entry; only those take pictures");
+    EXPECT_EQ(*ImportPicture(editor, 1, *picture, {.imageNumber = 9}), "\"t.TM\": The texture has no image 9 (it has 2)");
+    ASSERT_EQ(editor.WriteTo(archive_), std::nullopt);
+
+    const std::string xmgBytes = Data(archive_, 0);
+    TXMGFile xmg;
+    ReadXMG(AsBytes(xmgBytes), xmg);
+    EXPECT_EQ(xmg.Unknown3, 1234);
+    EXPECT_TRUE(SamePixels(*XMGToBitmap(xmg), *picture));
+    EXPECT_GE(Psnr(*RenderTm(Data(archive_, 1), 2), *picture), 35.0);
+}
+
+}  // namespace
+}  // namespace morvek
