@@ -54,7 +54,6 @@ TEST_F(EditCliTest, AddRenameAndRemoveThenListShowTheExpectedCatalogue)
     result = Morvek({"replace", archive_, "data\\extra.bin", dir_ / "pic.png"});
     EXPECT_EQ(result.status, 0) << result.err;
     const std::string pngSize = std::to_string(ReadFile(dir_ / "pic.png").size());
-    const std::string tmSize = std::to_string(std::filesystem::file_size(archive_) - 0);  // checked below
     const std::string listed = List(archive_);
     EXPECT_EQ(listed.substr(0, listed.find('\n') + 1), "0\tdocs\\READ.ME\t.ME\t5\t0\n");
     EXPECT_NE(listed.find("\n1\ttex\\stone.tm\t.tm\t"), std::string::npos);

@@ -204,7 +204,8 @@ TEST(PictureReaders, PngJpegAndBmpFilesComeBackAndOtherBytesAreRefused)
     EXPECT_GT(Psnr(**jpeg, *smooth), 22);  // the writer halves the chroma
 
     WriteFile(dir / "t.txt", "hello");
-    EXPECT_EQ(ReadPicture(dir / "t.txt").Reason(), "\"" + (dir / "t.txt") + "\" is not a PNG, JPEG or BMP picture");
+    const std::string text = dir / "t.txt";
+    EXPECT_EQ(ReadPicture(text).Reason(), std::string("\"") + text + "\" is not a PNG, JPEG or BMP picture");
     WriteFile(dir / "cut.png", ReadFile(dir / "p.png").substr(0, 40));
     EXPECT_NE(ReadPicture(dir / "cut.png").Reason().find("is not a readable PNG picture"), std::string::npos);
     WriteFile(dir / "cut.jpg", ReadFile(dir / "p.jpg").substr(0, 30));
