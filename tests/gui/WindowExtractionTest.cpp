@@ -9,9 +9,11 @@
 #include <QProgressDialog>
 #include <QTimer>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 
+#include "CloseOnSessionEnd.h"
 #include "QtUserEvents.h"
 #include "WindowFixture.h"
 #include "support/TreeSnapshot.h"
@@ -144,6 +146,22 @@ TEST_F(ExtractionTest, CancelInTheProgressDialogStopsBetweenEntriesAndLeavesNoTe
     EXPECT_LT(files, 20000u);
     EXPECT_EQ(Panel(2), "");
     ASSERT_NE(Summary(), nullptr);
+}
+
+TEST_F(WindowTest, ASignalToStopClosesTheWindowAndSavesItsSettings)
+{
+    form->show();
+    Settle();
+    const app::CloseOnSessionEnd closing(form.get());
+    for (int signal : {SIGTERM, SIGHUP}) {
+        fs::remove(SettingsPath());
+        form->show();
+        std::raise(signal);
+        for (int i = 0; i < 100 && form->isVisible(); ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_FALSE(form->isVisible()) << signal;
+        EXPECT_NE(ReadFile(SettingsPath()).find("Width="), std::string::npos) << signal;
+    }
 }
 
 }  // namespace
