@@ -124,6 +124,16 @@ TEST_F(EditTest, AddRenameRemoveAndReplaceGiveTheExpectedCatalogueAndData)
     EXPECT_TRUE(events_.events.empty());
 }
 
+TEST_F(EditTest, AnArchiveWrittenInPlaceKeepsItsPermissions)
+{
+    fs::permissions(archive_, fs::perms::owner_read | fs::perms::owner_write);
+    ArchiveEditor editor = Open();
+    EXPECT_EQ(editor.Remove(0), std::nullopt);
+    ASSERT_EQ(editor.WriteTo(archive_), std::nullopt);
+    EXPECT_EQ(fs::status(archive_).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Listed(archive_).size(), 2u);
+}
+
 TEST_F(EditTest, TheArchiveHeaderUnknownIsKeptAndAnUnchangedArchiveComesOutIdentical)
 {
     std::string bytes = BuildXArc({{"a", "1"}, {"b", "22"}});

@@ -193,7 +193,12 @@ int AtomicFile::Open()
 
 int AtomicFile::Commit()
 {
-    if (::fchmod(file_.Fd(), 0666 & ~CreationMask()) != 0 ||
+    return Commit(0666 & ~CreationMask());
+}
+
+int AtomicFile::Commit(mode_t permissions)
+{
+    if (::fchmod(file_.Fd(), permissions) != 0 ||
         ::renameat(folder_, temporaryName_.c_str(), folder_, name_.c_str()) != 0) {
         const int error = errno;
         file_ = FileHandle();

@@ -73,6 +73,9 @@ public:
     // Gives the file the permissions of a newly created one and renames it
     // over `name` (a link there is replaced, not followed). 0 or errno.
     int Commit();
+    // The same with the given permissions, for a file that takes the place
+    // of one whose permissions it keeps.
+    int Commit(mode_t permissions);
 
 private:
     int folder_;

@@ -356,7 +356,11 @@ EditProblem ArchiveEditor::WriteTo(const std::string& target) const
         return FileProblem("write", target, error);
     if (auto problem = WriteEntries(archive.Fd(), out.Fd(), target))
         return problem;
-    if (const int commitError = out.Commit())
+    // An archive written over a file keeps that file's permissions.
+    struct stat replaced {};
+    const bool replacing = ::fstatat(folder.Fd(), targetPath.filename().c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           S_ISREG(replaced.st_mode);
+    if (const int commitError = replacing ? out.Commit(replaced.st_mode & 07777) : out.Commit())
         return FileProblem("write", target, commitError);
     return std::nullopt;
 }
