@@ -18,7 +18,7 @@ std::string WithoutType(std::string_view name)
 
 }  // namespace
 
-void PictureSaving::ProposeNameFor(std::string_view entryName, const TmPreview& tm, std::int32_t imageNumber)
+void PictureSaving::ProposeNameFor(std::string_view entryName, const EntryPreviews& tm, std::int32_t imageNumber)
 {
     switch (KindOfEntry(entryName)) {
     case EntryKind::Xmg:

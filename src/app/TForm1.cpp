@@ -1,6 +1,7 @@
 #include "TForm1.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -10,7 +11,9 @@
 
 #include <algorithm>
 
+#include "BytesPreview.h"
 #include "CatalogueModel.h"
+#include "PictureViewer.h"
 #include "EntryExtraction.h"
 #include "ListSelection.h"
 #include "PictureView.h"
@@ -90,17 +93,16 @@ void TForm1::Open1Click()
 
 void TForm1::OpenArchive(const std::string& path)
 {
-    try {
-        TFileStream::OpenRead(path);
-    } catch (const EFOpenError& error) {
+    // A catalogue that could not be read to its end lists the entries read.
+    std::optional<TXArc> partlyRead;
+    Result<TXArc> loaded = LoadCatalogue(path, &partlyRead);
+    if (!loaded && !partlyRead) {
         Beep();
-        ShowMessage(ErrorReportText(error));
+        ShowMessage(loaded.Reason());
         return;
     }
-    TXArc read;
-    ReadXArc(path, read);
     model_->Fill(nullptr);
-    Archive = std::move(read);
+    Archive = loaded ? std::move(*loaded) : std::move(*partlyRead);
     OpenDialog1.FileName = path;
     FillFileList();
     StatusPanels[1]->setText(QStringLiteral("File name: ") + ToQtPath(FileNamePart(path)));
@@ -109,6 +111,7 @@ void TForm1::OpenArchive(const std::string& path)
     Label3->setText(QString());
     CheckBox1->hide();
     VisibleImageControls(false, false);
+    BytesView->hide();
     previewIsPicture_ = false;
     UpdateActions();
     settings_.RememberRecent(path);
@@ -154,24 +157,28 @@ void TForm1::ListView1Change()
         UpdateActions();
         return;
     }
-    switch (KindOfEntry(EntryName(*entry))) {
+    QElapsedTimer took;
+    took.start();
+    const EntryKind kind = KindOfEntry(EntryName(*entry));
+    switch (kind) {
     case EntryKind::Xmg:
         ShowXmgBranch(*entry);
-        previewIsPicture_ = true;
         break;
     case EntryKind::Tm:
         ShowTmBranch(*entry);
-        previewIsPicture_ = true;
         break;
     case EntryKind::Cir:
         ShowCirBranch(*entry);
-        previewIsPicture_ = false;
         break;
     case EntryKind::Other:
         ShowNoPreview();
-        previewIsPicture_ = false;
         break;
     }
+    // A newer selection, decoded while this one waited, has shown itself.
+    if (kind != EntryKind::Other && previews_.Superseded())
+        return;
+    previewIsPicture_ = kind == EntryKind::Xmg || kind == EntryKind::Tm;
+    ShowEntryViews(*entry, kind, static_cast<double>(took.nsecsElapsed()) / 1e6);
     UpdateActions();
 }
 
@@ -180,6 +187,8 @@ void TForm1::ShowXmgBranch(std::int32_t index)
     Image1->SetStretch(false);
     StartTimer();
     ReadImage2(OpenDialog1.FileName, index);
+    if (previews_.Superseded())
+        return;
     StatusPanels[2]->setText(QStringLiteral(" Extract time: ") + ToQtText(FixedText(ElapsedMs() / 1000.0, 3)) +
                              QStringLiteral(" sec."));
     SizeImageToPicture();
@@ -190,21 +199,25 @@ void TForm1::ShowTmBranch(std::int32_t index)
 {
     Image1->SetStretch(false);
     ReadImageTM(OpenDialog1.FileName, index, UpDown1Position, CheckBox2->isChecked());
+    if (previews_.Superseded())
+        return;
     SizeImageToPicture();
-    VisibleImageControls(true, tm_.CurrentTM.ImageCount > 1);
+    VisibleImageControls(true, previews_.CurrentTM.ImageCount > 1);
     // The spin box cannot hold a number above its maximum; the position
     // asked for is kept apart so that it survives entries with fewer images.
     const QSignalBlocker quiet(Edit2);
-    Edit2->setMaximum(std::max(1, tm_.CurrentTM.ImageCount));
+    Edit2->setMaximum(std::max(1, previews_.CurrentTM.ImageCount));
     Edit2->setValue(std::min(UpDown1Position, Edit2->maximum()));
 }
 
 void TForm1::ShowCirBranch(std::int32_t index)
 {
     ReadCir(OpenDialog1.FileName, index);
+    if (previews_.Superseded())
+        return;
     VisibleImageControls(false, false);
     Label3->show();
-    SetLabel3Caption(cir_.DisplayText());
+    SetLabel3Caption(previews_.CirText());
 }
 
 void TForm1::ShowNoPreview()
@@ -230,23 +243,26 @@ void TForm1::ShowPicture(std::unique_ptr<Bitmap> decoded)
 
 void TForm1::ReadImage2(const std::string& fileName, std::int32_t index)
 {
-    if (!xmg_.Read(fileName, index, Archive))
+    std::optional<PreviewRead> read = previews_.Read(EntryKind::Xmg, fileName, index, Archive, PictureChoice{});
+    if (!read)
         return;
-    SetLabel3Caption(xmg_.HeaderText());
-    ShowPicture(xmg_.Picture());
+    SetLabel3Caption(read->text);
+    ShowPicture(std::move(read->picture.bitmap));
 }
 
 void TForm1::ReadImageTM(const std::string& fileName, std::int32_t index, std::int32_t imageNumber, bool withMipmaps)
 {
-    if (!tm_.Read(fileName, index, Archive))
+    std::optional<PreviewRead> read =
+        previews_.Read(EntryKind::Tm, fileName, index, Archive, PictureChoice{imageNumber, withMipmaps});
+    if (!read)
         return;
-    SetLabel3Caption(tm_.HeaderText());
-    ShowPicture(tm_.Picture(imageNumber, withMipmaps));
+    SetLabel3Caption(read->text);
+    ShowPicture(std::move(read->picture.bitmap));
 }
 
 void TForm1::ReadCir(const std::string& fileName, std::int32_t index)
 {
-    cir_.Read(fileName, index, Archive);
+    previews_.Read(EntryKind::Cir, fileName, index, Archive);
 }
 
 void TForm1::SizeImageToPicture()
@@ -255,6 +271,7 @@ void TForm1::SizeImageToPicture()
     const Bitmap* picture = Image1->Picture();
     Image1->resize(picture ? picture->Width() * scale : 0, picture ? picture->Height() * scale : 0);
     Image1->SetStretch(true);
+    viewer_->Resize();
 }
 
 void TForm1::CheckBox1Click()
@@ -281,10 +298,10 @@ void TForm1::Label3Click()
         return;
     switch (KindOfEntry(EntryName(*entry))) {
     case EntryKind::Tm:
-        ShowMessage(tm_.ChunksText());
+        ShowMessage(previews_.ChunksText());
         break;
     case EntryKind::Cir:
-        ShowMessage(cir_.BoneRowsText());
+        ShowMessage(previews_.BoneRowsText());
         break;
     default:
         break;
@@ -335,7 +352,7 @@ void TForm1::Button1Click()
         return;
     }
     if (const int row = selection_->CurrentRow(); selection_->RowInList(row))
-        saving_.ProposeNameFor(EntryName(model_->EntryOfRow(row)), tm_, UpDown1Position);
+        saving_.ProposeNameFor(EntryName(model_->EntryOfRow(row)), previews_, UpDown1Position);
     const std::optional<SaveChoice> choice = saving_.AskForFile();
     if (!choice)
         return;

@@ -19,6 +19,7 @@
 #include "PictureBrightness.h"
 #include "PictureSaving.h"
 #include "WindowSettings.h"
+#include "formats/EntryKind.h"
 #include "formats/xarc/XArc.h"
 
 class QAction;
@@ -28,14 +29,19 @@ class QMenu;
 class QScrollArea;
 class QSpinBox;
 class QSplitter;
+class QTabWidget;
 class QTableView;
 class QToolButton;
 
 namespace morvek::app {
 
+class BytesPreview;
 class CatalogueModel;
+class InfoTab;
 class ListSelection;
 class PictureView;
+class PictureViewer;
+class PreviewFacts;
 
 class TForm1 final : public QMainWindow {
 public:
@@ -114,6 +120,13 @@ private:
     void ShowPicture(std::unique_ptr<Bitmap> decoded);
     void SetLabel3Caption(const std::string& text);
 
+    // --- views of our own beside the written previews (TForm1Views.cpp) ---------------
+    void BuildViewMenu();
+    QWidget* BuildPreviewTabs(QWidget* parent);
+    // The text or hex view, the Info tab and the picture facts for the entry
+    // just previewed, which took `milliseconds`.
+    void ShowEntryViews(std::int32_t entry, EntryKind kind, double milliseconds);
+
     // --- settings ---------------------------------------------------------------------
     void RestoreSettings();
     void SaveSettings();
@@ -147,6 +160,15 @@ private:
     PictureView* Image1;
     QLabel* StatusPanels[3];
 
+    QMenu* View1;
+    QAction* HexView1;      // every entry in the hex view
+    QAction* LineNumbers1;  // line numbers in the text view
+    QTabWidget* PreviewTabs;
+    BytesPreview* BytesView;
+    InfoTab* InfoTab1;
+    PreviewFacts* Facts;
+    PictureViewer* viewer_;
+
     // --- lasting state ------------------------------------------------------------------
     TXArc Archive;
     std::string LastExtractDir;
@@ -164,9 +186,7 @@ private:
     CatalogueModel* model_ = nullptr;
     std::unique_ptr<ListSelection> selection_;
     WindowSettings settings_;
-    XmgPreview xmg_;
-    TmPreview tm_;
-    CirPreview cir_;
+    EntryPreviews previews_;
     PictureBrightness brightness_;
     PictureSaving saving_;
     // Whether the last preview was of a picture, which "Save picture ..." saves.

@@ -19,6 +19,7 @@
 #include <QStackedLayout>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -27,6 +28,7 @@
 #include "CatalogueModel.h"
 #include "ListSelection.h"
 #include "PictureView.h"
+#include "PictureViewer.h"
 #include "QtPaths.h"
 #include "TForm1.h"
 #include "_MyFunc/Streams.h"
@@ -78,11 +80,12 @@ TForm1::TForm1(FileDialogs& dialogs, QWidget* parent) : QMainWindow(parent), dia
     lowerLayout->setContentsMargins(0, 0, 0, 0);
     lowerLayout->setSpacing(0);
     lowerLayout->addWidget(BuildPictureRow(lower));
-    lowerLayout->addWidget(BuildPreviewArea(lower), 1);
+    lowerLayout->addWidget(BuildPreviewTabs(lower), 1);
     Splitter2->addWidget(lower);
     Splitter2->setSizes({347, 614 - 347});
     setCentralWidget(Splitter2);
     BuildStatusBar();
+    BuildViewMenu();
     selection_ = std::make_unique<ListSelection>(*ListView1, *model_, Archive);
     ConnectEvents();
     UpdateActions();
@@ -100,6 +103,7 @@ void TForm1::BuildMenu()
     Savepicture1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     N1 = File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("Exit"));
+    View1 = menuBar()->addMenu(QStringLiteral("&View"));
 }
 
 // The archives opened before, newest first; one that is gone shows greyed out.
@@ -278,11 +282,18 @@ void TForm1::showEvent(QShowEvent* event)
         return;
     settings_.Reload();
     RestoreSettings();
+    viewer_->Restore();
     Guard([&] { FormShow(); });
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    // A decode still waits on the window's stack: close once it is done.
+    if (previews_.Busy()) {
+        event->ignore();
+        QTimer::singleShot(50, this, [this] { close(); });
+        return;
+    }
     SaveSettings();
     QMainWindow::closeEvent(event);
 }

@@ -14,6 +14,7 @@ namespace {
 constexpr const char* kFormSection = "TForm1";
 // Keys of their own, so that nothing of the window's section changes.
 constexpr const char* kRecentSection = "Recent";
+constexpr const char* kViewerSection = "PictureViewer";
 
 std::optional<int> StoredInt(const IniFile& file, const char* key)
 {
@@ -137,6 +138,17 @@ void WindowSettings::RememberRecent(const std::string& path)
     for (int i = 1; i <= kRecentArchives; ++i)
         file.SetValue(kRecentSection, RecentKey(i),
                         static_cast<std::size_t>(i) <= paths.size() ? paths[static_cast<std::size_t>(i - 1)] : "");
+    Save();
+}
+
+std::optional<std::string> WindowSettings::ViewerValue(const std::string& key) const
+{
+    return File().Value(kViewerSection, key);
+}
+
+void WindowSettings::SaveViewerValue(const std::string& key, const std::string& value)
+{
+    FileToChange().SetValue(kViewerSection, key, value);
     Save();
 }
 

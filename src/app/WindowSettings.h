@@ -58,6 +58,10 @@ public:
     // Puts the archive (made absolute) first among the recent archives.
     void RememberRecent(const std::string& path);
 
+    // The picture viewer's choices, under a section of their own.
+    std::optional<std::string> ViewerValue(const std::string& key) const;
+    void SaveViewerValue(const std::string& key, const std::string& value);
+
 private:
     const IniFile& File() const;
     IniFile& FileToChange();

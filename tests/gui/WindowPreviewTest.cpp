@@ -338,13 +338,13 @@ TEST_F(PreviewTest, AStoredFactorIsTakenAtTheFirstShowAndKeptAsText)
 
 TEST(PictureSaving, ProposesANameByTheEntrysKind)
 {
-    app::TmPreview texture;
+    app::EntryPreviews texture;
     texture.CurrentTM.Chunks.resize(2);
     texture.TMImageName = "bark";
-    const app::TmPreview unread;
+    const app::EntryPreviews unread;
     const struct {
         const char* entry;
-        const app::TmPreview& tm;
+        const app::EntryPreviews& tm;
         const char* proposed;
     } cases[] = {
         {"pics\\sky.xmg", unread, "pics\\sky"},
