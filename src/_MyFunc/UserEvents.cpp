@@ -28,6 +28,11 @@ std::string UpToFirstZero(std::string_view text)
 
 }  // namespace
 
+UserEvents& CurrentUserEvents()
+{
+    return Sink();
+}
+
 std::string_view ShownText(std::string_view text)
 {
     return text.substr(0, text.find('\0'));

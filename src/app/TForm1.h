@@ -81,6 +81,10 @@ public:
     void ReadCir(const std::string& fileName, std::int32_t index);
 
     void BitBtn1Click();
+    // "Extract with folders ...": the same command, but the folders named in
+    // entry names are made below the destination and a failed entry does
+    // not end the run.
+    void ExtractWithFolders1Click();
     void SpeedButton1Click(QToolButton* control);
     void Button1Click();
 
@@ -127,6 +131,8 @@ private:
     // just previewed, which took `milliseconds`.
     void ShowEntryViews(std::int32_t entry, EntryKind kind, double milliseconds);
 
+    void ExtractSelection(bool withFolders);
+
     // --- settings ---------------------------------------------------------------------
     void RestoreSettings();
     void SaveSettings();
@@ -135,6 +141,7 @@ private:
     QMenu* File1;
     QAction* Open1;
     QAction* Extract1;
+    QAction* ExtractWithFolders1;
     QAction* Savepicture1;
     QAction* N1;
     QAction* Exit1;
