@@ -53,8 +53,10 @@ void TForm1::BuildViewMenu()
         if (BytesView->isVisible() && BytesView->ShowsHex())
             BytesView->Hex()->AskForOffset();
     });
+    // The facts take what the written panels leave, so those show whole.
     Facts = new PreviewFacts(this);
-    statusBar()->addWidget(Facts);
+    Facts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar()->addWidget(Facts, 1);
 }
 
 void TForm1::ShowEntryViews(std::int32_t entry, EntryKind kind, double milliseconds)
