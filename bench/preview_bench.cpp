@@ -33,12 +33,14 @@ public:
 constexpr std::int32_t kKiB = 1024;
 constexpr std::int32_t kGiB = 1 << 30;
 
-// Lines of 79 characters and a line break.
+// Lines of 39 characters and a line break: 1 KiB of them fills the view as
+// a larger entry does, so both paint the same screenful and only the size
+// of the entry differs.
 std::string TextLines(std::size_t bytes)
 {
     std::string text;
     while (text.size() < bytes)
-        text += std::string(79, static_cast<char>('a' + text.size() / 80 % 26)) + "\n";
+        text += std::string(39, static_cast<char>('a' + text.size() / 40 % 26)) + "\n";
     text.resize(bytes);
     return text;
 }

@@ -13,7 +13,7 @@ namespace morvek::app {
 namespace {
 // Shown before the view appears: small enough to cost no more for a huge
 // entry than for a small one.
-constexpr std::int64_t kFirstPiece = 32 * 1024;
+constexpr std::int64_t kFirstPiece = 8 * 1024;
 // The view is painted before it reads ahead.
 constexpr int kReadAheadDelayMs = 50;
 constexpr std::int64_t kIdlePiece = 512 * 1024;
