@@ -19,6 +19,8 @@ public:
     // the work throws comes out of Run.
     bool Run(const std::function<void()>& work);
     bool Busy() const { return running_ > 0; }
+    // Runs still waiting learn that their results are to be dropped.
+    void Supersede() { ++started_; }
 
 private:
     int started_ = 0;

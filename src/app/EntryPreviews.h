@@ -32,6 +32,8 @@ public:
                                     const TXArc& archive, std::optional<PictureChoice> draw = std::nullopt);
     bool Superseded() const { return superseded_; }
     bool Busy() const { return background_.Busy(); }
+    // Reads still decoding come back superseded (another archive opened).
+    void DropPendingReads() { background_.Supersede(); }
 
     // What the status bar says of the picture drawn last; empty when none was.
     const std::string& LastFacts() const { return lastFacts_; }

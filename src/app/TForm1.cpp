@@ -102,6 +102,7 @@ void TForm1::OpenArchive(const std::string& path)
         ShowMessage(loaded.Reason());
         return;
     }
+    previews_.DropPendingReads();
     model_->Fill(nullptr);
     Archive = loaded ? std::move(*loaded) : std::move(*partlyRead);
     OpenDialog1.FileName = path;
