@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPushButton>
+#include <QThread>
 #include <QScrollArea>
 #include <QWheelEvent>
 
@@ -156,7 +157,10 @@ TEST_F(ViewsTest, AGibibyteEntryOpensInTheHexAndTextViewsWithoutReadingItWhole)
     const std::string huge = dir_ / "huge.xarc";
     ASSERT_TRUE(WriteSparseXArc(huge, {}, "huge.bin", kGiB, "\x01\x02" "HEAD"));
     const std::string text = dir_ / "text.xarc";
-    ASSERT_TRUE(WriteSparseXArc(text, {}, "huge.txt", kGiB, std::string(128 * 1024, 'x') + "\n"));
+    std::string lines;
+    while (lines.size() < (std::size_t{8} << 20))
+        lines += std::string(79, 'x') + "\n";
+    ASSERT_TRUE(WriteSparseXArc(text, {}, "huge.txt", kGiB, lines));
     Settle();
     ResetPeakResident();
     const std::int64_t before = PeakResidentBytes();
@@ -168,14 +172,19 @@ TEST_F(ViewsTest, AGibibyteEntryOpensInTheHexAndTextViewsWithoutReadingItWhole)
     EXPECT_EQ(Hex().LineAt(0).left(20).toStdString(), "0000000000  01 02 48");
     Hex().GoToOffset(kGiB - 1);
     EXPECT_EQ(Hex().LineAt(kGiB - 1).left(12).toStdString(), "003FFFFFF0  ");
+    Ui().BytesView()->Hex()->repaint();
+    EXPECT_LT(PeakResidentBytes() - before, std::int64_t{64} << 20);
 
+    // The text view reads a few MiB ahead at most, whatever the window's pace.
     Open(text);
     SelectRows({0});
     ASSERT_FALSE(Ui().BytesView()->ShowsHex());
-    for (int i = 0; i < 50; ++i)
+    EXPECT_GT(Ui().BytesView()->Text()->LoadedBytes(), 0);
+    for (int i = 0; i < 20; ++i) {
+        QThread::msleep(20);
         QApplication::processEvents();
-    EXPECT_LT(Ui().BytesView()->Text()->LoadedBytes(), std::int64_t{16} << 20);
-    EXPECT_LT(PeakResidentBytes() - before, std::int64_t{64} << 20);
+    }
+    EXPECT_LE(Ui().BytesView()->Text()->LoadedBytes(), std::int64_t{5} << 20);
 }
 
 TEST_F(ViewsTest, PicturesFitShowAtOneToOneAndZoom)
