@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "CatalogueModel.h"
+#include "EntryBrowser.h"
 #include "EntryExtraction.h"
 #include "ListSelection.h"
 #include "PictureView.h"
@@ -118,6 +119,7 @@ void TForm1::FillFileList()
 {
     lastPreviewedRow_ = -1;
     model_->Fill(&Archive);
+    browser_->ArchiveFilled();
 }
 
 void TForm1::ListView1ColumnClick(int column)
@@ -178,6 +180,7 @@ void TForm1::ListView1Change()
 void TForm1::ShowXmgBranch(std::int32_t index)
 {
     Image1->SetStretch(false);
+    shown_.PreviewStarts();
     StartTimer();
     ReadImage2(OpenDialog1.FileName, index);
     StatusPanels[2]->setText(QStringLiteral(" Extract time: ") + ToQtText(FixedText(ElapsedMs() / 1000.0, 3)) +
@@ -189,6 +192,7 @@ void TForm1::ShowXmgBranch(std::int32_t index)
 void TForm1::ShowTmBranch(std::int32_t index)
 {
     Image1->SetStretch(false);
+    shown_.PreviewStarts();
     ReadImageTM(OpenDialog1.FileName, index, UpDown1Position, CheckBox2->isChecked());
     SizeImageToPicture();
     VisibleImageControls(true, tm_.CurrentTM.ImageCount > 1);
@@ -220,12 +224,13 @@ void TForm1::SetLabel3Caption(const std::string& text)
     Label3->adjustSize();
 }
 
-void TForm1::ShowPicture(std::unique_ptr<Bitmap> decoded)
+bool TForm1::ShowPicture(std::unique_ptr<Bitmap> decoded)
 {
     if (!decoded)
-        return;
+        return false;
     Image1->SetPicture(std::move(decoded));
     SetBrightness(brightness_.Brightness);
+    return true;
 }
 
 void TForm1::ReadImage2(const std::string& fileName, std::int32_t index)
@@ -233,7 +238,8 @@ void TForm1::ReadImage2(const std::string& fileName, std::int32_t index)
     if (!xmg_.Read(fileName, index, Archive))
         return;
     SetLabel3Caption(xmg_.HeaderText());
-    ShowPicture(xmg_.Picture());
+    if (ShowPicture(xmg_.Picture()))
+        shown_.Shown(index, EntryKind::Xmg, 1, true, PictureSaving::ProposedNameFor(EntryName(index), tm_, 1));
 }
 
 void TForm1::ReadImageTM(const std::string& fileName, std::int32_t index, std::int32_t imageNumber, bool withMipmaps)
@@ -241,7 +247,9 @@ void TForm1::ReadImageTM(const std::string& fileName, std::int32_t index, std::i
     if (!tm_.Read(fileName, index, Archive))
         return;
     SetLabel3Caption(tm_.HeaderText());
-    ShowPicture(tm_.Picture(imageNumber, withMipmaps));
+    if (ShowPicture(tm_.Picture(imageNumber, withMipmaps)))
+        shown_.Shown(index, EntryKind::Tm, imageNumber, withMipmaps,
+                     PictureSaving::ProposedNameFor(EntryName(index), tm_, imageNumber));
 }
 
 void TForm1::ReadCir(const std::string& fileName, std::int32_t index)
@@ -334,6 +342,8 @@ void TForm1::Button1Click()
         ShowMessage("Image is empty.");
         return;
     }
+    if (!shown_.LastPreviewShown())
+        return SaveEarlierPicture();
     if (const int row = selection_->CurrentRow(); selection_->RowInList(row))
         saving_.ProposeNameFor(EntryName(model_->EntryOfRow(row)), tm_, UpDown1Position);
     const std::optional<SaveChoice> choice = saving_.AskForFile();
@@ -347,6 +357,20 @@ void TForm1::Button1Click()
     if (Image1->Picture())
         PictureSaving::Write(*Image1->Picture(), *choice);
     ListView1Change();
+}
+
+// The selected entry's preview failed and the picture of an earlier one
+// shows: that picture is saved under its own entry's name, decoded again at
+// factor 1, and the failed preview is not run again.
+void TForm1::SaveEarlierPicture()
+{
+    if (shown_.ProposedName())
+        saving_.SaveDialog1.FileName = *shown_.ProposedName();
+    const std::optional<SaveChoice> choice = saving_.AskForFile();
+    if (!choice)
+        return;
+    const std::unique_ptr<Bitmap> decoded = shown_.DecodeAgain(OpenDialog1.FileName, Archive);
+    PictureSaving::Write(decoded ? *decoded : *Image1->Picture(), *choice);
 }
 
 // --- settings ---------------------------------------------------------------------

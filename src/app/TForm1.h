@@ -18,6 +18,7 @@
 #include "FileDialogs.h"
 #include "PictureBrightness.h"
 #include "PictureSaving.h"
+#include "ShownPicture.h"
 #include "WindowSettings.h"
 #include "formats/xarc/XArc.h"
 
@@ -34,6 +35,7 @@ class QToolButton;
 namespace morvek::app {
 
 class CatalogueModel;
+class EntryBrowser;
 class ListSelection;
 class PictureView;
 
@@ -111,7 +113,9 @@ private:
     void ShowNoPreview();
     // Shows a freshly decoded picture at the brightness factor; without one
     // the picture shown stays.
-    void ShowPicture(std::unique_ptr<Bitmap> decoded);
+    bool ShowPicture(std::unique_ptr<Bitmap> decoded);
+    // Saves the picture of an earlier preview, when the last one failed.
+    void SaveEarlierPicture();
     void SetLabel3Caption(const std::string& text);
 
     // --- settings ---------------------------------------------------------------------
@@ -126,6 +130,8 @@ private:
     QAction* N1;
     QAction* Exit1;
     QMenu* Recent1;  // archives opened before, newest first
+    QMenu* View1;
+    QMenu* Help1;
 
     QSplitter* Splitter2;
     QWidget* Panel3;
@@ -169,6 +175,8 @@ private:
     CirPreview cir_;
     PictureBrightness brightness_;
     PictureSaving saving_;
+    ShownPicture shown_;
+    EntryBrowser* browser_ = nullptr;  // a child of the window
     // Whether the last preview was of a picture, which "Save picture ..." saves.
     bool previewIsPicture_ = false;
     int lastPreviewedRow_ = -1;

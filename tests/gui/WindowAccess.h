@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "CatalogueModel.h"
+#include "EntryBrowser.h"
 #include "ListSelection.h"
 #include "PictureView.h"
 #include "TForm1.h"
@@ -27,6 +28,9 @@ struct TForm1::TestAccess {
     QAction* Savepicture1() const { return form.Savepicture1; }
     QAction* Exit1() const { return form.Exit1; }
     QMenu* Recent1() const { return form.Recent1; }
+    QMenu* View1() const { return form.View1; }
+    QMenu* Help1() const { return form.Help1; }
+    EntryBrowser& Browser() const { return *form.browser_; }
     QTableView* ListView1() const { return form.ListView1; }
     CatalogueModel& Model() const { return *form.model_; }
     QLabel* Label3() const { return form.Label3; }
