@@ -283,6 +283,11 @@ void EntryBrowser::ArchiveFilled()
     ApplyFilter();
 }
 
+void EntryBrowser::ArchiveGoes()
+{
+    folderModel_->Fill(nullptr);
+}
+
 void EntryBrowser::ChooseFolder(std::int32_t folder)
 {
     filter_.folder = folder;
@@ -447,14 +452,14 @@ void EntryBrowser::ShowRowMenu(const QPoint& at)
 
 void EntryBrowser::CopyNames(bool all)
 {
-    std::vector<std::int32_t> entries = SelectedEntries();
-    if (entries.empty())
+    const std::vector<std::int32_t> entries = SelectedEntries();
+    // One name is the current row's: the first selected one.
+    const std::size_t count = all ? entries.size() : std::min<std::size_t>(entries.size(), 1);
+    if (count == 0)
         return;
-    if (!all)
-        entries.resize(1);  // the current row: the first selected one
     QStringList names;
-    for (std::int32_t entry : entries)
-        names << ToQtText(archive_.FileName(static_cast<std::size_t>(entry)));
+    for (std::size_t i = 0; i < count; ++i)
+        names << ToQtText(archive_.FileName(static_cast<std::size_t>(entries[i])));
     QGuiApplication::clipboard()->setText(names.join(QLatin1Char('\n')));
 }
 

@@ -71,6 +71,8 @@ public:
 
     // The list has been filled from a newly opened archive.
     void ArchiveFilled();
+    // The catalogue goes before the widgets do: the folder pane lets go of it.
+    void ArchiveGoes();
     // The window closes: widths and choices are stored, dragged files go.
     void WindowCloses();
 

@@ -30,6 +30,7 @@ TForm1::~TForm1()
 {
     // The rows view Archive, which goes before the widgets do.
     model_->Fill(nullptr);
+    browser_->ArchiveGoes();
 }
 
 void TForm1::Guard(const std::function<void()>& handler)
