@@ -23,14 +23,13 @@
 
 #include "BrowserStatus.h"
 #include "CatalogueModel.h"
+#include "EntryExtraction.h"
 #include "FolderTreeModel.h"
 #include "QtPaths.h"
 #include "QtText.h"
 #include "Version.h"
 #include "WindowSettings.h"
-#include "_MyFunc/Errors.h"
 #include "_MyFunc/UserEvents.h"
-#include "formats/xarc/Extract.h"
 
 namespace morvek::app {
 
@@ -441,7 +440,7 @@ void EntryBrowser::ShowRowMenu(const QPoint& at)
 {
     const bool anySelected = list_.selectionModel()->hasSelection();
     rowExtractSelected_->setEnabled(model_.rowCount() > 0);
-    rowExtractWithFolders_->setEnabled(model_.rowCount() > 0 && commands_.extractWithFolders != nullptr);
+    rowExtractWithFolders_->setEnabled(model_.rowCount() > 0);
     rowExtractHere_->setEnabled(anySelected);
     rowSavePicture_->setEnabled(commands_.canSavePicture && commands_.canSavePicture());
     rowCopyName_->setEnabled(anySelected);
@@ -470,16 +469,9 @@ void EntryBrowser::ExtractHere()
     if (entries.empty())
         return;
     const std::string folder = ParentFolder(archivePath_());
-    // PLACEHOLDER until the reworked EntryExtraction (run with settings, on a
-    // worker thread) is on main: the same extraction, run here directly.
-    EntryExtractor extractor(archive_, archivePath_(), folder, {.createFolders = true, .replace = ReplacePolicy::Ask});
-    for (std::int32_t entry : entries) {
-        const ExtractResult result = extractor.Extract(entry);
-        if (result.outcome == ExtractOutcome::Failed)
-            throw PlatformError(result.reason);
-        if (result.outcome == ExtractOutcome::Cancelled)
-            break;
-    }
+    const ExtractionSummary summary =
+        EntryExtraction(archive_, archivePath_(), &window_).Run(entries, folder, {.createFolders = true}, false);
+    EntryExtraction::ShowSummary(summary, entries.size(), folder, &window_);
 }
 
 void EntryBrowser::OpenContainingFolder()

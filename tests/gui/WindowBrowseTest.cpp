@@ -285,6 +285,12 @@ TEST_F(BrowseTest, TheRowMenuExtractsIntoAChosenFolderAndNextToTheArchive)
     EXPECT_EQ(Panel(2), "Done");
     EXPECT_EQ(dialogs.folderInstructions.back(), "Choose destination folder");
 
+    SelectRows({0, 4});
+    dialogs.folderAnswers.push_back(out.Path().string());
+    ActionNamed(Browser().RowMenu(), "Extract with folders ...")->trigger();
+    EXPECT_EQ(ReadFile(out.Path() / "textures" / "stone" / "moss.tm"), std::string(300, 'm'));
+    EXPECT_EQ(ReadFile(out.Path() / "sounds" / "stone.wav"), std::string(50, 's'));
+
     SelectRows({0, 2, 5});
     events.events.clear();  // of the preview
     ActionNamed(Browser().RowMenu(), "Extract &here")->trigger();
