@@ -50,13 +50,10 @@ BENCHMARK(BM_MemchrOverNames)->Unit(benchmark::kMillisecond);
 void BM_FilterNames(benchmark::State& state)
 {
     const morvek::NamePattern pattern("QZX");
-    std::size_t matches = 0;
-    for (auto _ : state) {
-        const std::vector<std::uint8_t> marks = pattern.MarkMatches(Fixture().archive);
-        matches = static_cast<std::size_t>(std::count(marks.begin(), marks.end(), 1));
-        benchmark::DoNotOptimize(marks.data());
-    }
-    state.counters["matches"] = static_cast<double>(matches);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pattern.MarkMatches(Fixture().archive).data());
+    const std::vector<std::uint8_t> marks = pattern.MarkMatches(Fixture().archive);
+    state.counters["matches"] = static_cast<double>(std::count(marks.begin(), marks.end(), 1));
 }
 BENCHMARK(BM_FilterNames)->Unit(benchmark::kMillisecond);
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "_MyFunc/TextCompare.h"
@@ -45,6 +45,77 @@ struct FoldedByte {
 
 }  // namespace
 
+namespace {
+
+bool MiddleMatches(const unsigned char* bytes, std::size_t start, std::string_view needle)
+{
+    for (std::size_t i = 1; i + 1 < needle.size(); ++i)
+        if (!SameFolded(bytes[start + i], static_cast<unsigned char>(needle[i])))
+            return false;
+    return true;
+}
+
+#if defined(__x86_64__)
+// Many starts at a time: a start is a candidate when its first and its last
+// byte both fit; only candidates are compared in full. Gives the first match
+// among the starts from `at` on that fill whole blocks, or npos with `at`
+// moved past them.
+__attribute__((target("avx2"))) std::size_t FindInBlocksAvx2(const unsigned char* bytes, std::size_t& at,
+                                                             std::size_t lastStart, std::string_view needle,
+                                                             FoldedByte first, FoldedByte last)
+{
+    const std::size_t tail = needle.size() - 1;
+    const __m256i firstMask = _mm256_set1_epi8(static_cast<char>(first.orMask));
+    const __m256i firstWanted = _mm256_set1_epi8(static_cast<char>(first.wanted));
+    const __m256i lastMask = _mm256_set1_epi8(static_cast<char>(last.orMask));
+    const __m256i lastWanted = _mm256_set1_epi8(static_cast<char>(last.wanted));
+    for (; at + 64 <= lastStart + 1; at += 64) {
+        const auto* heads = reinterpret_cast<const __m256i*>(bytes + at);
+        const auto* tails = reinterpret_cast<const __m256i*>(bytes + at + tail);
+        const __m256i low =
+            _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(heads), firstMask), firstWanted),
+                             _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(tails), lastMask), lastWanted));
+        const __m256i high = _mm256_and_si256(
+            _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(heads + 1), firstMask), firstWanted),
+            _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(tails + 1), lastMask), lastWanted));
+        if (_mm256_testz_si256(_mm256_or_si256(low, high), _mm256_or_si256(low, high)))
+            continue;
+        const std::uint64_t bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+                                   std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+        for (std::uint64_t rest = bits; rest != 0; rest &= rest - 1) {
+            const std::size_t start = at + static_cast<std::size_t>(__builtin_ctzll(rest));
+            if (MiddleMatches(bytes, start, needle))
+                return start;
+        }
+    }
+    return std::string_view::npos;
+}
+
+std::size_t FindInBlocksSse2(const unsigned char* bytes, std::size_t& at, std::size_t lastStart,
+                             std::string_view needle, FoldedByte first, FoldedByte last)
+{
+    const std::size_t tail = needle.size() - 1;
+    const __m128i firstMask = _mm_set1_epi8(static_cast<char>(first.orMask));
+    const __m128i firstWanted = _mm_set1_epi8(static_cast<char>(first.wanted));
+    const __m128i lastMask = _mm_set1_epi8(static_cast<char>(last.orMask));
+    const __m128i lastWanted = _mm_set1_epi8(static_cast<char>(last.wanted));
+    for (; at + 16 <= lastStart + 1; at += 16) {
+        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + tail));
+        const __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(heads, firstMask), firstWanted),
+                                           _mm_cmpeq_epi8(_mm_or_si128(tails, lastMask), lastWanted));
+        for (unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits)); bits != 0; bits &= bits - 1) {
+            const std::size_t start = at + static_cast<std::size_t>(__builtin_ctz(bits));
+            if (MiddleMatches(bytes, start, needle))
+                return start;
+        }
+    }
+    return std::string_view::npos;
+}
+#endif
+
+}  // namespace
+
 std::size_t FindFolded(std::string_view text, std::size_t from, std::string_view needle)
 {
     const std::size_t m = needle.size();
@@ -57,33 +128,15 @@ std::size_t FindFolded(std::string_view text, std::size_t from, std::string_view
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t lastStart = text.size() - m;  // the last place a match can begin
     std::size_t at = from;
-    const auto middleMatches = [&](std::size_t start) {
-        for (std::size_t i = 1; i + 1 < m; ++i)
-            if (!SameFolded(bytes[start + i], static_cast<unsigned char>(needle[i])))
-                return false;
-        return true;
-    };
-#if defined(__SSE2__)
-    // Sixteen starts at a time: a start is a candidate when its first and
-    // its last byte both fit; only candidates are compared in full.
-    const __m128i firstMask = _mm_set1_epi8(static_cast<char>(first.orMask));
-    const __m128i firstWanted = _mm_set1_epi8(static_cast<char>(first.wanted));
-    const __m128i lastMask = _mm_set1_epi8(static_cast<char>(last.orMask));
-    const __m128i lastWanted = _mm_set1_epi8(static_cast<char>(last.wanted));
-    for (; at + 16 <= lastStart + 1; at += 16) {
-        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + m - 1));
-        const __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(heads, firstMask), firstWanted),
-                                           _mm_cmpeq_epi8(_mm_or_si128(tails, lastMask), lastWanted));
-        for (unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits)); bits != 0; bits &= bits - 1) {
-            const std::size_t start = at + static_cast<std::size_t>(__builtin_ctz(bits));
-            if (middleMatches(start))
-                return start;
-        }
-    }
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    const std::size_t found = wide ? FindInBlocksAvx2(bytes, at, lastStart, needle, first, last)
+                                   : FindInBlocksSse2(bytes, at, lastStart, needle, first, last);
+    if (found != std::string_view::npos)
+        return found;
 #endif
     for (; at <= lastStart; ++at)
-        if (first.Accepts(bytes[at]) && last.Accepts(bytes[at + m - 1]) && middleMatches(at))
+        if (first.Accepts(bytes[at]) && last.Accepts(bytes[at + m - 1]) && MiddleMatches(bytes, at, needle))
             return at;
     return std::string_view::npos;
 }
@@ -135,6 +188,38 @@ bool NamePattern::Matches(std::string_view name) const
     return true;
 }
 
+namespace {
+
+// The first entry from `from` on whose name ends after byte `at` of the
+// names. Name ends grow about evenly, so a guess in proportion lands close
+// and costs few reads of the large entry table; every other step halves the
+// range, so uneven names cannot make it slow.
+std::size_t EntryHolding(const TXArc& archive, std::size_t from, std::size_t at)
+{
+    const auto endOf = [&](std::size_t entry) { return static_cast<std::size_t>(archive.Entries[entry].NameEnd); };
+    std::size_t low = from, high = archive.Entries.size() - 1;  // the answer lies in [low, high]
+    for (bool halve = false; high - low > 8; halve = !halve) {
+        const std::size_t lowEnd = endOf(low);
+        if (lowEnd > at)
+            return low;
+        const std::size_t span = high - low;
+        std::size_t guess = low + span / 2;
+        if (!halve && endOf(high) > lowEnd)
+            guess = low + static_cast<std::size_t>(static_cast<double>(at - lowEnd) /
+                                                   static_cast<double>(endOf(high) - lowEnd) * static_cast<double>(span));
+        guess = std::clamp(guess, low + 1, high - 1);
+        if (endOf(guess) > at)
+            high = guess;
+        else
+            low = guess + 1;
+    }
+    while (low < high && endOf(low) <= at)
+        ++low;
+    return low;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> NamePattern::MarkMatches(const TXArc& archive) const
 {
     const std::size_t count = archive.Entries.size();
@@ -154,19 +239,7 @@ std::vector<std::uint8_t> NamePattern::MarkMatches(const TXArc& archive) const
         const std::size_t at = FindFolded(names, from, literal_);
         if (at == std::string_view::npos)
             break;
-        // The entry holding `at`: matches are usually close together, so
-        // step out in doubling strides before halving back.
-        std::size_t step = 1;
-        std::size_t low = entry;
-        while (low + step < count && endOf(low + step) <= at) {
-            low += step;
-            step *= 2;
-        }
-        const auto upper = archive.Entries.begin() + static_cast<std::ptrdiff_t>(std::min(count, low + step + 1));
-        entry = static_cast<std::size_t>(
-            std::partition_point(archive.Entries.begin() + static_cast<std::ptrdiff_t>(low), upper,
-                                 [&](const TXArcFileHeader& header) { return header.NameEnd <= at; }) -
-            archive.Entries.begin());
+        entry = EntryHolding(archive, entry, at);
         if (entry >= count)
             break;
         if (at + literal_.size() > endOf(entry)) {
