@@ -134,7 +134,7 @@ void EntryBrowser::BuildArea(QWidget& window)
     panes_->addWidget(folderSide_);
     panes_->addWidget(&list_);
     panes_->setStretchFactor(1, 1);
-    panes_->setSizes({190, 434});
+    panes_->setSizes({240, 384});
     layout->addWidget(panes_, 1);
     RestoreSettings();
 }
