@@ -29,8 +29,10 @@ struct ExtractionSummary {
 
 class EntryExtraction {
 public:
-    EntryExtraction(const TXArc& archive, std::string archivePath, QWidget* dialogParent)
-        : archive_(archive), archivePath_(std::move(archivePath)), dialogParent_(dialogParent)
+    // The run keeps its own copy of the catalogue: the window stays usable
+    // while it runs, and may open another archive meanwhile.
+    EntryExtraction(TXArc archive, std::string archivePath, QWidget* dialogParent)
+        : archive_(std::move(archive)), archivePath_(std::move(archivePath)), dialogParent_(dialogParent)
     {
     }
 
@@ -45,7 +47,7 @@ public:
                             QWidget* parent);
 
 private:
-    const TXArc& archive_;
+    const TXArc archive_;
     std::string archivePath_;
     QWidget* dialogParent_;
 };
