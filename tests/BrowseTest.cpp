@@ -72,6 +72,8 @@ TEST(NamePatternTest, MarkingAgreesWithMatchingOnManyNames)
         std::string name(static_cast<std::size_t>(i % 37), 'x');
         if (i % 3 == 0)
             name.insert(static_cast<std::size_t>(i % 11) % (name.size() + 1), i % 2 ? "NeEdLe" : "needle");
+        if (i == 150)  // one name far longer than the rest throws the guess by length off
+            name = std::string(5000, 'x') + "needle";
         names.push_back(name);
         AppendEntry(archive, name, 1, 0);
     }

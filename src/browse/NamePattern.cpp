@@ -56,7 +56,7 @@ bool MiddleMatches(const unsigned char* bytes, std::size_t start, std::string_vi
 }
 
 #if defined(__x86_64__)
-// Many starts at a time: a start is a candidate when its first and its last
+// Many starts at a time (the widest the processor offers): a start is a candidate when its first and its last
 // byte both fit; only candidates are compared in full. Gives the first match
 // among the starts from `at` on that fill whole blocks, or npos with `at`
 // moved past them.
@@ -83,6 +83,32 @@ __attribute__((target("avx2"))) std::size_t FindInBlocksAvx2(const unsigned char
         const std::uint64_t bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
                                    std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
         for (std::uint64_t rest = bits; rest != 0; rest &= rest - 1) {
+            const std::size_t start = at + static_cast<std::size_t>(__builtin_ctzll(rest));
+            if (MiddleMatches(bytes, start, needle))
+                return start;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The same with 64 starts in one register and the comparisons giving bit
+// masks directly.
+__attribute__((target("avx512bw"))) std::size_t FindInBlocksAvx512(const unsigned char* bytes, std::size_t& at,
+                                                                   std::size_t lastStart, std::string_view needle,
+                                                                   FoldedByte first, FoldedByte last)
+{
+    const std::size_t tail = needle.size() - 1;
+    const __m512i firstMask = _mm512_set1_epi8(static_cast<char>(first.orMask));
+    const __m512i firstWanted = _mm512_set1_epi8(static_cast<char>(first.wanted));
+    const __m512i lastMask = _mm512_set1_epi8(static_cast<char>(last.orMask));
+    const __m512i lastWanted = _mm512_set1_epi8(static_cast<char>(last.wanted));
+    for (; at + 64 <= lastStart + 1; at += 64) {
+        const __m512i heads = _mm512_loadu_si512(bytes + at);
+        const __m512i tails = _mm512_loadu_si512(bytes + at + tail);
+        const __mmask64 headHits = _mm512_cmpeq_epi8_mask(_mm512_or_si512(heads, firstMask), firstWanted);
+        const __mmask64 hits =
+            _mm512_mask_cmpeq_epi8_mask(headHits, _mm512_or_si512(tails, lastMask), lastWanted);
+        for (std::uint64_t rest = hits; rest != 0; rest &= rest - 1) {
             const std::size_t start = at + static_cast<std::size_t>(__builtin_ctzll(rest));
             if (MiddleMatches(bytes, start, needle))
                 return start;
@@ -129,9 +155,10 @@ std::size_t FindFolded(std::string_view text, std::size_t from, std::string_view
     const std::size_t lastStart = text.size() - m;  // the last place a match can begin
     std::size_t at = from;
 #if defined(__x86_64__)
-    static const bool wide = __builtin_cpu_supports("avx2");
-    const std::size_t found = wide ? FindInBlocksAvx2(bytes, at, lastStart, needle, first, last)
-                                   : FindInBlocksSse2(bytes, at, lastStart, needle, first, last);
+    static const int width = __builtin_cpu_supports("avx512bw") ? 64 : __builtin_cpu_supports("avx2") ? 32 : 16;
+    const std::size_t found = width == 64   ? FindInBlocksAvx512(bytes, at, lastStart, needle, first, last)
+                              : width == 32 ? FindInBlocksAvx2(bytes, at, lastStart, needle, first, last)
+                                            : FindInBlocksSse2(bytes, at, lastStart, needle, first, last);
     if (found != std::string_view::npos)
         return found;
 #endif
@@ -191,31 +218,44 @@ bool NamePattern::Matches(std::string_view name) const
 namespace {
 
 // The first entry from `from` on whose name ends after byte `at` of the
-// names. Name ends grow about evenly, so a guess in proportion lands close
-// and costs few reads of the large entry table; every other step halves the
-// range, so uneven names cannot make it slow.
-std::size_t EntryHolding(const TXArc& archive, std::size_t from, std::size_t at)
+// names (there is one). Names are about equally long, so a guess by the
+// average length lands a few entries off; strides doubling from there
+// bracket the entry, and a search within the bracket finds it. Reads of the
+// large entry table stay near the guess, and uneven names only cost more
+// strides.
+std::size_t EntryHolding(const TXArc& archive, std::size_t from, std::size_t at, double bytesPerName)
 {
     const auto endOf = [&](std::size_t entry) { return static_cast<std::size_t>(archive.Entries[entry].NameEnd); };
-    std::size_t low = from, high = archive.Entries.size() - 1;  // the answer lies in [low, high]
-    for (bool halve = false; high - low > 8; halve = !halve) {
-        const std::size_t lowEnd = endOf(low);
-        if (lowEnd > at)
-            return low;
-        const std::size_t span = high - low;
-        std::size_t guess = low + span / 2;
-        if (!halve && endOf(high) > lowEnd)
-            guess = low + static_cast<std::size_t>(static_cast<double>(at - lowEnd) /
-                                                   static_cast<double>(endOf(high) - lowEnd) * static_cast<double>(span));
-        guess = std::clamp(guess, low + 1, high - 1);
-        if (endOf(guess) > at)
-            high = guess;
-        else
-            low = guess + 1;
+    std::size_t low = from, high = archive.Entries.size() - 1;
+    if (endOf(low) > at)
+        return low;
+    // From here on endOf(low) <= at < endOf(high): the entry lies in (low, high].
+    const auto ahead = static_cast<std::size_t>(static_cast<double>(at - endOf(low)) / bytesPerName);
+    const std::size_t guess = std::clamp(low + ahead, low + 1, high);
+    if (endOf(guess) > at) {
+        high = guess;
+        for (std::size_t step = 1; high - low > step; step *= 2) {
+            if (endOf(high - step) <= at) {
+                low = high - step;
+                break;
+            }
+            high -= step;
+        }
+    } else {
+        low = guess;
+        for (std::size_t step = 1; high - low > step; step *= 2) {
+            if (endOf(low + step) > at) {
+                high = low + step;
+                break;
+            }
+            low += step;
+        }
     }
-    while (low < high && endOf(low) <= at)
-        ++low;
-    return low;
+    const auto begin = archive.Entries.begin();
+    return static_cast<std::size_t>(
+        std::partition_point(begin + static_cast<std::ptrdiff_t>(low + 1), begin + static_cast<std::ptrdiff_t>(high + 1),
+                             [at](const TXArcFileHeader& entry) { return entry.NameEnd <= at; }) -
+        begin);
 }
 
 }  // namespace
@@ -233,13 +273,14 @@ std::vector<std::uint8_t> NamePattern::MarkMatches(const TXArc& archive) const
     }
     const std::string_view names = archive.Names;
     const auto endOf = [&](std::size_t entry) { return static_cast<std::size_t>(archive.Entries[entry].NameEnd); };
+    const double bytesPerName = std::max(1.0, static_cast<double>(names.size()) / static_cast<double>(count));
     std::size_t entry = 0;
     std::size_t from = 0;
     while (entry < count) {
         const std::size_t at = FindFolded(names, from, literal_);
         if (at == std::string_view::npos)
             break;
-        entry = EntryHolding(archive, entry, at);
+        entry = EntryHolding(archive, entry, at, bytesPerName);
         if (entry >= count)
             break;
         if (at + literal_.size() > endOf(entry)) {
