@@ -20,6 +20,8 @@ namespace morvek::app {
 
 namespace {
 
+constexpr const char* kViewerSection = "PictureViewer";
+
 constexpr double kZoomStep = 1.25;
 constexpr double kLeastScale = 1.0 / 64;
 constexpr double kMostScale = 64;
@@ -90,7 +92,7 @@ void PictureViewer::AddMenuItems(QMenu& menu)
 
 void PictureViewer::Restore()
 {
-    const std::string zoom = settings_.ViewerValue("Zoom").value_or("written");
+    const std::string zoom = settings_.OwnValue(kViewerSection, "Zoom").value_or("written");
     if (zoom == "fit") {
         zoom_ = PictureZoom::Fit;
     } else if (zoom != "written") {
@@ -100,7 +102,7 @@ void PictureViewer::Restore()
             scale_ = std::clamp(percent / 100, kLeastScale, kMostScale);
         }
     }
-    const std::string background = settings_.ViewerValue("Background").value_or("plain");
+    const std::string background = settings_.OwnValue(kViewerSection, "Background").value_or("plain");
     for (const BackgroundName& name : kBackgrounds)
         if (background == name.key)
             background_ = name.background;
@@ -176,11 +178,11 @@ void PictureViewer::Store()
     const std::string zoom = zoom_ == PictureZoom::Written ? "written"
                              : zoom_ == PictureZoom::Fit   ? "fit"
                                                            : std::to_string(std::lround(scale_ * 100));
-    if (settings_.ViewerValue("Zoom") != zoom)
-        settings_.SaveViewerValue("Zoom", zoom);
+    if (settings_.OwnValue(kViewerSection, "Zoom") != zoom)
+        settings_.SaveOwnValue(kViewerSection, "Zoom", zoom);
     for (const BackgroundName& name : kBackgrounds)
-        if (name.background == background_ && settings_.ViewerValue("Background") != name.key)
-            settings_.SaveViewerValue("Background", name.key);
+        if (name.background == background_ && settings_.OwnValue(kViewerSection, "Background") != name.key)
+            settings_.SaveOwnValue(kViewerSection, "Background", name.key);
 }
 
 void PictureViewer::CheckMenuItems()

@@ -13,6 +13,7 @@
 
 #include "BytesPreview.h"
 #include "CatalogueModel.h"
+#include "EntryBrowser.h"
 #include "PictureViewer.h"
 #include "EntryExtraction.h"
 #include "ListSelection.h"
@@ -32,6 +33,7 @@ TForm1::~TForm1()
 {
     // The rows view Archive, which goes before the widgets do.
     model_->Fill(nullptr);
+    browser_->ArchiveGoes();
 }
 
 void TForm1::Guard(const std::function<void()>& handler)
@@ -123,6 +125,7 @@ void TForm1::FillFileList()
 {
     lastPreviewedRow_ = -1;
     model_->Fill(&Archive);
+    browser_->ArchiveFilled();
 }
 
 void TForm1::ListView1ColumnClick(int column)
@@ -187,6 +190,7 @@ void TForm1::ListView1Change()
 void TForm1::ShowXmgBranch(std::int32_t index)
 {
     Image1->SetStretch(false);
+    shown_.PreviewStarts();
     StartTimer();
     ReadImage2(OpenDialog1.FileName, index);
     if (previews_.Superseded())
@@ -200,6 +204,7 @@ void TForm1::ShowXmgBranch(std::int32_t index)
 void TForm1::ShowTmBranch(std::int32_t index)
 {
     Image1->SetStretch(false);
+    shown_.PreviewStarts();
     ReadImageTM(OpenDialog1.FileName, index, UpDown1Position, CheckBox2->isChecked());
     if (previews_.Superseded())
         return;
@@ -235,12 +240,13 @@ void TForm1::SetLabel3Caption(const std::string& text)
     Label3->adjustSize();
 }
 
-void TForm1::ShowPicture(std::unique_ptr<Bitmap> decoded)
+bool TForm1::ShowPicture(std::unique_ptr<Bitmap> decoded)
 {
     if (!decoded)
-        return;
+        return false;
     Image1->SetPicture(std::move(decoded));
     SetBrightness(brightness_.Brightness);
+    return true;
 }
 
 void TForm1::ReadImage2(const std::string& fileName, std::int32_t index)
@@ -249,7 +255,8 @@ void TForm1::ReadImage2(const std::string& fileName, std::int32_t index)
     if (!read)
         return;
     SetLabel3Caption(read->text);
-    ShowPicture(std::move(read->picture.bitmap));
+    if (ShowPicture(std::move(read->picture.bitmap)))
+        shown_.Shown(index, EntryKind::Xmg, 1, true, PictureSaving::ProposedNameFor(EntryName(index), previews_, 1));
 }
 
 void TForm1::ReadImageTM(const std::string& fileName, std::int32_t index, std::int32_t imageNumber, bool withMipmaps)
@@ -259,7 +266,9 @@ void TForm1::ReadImageTM(const std::string& fileName, std::int32_t index, std::i
     if (!read)
         return;
     SetLabel3Caption(read->text);
-    ShowPicture(std::move(read->picture.bitmap));
+    if (ShowPicture(std::move(read->picture.bitmap)))
+        shown_.Shown(index, EntryKind::Tm, imageNumber, withMipmaps,
+                     PictureSaving::ProposedNameFor(EntryName(index), previews_, imageNumber));
 }
 
 void TForm1::ReadCir(const std::string& fileName, std::int32_t index)
@@ -370,6 +379,8 @@ void TForm1::Button1Click()
         ShowMessage("Image is empty.");
         return;
     }
+    if (!shown_.LastPreviewShown())
+        return SaveEarlierPicture();
     if (const int row = selection_->CurrentRow(); selection_->RowInList(row))
         saving_.ProposeNameFor(EntryName(model_->EntryOfRow(row)), previews_, UpDown1Position);
     const std::optional<SaveChoice> choice = saving_.AskForFile();
@@ -383,6 +394,20 @@ void TForm1::Button1Click()
     if (Image1->Picture())
         PictureSaving::Write(*Image1->Picture(), *choice);
     ListView1Change();
+}
+
+// The selected entry's preview failed and the picture of an earlier one
+// shows: that picture is saved under its own entry's name, decoded again at
+// factor 1, and the failed preview is not run again.
+void TForm1::SaveEarlierPicture()
+{
+    if (shown_.ProposedName())
+        saving_.SaveDialog1.FileName = *shown_.ProposedName();
+    const std::optional<SaveChoice> choice = saving_.AskForFile();
+    if (!choice)
+        return;
+    const std::unique_ptr<Bitmap> decoded = shown_.DecodeAgain(OpenDialog1.FileName, Archive);
+    PictureSaving::Write(decoded ? *decoded : *Image1->Picture(), *choice);
 }
 
 // --- settings ---------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "FileDialogs.h"
 #include "PictureBrightness.h"
 #include "PictureSaving.h"
+#include "ShownPicture.h"
 #include "WindowSettings.h"
 #include "formats/EntryKind.h"
 #include "formats/xarc/XArc.h"
@@ -38,6 +39,7 @@ namespace morvek::app {
 class BytesPreview;
 class CatalogueModel;
 class InfoTab;
+class EntryBrowser;
 class ListSelection;
 class PictureView;
 class PictureViewer;
@@ -121,7 +123,9 @@ private:
     void ShowNoPreview();
     // Shows a freshly decoded picture at the brightness factor; without one
     // the picture shown stays.
-    void ShowPicture(std::unique_ptr<Bitmap> decoded);
+    bool ShowPicture(std::unique_ptr<Bitmap> decoded);
+    // Saves the picture of an earlier preview, when the last one failed.
+    void SaveEarlierPicture();
     void SetLabel3Caption(const std::string& text);
 
     // --- views of our own beside the written previews (TForm1Views.cpp) ---------------
@@ -146,6 +150,8 @@ private:
     QAction* N1;
     QAction* Exit1;
     QMenu* Recent1;  // archives opened before, newest first
+    QMenu* View1;
+    QMenu* Help1;
 
     QSplitter* Splitter2;
     QWidget* Panel3;
@@ -167,7 +173,6 @@ private:
     PictureView* Image1;
     QLabel* StatusPanels[3];
 
-    QMenu* View1;
     QAction* HexView1;      // every entry in the hex view
     QAction* LineNumbers1;  // line numbers in the text view
     QTabWidget* PreviewTabs;
@@ -196,6 +201,8 @@ private:
     EntryPreviews previews_;
     PictureBrightness brightness_;
     PictureSaving saving_;
+    ShownPicture shown_;
+    EntryBrowser* browser_ = nullptr;  // a child of the window
     // Whether the last preview was of a picture, which "Save picture ..." saves.
     bool previewIsPicture_ = false;
     int lastPreviewedRow_ = -1;

@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "CatalogueModel.h"
+#include "EntryBrowser.h"
 #include "ListSelection.h"
 #include "PictureView.h"
 #include "PictureViewer.h"
@@ -105,7 +106,9 @@ void TForm1::BuildMenu()
     Savepicture1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     N1 = File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("Exit"));
-    View1 = menuBar()->addMenu(QStringLiteral("&View"));
+    const BrowserMenus menus = EntryBrowser::AddMenus(*menuBar());
+    View1 = menus.view;
+    Help1 = menus.help;
 }
 
 // The archives opened before, newest first; one that is gone shows greyed out.
@@ -152,7 +155,9 @@ QWidget* TForm1::BuildEntryList(QWidget* parent)
     for (int column = 0; column < CatalogueModel::ColumnCount; ++column)
         header->resizeSection(column, widths[column]);
     ListView1->installEventFilter(this);
-    listLayout->addWidget(ListView1);
+    browser_ = new EntryBrowser(*ListView1, *model_, Archive, settings_, [this] { return OpenDialog1.FileName; }, *this);
+    browser_->FillMenus({View1, Help1});
+    listLayout->addWidget(browser_->Area());
     return Panel3;
 }
 
@@ -236,6 +241,7 @@ void TForm1::BuildStatusBar()
             StatusPanels[panel]->setAlignment(Qt::AlignCenter);
         statusBar()->addWidget(StatusPanels[panel], panel == 2 ? 1 : 0);
     }
+    browser_->AddStatusSegment(*statusBar());
 }
 
 void TForm1::ConnectEvents()
@@ -259,6 +265,13 @@ void TForm1::ConnectEvents()
     });
     for (QToolButton* button : {SpeedButton1, SpeedButton2, SpeedButton3})
         connect(button, &QToolButton::clicked, this, [this, button] { Guard([&] { SpeedButton1Click(button); }); });
+    browser_->SetCommands({.preview = [this] { ListView1Change(); },
+                           .extractSelected = [this] { BitBtn1Click(); },
+                           .extractWithFolders = [this] { ExtractWithFolders1Click(); },
+                           .savePicture = [this] { Button1Click(); },
+                           .canSavePicture = [this] { return Savepicture1->isEnabled(); },
+                           .resetBrightness = [this] { SpeedButton1Click(SpeedButton3); },
+                           .guard = [this](const std::function<void()>& command) { Guard(command); }});
 }
 
 // Many selection signals can come from one user action; the preview runs
@@ -298,11 +311,14 @@ void TForm1::closeEvent(QCloseEvent* event)
         return;
     }
     SaveSettings();
+    browser_->WindowCloses();
     QMainWindow::closeEvent(event);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
+    if (event->source())  // entries dragged out of the list, not an archive
+        return;
     const QList<QUrl> urls = event->mimeData()->urls();
     if (urls.size() == 1 && urls.front().isLocalFile())
         event->acceptProposedAction();

@@ -14,7 +14,6 @@ namespace {
 constexpr const char* kFormSection = "TForm1";
 // Keys of their own, so that nothing of the window's section changes.
 constexpr const char* kRecentSection = "Recent";
-constexpr const char* kViewerSection = "PictureViewer";
 
 std::optional<int> StoredInt(const IniFile& file, const char* key)
 {
@@ -141,14 +140,14 @@ void WindowSettings::RememberRecent(const std::string& path)
     Save();
 }
 
-std::optional<std::string> WindowSettings::ViewerValue(const std::string& key) const
+std::optional<std::string> WindowSettings::OwnValue(const std::string& section, const std::string& key) const
 {
-    return File().Value(kViewerSection, key);
+    return File().Value(section, key);
 }
 
-void WindowSettings::SaveViewerValue(const std::string& key, const std::string& value)
+void WindowSettings::SaveOwnValue(const std::string& section, const std::string& key, const std::string& value)
 {
-    FileToChange().SetValue(kViewerSection, key, value);
+    FileToChange().SetValue(section, key, value);
     Save();
 }
 

@@ -58,9 +58,9 @@ public:
     // Puts the archive (made absolute) first among the recent archives.
     void RememberRecent(const std::string& path);
 
-    // The picture viewer's choices, under a section of their own.
-    std::optional<std::string> ViewerValue(const std::string& key) const;
-    void SaveViewerValue(const std::string& key, const std::string& value);
+    // Values of the window's additions, kept in sections of their own.
+    std::optional<std::string> OwnValue(const std::string& section, const std::string& key) const;
+    void SaveOwnValue(const std::string& section, const std::string& key, const std::string& value);
 
 private:
     const IniFile& File() const;

@@ -15,6 +15,7 @@
 #include "BytesPreview.h"
 #include "CatalogueModel.h"
 #include "InfoTab.h"
+#include "EntryBrowser.h"
 #include "ListSelection.h"
 #include "PictureView.h"
 #include "PictureViewer.h"
@@ -32,6 +33,9 @@ struct TForm1::TestAccess {
     QAction* Savepicture1() const { return form.Savepicture1; }
     QAction* Exit1() const { return form.Exit1; }
     QMenu* Recent1() const { return form.Recent1; }
+    QMenu* View1() const { return form.View1; }
+    QMenu* Help1() const { return form.Help1; }
+    EntryBrowser& Browser() const { return *form.browser_; }
     QTableView* ListView1() const { return form.ListView1; }
     CatalogueModel& Model() const { return *form.model_; }
     QLabel* Label3() const { return form.Label3; }
@@ -47,7 +51,6 @@ struct TForm1::TestAccess {
     QScrollArea* ScrollBox1() const { return form.ScrollBox1; }
     PictureView* Image1() const { return form.Image1; }
     QLabel* StatusPanel(int index) const { return form.StatusPanels[index]; }
-    QMenu* View1() const { return form.View1; }
     QAction* HexView1() const { return form.HexView1; }
     QAction* LineNumbers1() const { return form.LineNumbers1; }
     BytesPreview* BytesView() const { return form.BytesView; }
