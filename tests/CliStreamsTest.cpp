@@ -16,6 +16,7 @@
 #include "fixtures/TmEncoder.h"
 #include "fixtures/XArcBuilder.h"
 #include "fixtures/XmgEncoder.h"
+#include "support/RunCommand.h"
 #include "support/TempDir.h"
 
 namespace morvek {
@@ -24,12 +25,6 @@ namespace {
 using namespace morvek::testing;
 using namespace morvek::fixtures;
 namespace fs = std::filesystem;
-
-struct Run {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 int ExitStatus(pid_t child)
 {
@@ -58,7 +53,7 @@ std::string ReadAll(int fd)
 }
 
 // stdout into `stdoutPath` (a device such as /dev/full), stderr collected.
-Run RunWithStdoutAt(const std::vector<std::string>& arguments, const char* stdoutPath, const TempDir& dir)
+CommandResult RunWithStdoutAt(const std::vector<std::string>& arguments, const char* stdoutPath, const TempDir& dir)
 {
     const std::string errPath = dir / "stderr";
     const pid_t child = fork();
@@ -68,14 +63,14 @@ Run RunWithStdoutAt(const std::vector<std::string>& arguments, const char* stdou
         dup2(open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
         ExecMorvek(arguments);
     }
-    Run run;
+    CommandResult run;
     run.status = ExitStatus(child);
     run.err = ReadFile(errPath);
     return run;
 }
 
 // stdout into a pipe read as the command runs, as a shell pipeline does.
-Run RunIntoPipe(const std::vector<std::string>& arguments)
+CommandResult RunIntoPipe(const std::vector<std::string>& arguments)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
@@ -89,7 +84,7 @@ Run RunIntoPipe(const std::vector<std::string>& arguments)
         ExecMorvek(arguments);
     }
     close(pipeEnds[1]);
-    Run run;
+    CommandResult run;
     run.out = ReadAll(pipeEnds[0]);
     close(pipeEnds[0]);
     run.status = ExitStatus(child);
@@ -200,7 +195,7 @@ TEST_F(CliStreamsTest, AFullStdoutIsAWriteErrorForEveryCommandThatPrints)
         {"extract", archive_, "-o", dir_ / "files", "--verbose", "--overwrite"},
     };
     for (const auto& command : commands) {
-        const Run run = RunWithStdoutAt(command, "/dev/full", dir_);
+        const CommandResult run = RunWithStdoutAt(command, "/dev/full", dir_);
         EXPECT_EQ(run.status, 1) << command.front();
         EXPECT_EQ(run.err, kWriteError) << command.front();
     }
@@ -208,7 +203,7 @@ TEST_F(CliStreamsTest, AFullStdoutIsAWriteErrorForEveryCommandThatPrints)
 
 TEST_F(CliStreamsTest, CatAndRenderToDashFeedAPipe)
 {
-    Run run = RunIntoPipe({"cat", archive_, "readme.txt"});
+    CommandResult run = RunIntoPipe({"cat", archive_, "readme.txt"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, std::string(300000, 'r'));
 
@@ -225,7 +220,7 @@ TEST_F(CliStreamsTest, CatAndRenderToDashFeedAPipe)
 TEST_F(CliStreamsTest, OnATerminalTheReplaceQuestionTakesTheProgressLineAndTheBarComesBack)
 {
     const std::string out = dir_ / "out";
-    fs::create_directories(out / "many");
+    fs::create_directories(out + "/many");
     WriteFile(out + "/readme.txt", "old");
     WriteFile(out + "/many/entry19999.txt", "old");
 

@@ -52,7 +52,8 @@ int ReportUsageError(CLI::App& app, const CLI::ParseError& error)
     } else {
         ReportError(error.what());
     }
-    const std::string help = command ? "morvek " + command->get_name() + " --help" : "morvek --help";
+    const bool aboutCommand = command && rest.empty();
+    const std::string help = aboutCommand ? "morvek " + command->get_name() + " --help" : "morvek --help";
     std::fprintf(stderr, "Try '%s' for more information.\n", help.c_str());
     return kUsageError;
 }
