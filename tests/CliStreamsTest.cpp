@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -112,8 +113,10 @@ public:
     }
     ~TerminalSession()
     {
-        if (child_ > 0)
+        if (child_ > 0) {
+            kill(child_, SIGKILL);  // a failed test may leave it waiting for an answer
             Finish();
+        }
         close(leader_);
     }
 

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -47,21 +45,6 @@ struct Tally {
     int failed = 0;
     bool quit = false;
 };
-
-bool WriteAll(int fd, std::string_view bytes, int& error)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 // Writes pictures below the output folder as extraction writes entries:
 // folders walked and made without following a link, each file through a
@@ -163,7 +146,7 @@ private:
         if (const int error = target.Open())
             return Fail(EFCreateError(path, error).what());
         int error = 0;
-        if (!WriteAll(target.Fd(), bytes, error))
+        if (!WriteAll(target.Fd(), reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), error))
             return Fail(EFWriteError(path, error).what());
         if (const int commitError = target.Commit())
             return Fail(EFCreateError(path, commitError).what());
