@@ -516,8 +516,9 @@ TEST(CliConvertHostileTest, NothingOutsideTheOutputFolderChanges)
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         const auto result = Morvek(arguments);
         EXPECT_EQ(result.status, c.status) << result.err;
-        if (!c.errorPart.empty())
+        if (!c.errorPart.empty()) {
             EXPECT_NE(result.err.find(c.errorPart), std::string::npos) << result.err;
+        }
         EXPECT_EQ(WithoutFolder(SnapshotTree(root.Path()), out), WithoutFolder(before, out));
         for (const auto& [path, what] : SnapshotTree(out))
             EXPECT_EQ(fs::path(path).filename().string().rfind(".morvek-", 0), std::string::npos) << path;

@@ -69,8 +69,9 @@ bool CanAskOnTerminal()
 
 std::string KeptWithoutAskingText(std::string_view path)
 {
-    return "'" + std::string(path) +
-           "' exists and was kept: no terminal can answer whether to replace it (use --overwrite or --skip-existing)";
+    std::string text = "'";
+    return text.append(path).append(
+        "' exists and was kept: no terminal can answer whether to replace it (use --overwrite or --skip-existing)");
 }
 
 void ReportError(const std::string& text)
@@ -91,12 +92,10 @@ void StderrEvents::Beep()
 
 void StderrEvents::ShowMessage(const std::string& text)
 {
-    if (logEvents_)
-        PrintLine("message: " + EscapeControlBytes(text));
-    else if (messageEntry.empty())
-        PrintLine("morvek: " + EscapeControlBytes(text));
-    else
-        PrintLine("morvek: " + EscapeControlBytes(messageEntry) + ": " + EscapeControlBytes(text));
+    std::string line = logEvents_ ? "message: " : "morvek: ";
+    if (!logEvents_ && !messageEntry.empty())
+        line.append(EscapeControlBytes(messageEntry)).append(": ");
+    PrintLine(line.append(EscapeControlBytes(text)));
 }
 
 void StderrEvents::LogQuestion(const std::string& question)
