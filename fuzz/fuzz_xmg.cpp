@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-#include "formats/xmg/Xmg.h"
-#include "formats/xmg/XmgBitmap.h"
+#include "formats/DecodeEntry.h"
 #include "imaging/Brightness.h"
 
 namespace {
@@ -16,11 +15,15 @@ constexpr std::int64_t kMostPixels = 1 << 20;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     morvek::TXMGFile xmg;
-    morvek::ReadXMG(morvek::ByteView(data, size), xmg);
-    (void)morvek::XMGHeaderText(xmg);
+    morvek::TTMFile tm;
+    morvek::TCirFile cir;
+    const morvek::ParsedRecords records{xmg, tm, cir};
+    morvek::DecodeRequest describeOnly;
+    describeOnly.drawPicture = false;
+    (void)morvek::DecodeEntry(morvek::EntryKind::Xmg, morvek::ByteView(data, size), describeOnly, records);
     if (std::int64_t{xmg.Width} * xmg.Height > kMostPixels)
         return 0;
-    if (auto bitmap = morvek::XmgPreviewBitmap(xmg)) {
+    if (auto bitmap = morvek::DrawEntryPicture(morvek::EntryKind::Xmg, records, {}).bitmap) {
         const double factor = size > 0 ? (data[0] - 100) / 16.0 : 1.0;
         morvek::AdjustBrightness(*bitmap, factor);
     }

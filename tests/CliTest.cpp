@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 
 #include <png.h>
 
@@ -12,6 +15,7 @@
 #include "imaging/Brightness.h"
 #include "support/RunCommand.h"
 #include "support/TempDir.h"
+#include "support/TreeSnapshot.h"
 
 namespace morvek {
 namespace {
@@ -41,6 +45,53 @@ TEST_F(CliTest, ListPrintsOneTabSeparatedLinePerEntryWithRawNames)
     const auto result = Morvek({"list", Archive({{"pics\\a.XMG", "12345"}, {"caf\xE9.tm", ""}, {"noext", "x"}})});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "0\tpics\\a.XMG\t.XMG\t5\t0\n1\tcaf\xE9.tm\t.tm\t0\t10\n2\tnoext\t\t1\t20\n");
+}
+
+// Names an archive may hold that break line-based reading or the terminal.
+const std::vector<XArcFixtureEntry> kAwkwardNames = {
+    {"tab\there.txt", "1"},
+    {"two\nlines.tm", ""},
+    {"esc\x1b[2J\x7f\xc2\x9b.xmg", "333"},
+    {"caf\xe9.XMG", "22"},
+    {"q\"uote\\d\xc3\xbc.cir", "4444"},
+};
+
+TEST_F(CliTest, ListLinesShowControlBytesEscapedSoEachEntryIsOneLine)
+{
+    const auto result = Morvek({"list", Archive(kAwkwardNames)});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out,
+              "0\ttab\\there.txt\t.txt\t1\t0\n"
+              "1\ttwo\\nlines.tm\t.tm\t0\t10\n"
+              "2\tesc\\x1b[2J\\x7f\\xc2\\x9b.xmg\t.xmg\t3\t20\n"
+              "3\tcaf\xe9.XMG\t.XMG\t2\t30\n"
+              "4\tq\"uote\\d\xc3\xbc.cir\t.cir\t4\t40\n");
+}
+
+TEST_F(CliTest, ListNullGivesTheExactNamesEachEndedByANulByte)
+{
+    const auto result = Morvek({"list", "--null", Archive(kAwkwardNames)});
+    EXPECT_EQ(result.status, 0);
+    std::string expected;
+    for (const XArcFixtureEntry& entry : kAwkwardNames)
+        expected += entry.name + '\0';
+    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(Morvek({"list", "-0", archive_}).out, expected);
+}
+
+TEST_F(CliTest, ListJsonGivesTheExactNamesAsTextOrAsBase64Bytes)
+{
+    const auto result = Morvek({"list", "--json", Archive(kAwkwardNames)});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out,
+              "[\n"
+              "{\"index\":0,\"name\":\"tab\\u0009here.txt\",\"type\":\".txt\",\"size\":1,\"unknown\":0},\n"
+              "{\"index\":1,\"name\":\"two\\u000alines.tm\",\"type\":\".tm\",\"size\":0,\"unknown\":10},\n"
+              "{\"index\":2,\"name\":\"esc\\u001b[2J\x7f\xc2\x9b.xmg\",\"type\":\".xmg\",\"size\":3,\"unknown\":20},\n"
+              "{\"index\":3,\"name_base64\":\"Y2Fm6S5YTUc=\",\"type\":\".XMG\",\"size\":2,\"unknown\":30},\n"
+              "{\"index\":4,\"name\":\"q\\\"uote\\\\d\xc3\xbc.cir\",\"type\":\".cir\",\"size\":4,\"unknown\":40}\n"
+              "]\n");
+    EXPECT_EQ(Morvek({"list", "--json", Archive({})}).out, "[\n]\n");
 }
 
 TEST_F(CliTest, PackThenExtractRoundTripsAFolderTree)
@@ -81,7 +132,9 @@ TEST_F(CliTest, ExistingFilesAreKeptReplacedOrReportedAsAsked)
 
     auto result = Morvek({"--events", "extract", archive_, "-o", out});
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("confirm: File 'f.txt' is already exist. Replace it ?\n"), std::string::npos);
+    EXPECT_EQ(result.err, "confirm: File 'f.txt' is already exist. Replace it ?\nmorvek: '" + out +
+                              "/f.txt' exists and was kept: no terminal can answer whether to replace it (use "
+                              "--overwrite or --skip-existing)\n");
     EXPECT_EQ(ReadFile(out + "/f.txt"), "old");
 
     EXPECT_EQ(Morvek({"extract", archive_, "-o", out, "--skip-existing"}).status, 0);
@@ -106,18 +159,131 @@ TEST_F(CliTest, ExtractChoosesEntriesByNameOrIndex)
     EXPECT_NE(result.err.find("no entry at index 9"), std::string::npos);
 }
 
-TEST_F(CliTest, UsageErrorsExitTwoAndAMissingArchiveIsAClearError)
+TEST_F(CliTest, UsageErrorsSayWhatIsWrongAndWhereHelpIsAndExitTwo)
 {
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {}, {"list"}, {"frobnicate"}, {"extract", "x.xarc"}, {"extract", "a", "-o", "b", "--overwrite", "--skip-existing"}}) {
-        const auto result = Morvek(arguments);
-        EXPECT_EQ(result.status, 2) << result.err;
-        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    Archive({{"a", "A"}, {"b", "B"}});
+    const std::string tryMain = "Try 'morvek --help' for more information.\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string firstLine;  // empty: any
+        std::string lastLine;
+    };
+    const std::vector<Case> cases = {
+        {{}, "Usage: morvek [--events] COMMAND ARCHIVE [ARGUMENTS...]\n", tryMain},
+        {{"bogus"}, "morvek: unknown command 'bogus'\n", tryMain},
+        {{"--bogus"}, "morvek: unknown option '--bogus'\n", tryMain},
+        {{"--bogus", "list", archive_}, "morvek: unknown option '--bogus'\n", tryMain},
+        {{"list"}, "", "Try 'morvek list --help' for more information.\n"},
+        {{"list", archive_, "--bogus"}, "", "Try 'morvek list --help' for more information.\n"},
+        {{"extract", "x.xarc"}, "", "Try 'morvek extract --help' for more information.\n"},
+        {{"extract", archive_, "-o", dir_ / "o", "--overwrite", "--skip-existing"}, "", "Try 'morvek extract --help' for more information.\n"},
+        {{"convert", archive_, "-o", dir_ / "o", "--overwrite", "--skip-existing"}, "", "Try 'morvek convert --help' for more information.\n"},
+        {{"extract", archive_, "-o", dir_ / "o", "-q", "-v"}, "", "Try 'morvek extract --help' for more information.\n"},
+        {{"text", archive_}, "morvek: name exactly one entry: ENTRY or --index N\n", "Try 'morvek text --help' for more information.\n"},
+        {{"text", archive_, "a", "b"}, "", "Try 'morvek text --help' for more information.\n"},
+        {{"text", archive_, "a", "--index", "1"}, "", "Try 'morvek text --help' for more information.\n"},
+        {{"text", archive_, "--index", "0", "--index", "1"}, "", "Try 'morvek text --help' for more information.\n"},
+        {{"cat", archive_}, "morvek: name exactly one entry: ENTRY or --index N\n", "Try 'morvek cat --help' for more information.\n"},
+        {{"render", archive_, "a", "-o", "-", "--format", "1"}, "", "Try 'morvek render --help' for more information.\n"},
+        {{"render", archive_, "a", "-o", "-", "--format", "gif"}, "", "Try 'morvek render --help' for more information.\n"},
+        {{"list", "--json", "-0", archive_}, "", "Try 'morvek list --help' for more information.\n"},
+    };
+    for (const Case& c : cases) {
+        const auto result = Morvek(c.arguments);
+        const std::string what = ::testing::PrintToString(c.arguments) + "\n" + result.err;
+        EXPECT_EQ(result.status, 2) << what;
+        EXPECT_TRUE(result.out.empty()) << what;
+        EXPECT_EQ(result.err.substr(0, c.firstLine.size()), c.firstLine) << what;
+        ASSERT_GE(result.err.size(), c.lastLine.size()) << what;
+        EXPECT_EQ(result.err.substr(result.err.size() - c.lastLine.size()), c.lastLine) << what;
     }
     const auto result = Morvek({"list", dir_ / "absent.xarc"});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("absent.xarc"), std::string::npos);
     EXPECT_NE(result.err.find("No such file"), std::string::npos);
+}
+
+TEST_F(CliTest, VersionAndHelpAnswerBeforeAndAfterACommand)
+{
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--version"}, {"list", "--version"}, {"render", "--version"}}) {
+        const auto result = Morvek(arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, "morvek 0.1.0\n");
+    }
+    for (const std::string command : {"text", "render", "cat"}) {
+        const std::string help = Morvek({command, "--help"}).out;
+        EXPECT_NE(help.find("--index N "), std::string::npos) << help;
+        EXPECT_EQ(help.find("repeatable"), std::string::npos) << help;
+        EXPECT_EQ(help.find("ENTRY ..."), std::string::npos) << help;
+    }
+    EXPECT_NE(Morvek({"render", "--help"}).out.find("--format bmp|jpeg|png"), std::string::npos);
+    EXPECT_NE(Morvek({"convert", "--help"}).out.find("--format bmp|jpeg|png"), std::string::npos);
+    EXPECT_NE(Morvek({"extract", "--help"}).out.find("repeatable"), std::string::npos);
+    const std::string commands = Morvek({"--help"}).out;
+    for (const std::string command : {"list", "extract", "text", "render", "cat", "convert", "pack"})
+        EXPECT_NE(commands.find("\n  " + command + " "), std::string::npos) << command;
+}
+
+TEST_F(CliTest, ControlBytesOfNamesReachStderrEscapedInMessagesPromptsAndEvents)
+{
+    Archive({{"..\\e\x1b]0;owned\x07.txt", "x"}, {"c1\xc2\x9b.txt", "new"}});
+    const std::string out = dir_ / "out";
+    std::filesystem::create_directories(out);
+    WriteFile(out + "/c1\xc2\x9b.txt", "old");
+
+    const auto logged = Morvek({"--events", "extract", archive_, "-o", out});
+    EXPECT_EQ(logged.status, 1);
+    EXPECT_EQ(logged.err,
+              "beep\nmessage: Error. Entry name leads outside the destination folder, not extracted: "
+              "'..\\e\\x1b]0;owned\\x07.txt'\n"
+              "confirm: File 'c1\\xc2\\x9b.txt' is already exist. Replace it ?\n"
+              "morvek: '" + out + "/c1\\xc2\\x9b.txt' exists and was kept: no terminal can answer whether to replace it "
+              "(use --overwrite or --skip-existing)\n");
+
+    const auto plain = Morvek({"extract", archive_, "-o", out, "--skip-existing"});
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(plain.err, "morvek: ..\\e\\x1b]0;owned\\x07.txt: Error. Entry name leads outside the destination folder, "
+                         "not extracted: '..\\e\\x1b]0;owned\\x07.txt'\n");
+
+    const auto missing = Morvek({"text", archive_, "no\x1b[2Jthing"});
+    EXPECT_EQ(missing.err, "morvek: no entry named 'no\\x1b[2Jthing'\n");
+}
+
+TEST_F(CliTest, VerboseListsEveryWrittenFileAndQuietPrintsNothing)
+{
+    const std::filesystem::path in = dir_.Path() / "in";
+    std::filesystem::create_directories(in / "sub");
+    WriteFile((in / "a.txt").string(), "A");
+    WriteFile((in / "sub" / "b.txt").string(), "B");
+    auto result = Morvek({"pack", "-v", "-o", archive_, in.string()});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "a.txt\nsub\\b.txt\n");
+    EXPECT_EQ(Morvek({"pack", "--quiet", "-o", archive_, in.string()}).out, "");
+
+    const std::string out = dir_ / "out";
+    result = Morvek({"extract", archive_, "-o", out, "--verbose"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, out + "/a.txt\n" + out + "/sub/b.txt\n");
+    result = Morvek({"extract", archive_, "-o", out, "-q", "--overwrite"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out + result.err, "");
+}
+
+TEST_F(CliTest, CatWritesTheEntryBytesExactly)
+{
+    const std::string binary("\0\x01\xff\r\n\x1b", 6);
+    Archive({{"readme.txt", "hello\n"}, {"bin\\blob", binary}, {"empty", ""}});
+    auto result = Morvek({"cat", archive_, "bin\\blob"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, binary);
+    EXPECT_EQ(Morvek({"cat", archive_, "--index", "0"}).out, "hello\n");
+    result = Morvek({"cat", archive_, "empty"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    result = Morvek({"cat", archive_, "--index", "3"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "morvek: no entry at index 3 (the archive has 3)\n");
 }
 
 TEST_F(CliTest, EventsAreLoggedOneLineEachInOrder)
@@ -154,6 +320,16 @@ TEST_F(CliTextTest, ACirShowsTheSummaryAnEmptyLineAndTheMeshLines)
               "\r\n0 m :: m.tm :: 4\r\n\r\n0)   MaterInd:0  Vertix:2  Triangles:1\r\n");
     const std::string hexRows = Morvek({"text", archive_, "--index", "0", "--level", "2"}).out;
     EXPECT_EQ(hexRows.substr(hexRows.find("0) ")), "0) 00000001 00000002 00000003 FFFFFFFF\r\n");
+}
+
+TEST_F(CliTextTest, ReaderMessagesNameTheEntryTheyAreAbout)
+{
+    auto result = Morvek({"text", archive_, "BAD.CIR"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "morvek: BAD.CIR: Wrong signature 1\n");
+    result = Morvek({"text", archive_, "--index", "2"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "morvek: empty.cir: Error. Size of file = 0.\n");
 }
 
 TEST_F(CliTextTest, ReaderAndEntryProblemsAreShownAsEvents)
@@ -259,6 +435,96 @@ TEST_F(CliPictureTest, ConvertNamesTmImagesAfterTheirChunksWhenThatIsSafe)
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.Path()))
         files += entry.is_regular_file();
     EXPECT_EQ(files, 5u);  // the archive and the four pictures
+}
+
+TEST_F(CliPictureTest, ConvertAsksBeforeReplacingAPictureAndKeepsItWithoutATerminal)
+{
+    const std::string out = dir_ / "out";
+    std::filesystem::create_directories(out + "/pics");
+    WriteFile(out + "/pics/card.png", "old");
+    const std::string archive = dir_ / "one.xarc";
+    WriteFile(archive, BuildXArc({{"pics\\card.xmg", EncodeXmg(TestCard(10, 6, kFill), kFill)}}));
+
+    auto result = Morvek({"--events", "convert", archive, "-o", out});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "confirm: File '" + out + "/pics/card.png' is already exist. Replace it ?\nmorvek: '" + out +
+                              "/pics/card.png' exists and was kept: no terminal can answer whether to replace it (use "
+                              "--overwrite or --skip-existing)\n");
+    EXPECT_EQ(result.out, "converted 0 pictures from 1 entries into " + out + "; 1 kept, 1 failed\n");
+    EXPECT_EQ(ReadFile(out + "/pics/card.png"), "old");
+
+    result = Morvek({"convert", archive, "-o", out, "--skip-existing", "-q"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out + result.err, "");
+    EXPECT_EQ(ReadFile(out + "/pics/card.png"), "old");
+
+    result = Morvek({"convert", archive, "-o", out, "--overwrite", "-v"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, out + "/pics/card.png\nconverted 1 pictures from 1 entries into " + out + "; 0 failed\n");
+    EXPECT_EQ(ReadFile(out + "/pics/card.png").substr(1, 3), "PNG");
+}
+
+// Whatever is planted in the output folder, convert writes nothing outside
+// it and leaves no temporary file behind.
+TEST(CliConvertHostileTest, NothingOutsideTheOutputFolderChanges)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path& root, const fs::path& out)> plant;
+        std::vector<std::string> options;
+        int status;
+        std::string errorPart;
+        std::function<void(const fs::path& out)> check;
+    };
+    const std::vector<Case> cases = {
+        {"linked folder", [](const fs::path& root, const fs::path& out) {
+             fs::create_directories(root / "elsewhere");
+             fs::create_directory_symlink(root / "elsewhere", out / "pics");
+         }, {"--overwrite"}, 1, "pics' is a symbolic link or not a folder, not written", nullptr},
+        {"file for a folder", [](const fs::path&, const fs::path& out) { WriteFile((out / "pics").string(), "f"); },
+         {}, 1, "pics' is a symbolic link or not a folder, not written", nullptr},
+        {"link at the picture", [](const fs::path& root, const fs::path& out) {
+             WriteFile((root / "victim.png").string(), "victim");
+             fs::create_directories(out / "pics");
+             fs::create_symlink(root / "victim.png", out / "pics" / "card.png");
+         }, {"--overwrite"}, 0, "", [](const fs::path& out) {
+             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / "pics" / "card.png")));
+         }},
+        {"dangling link at the picture", [](const fs::path& root, const fs::path& out) {
+             fs::create_directories(out / "pics");
+             fs::create_symlink(root / "created.png", out / "pics" / "card.png");
+         }, {"--skip-existing"}, 0, "", [](const fs::path& out) {
+             EXPECT_TRUE(fs::is_symlink(out / "pics" / "card.png"));
+         }},
+        {"fifo at the picture", [](const fs::path&, const fs::path& out) {
+             fs::create_directories(out / "pics");
+             ASSERT_EQ(mkfifo((out / "pics" / "card.png").c_str(), 0600), 0);
+         }, {"--overwrite"}, 1, "something other than a file is in the way, not written", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        const fs::path out = root.Path() / "out";
+        fs::create_directories(out);
+        const std::string archive = root / "a.xarc";
+        WriteFile(archive, BuildXArc({{"pics\\card.xmg", EncodeXmg(TestCard(4, 4, kFill), kFill)}}));
+        c.plant(root.Path(), out);
+        const TreeSnapshot before = SnapshotTree(root.Path());
+
+        std::vector<std::string> arguments = {"convert", archive, "-o", out.string(), "-q"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const auto result = Morvek(arguments);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        if (!c.errorPart.empty()) {
+            EXPECT_NE(result.err.find(c.errorPart), std::string::npos) << result.err;
+        }
+        EXPECT_EQ(WithoutFolder(SnapshotTree(root.Path()), out), WithoutFolder(before, out));
+        for (const auto& [path, what] : SnapshotTree(out))
+            EXPECT_EQ(fs::path(path).filename().string().rfind(".morvek-", 0), std::string::npos) << path;
+        if (c.check)
+            c.check(out);
+    }
 }
 
 }  // namespace

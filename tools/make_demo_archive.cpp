@@ -50,6 +50,15 @@ std::string BrokenMesh()
     return BuildCir(cir);
 }
 
+// Every byte value twice over: no text, so the window shows it in hex.
+std::string AllByteValues()
+{
+    std::string bytes;
+    for (int i = 0; i < 512; ++i)
+        bytes += static_cast<char>(i & 0xFF);
+    return bytes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -63,6 +72,7 @@ int main(int argc, char** argv)
         {"data\\levels\\level01.dat", std::string(4096, '\x5A')},
         {"data\\levels\\level02.dat", std::string(2048, '\xA5')},
         {"data\\empty.bin", ""},
+        {"data\\bytes.bin", AllByteValues()},
         {"CONFIG.INI", "[game]\r\nlanguage=en\r\n"},
         {"pictures\\sky.xmg", EncodeXmg(TestCard(160, 120, kSky), kSky)},
         {"pictures\\GRASS.XMG", EncodeXmg(TestCard(96, 64, kGrass), kGrass, morvek::XmgEncoding::Lossy)},

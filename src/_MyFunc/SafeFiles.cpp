@@ -56,22 +56,6 @@ bool InKernelCopyUnsupported(int error)
     return error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP;
 }
 
-bool WriteAll(int to, const std::uint8_t* bytes, std::size_t count, int& error)
-{
-    while (count > 0) {
-        const ssize_t n = ::write(to, bytes, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            return false;
-        }
-        bytes += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 CopyResult CopyThroughMemory(int from, std::int64_t offset, std::int64_t count, int to,
                              const std::atomic<bool>* cancel, std::atomic<std::int64_t>* copied)
 {
@@ -98,6 +82,22 @@ CopyResult CopyThroughMemory(int from, std::int64_t offset, std::int64_t count, 
 }
 
 }  // namespace
+
+bool WriteAll(int to, const std::uint8_t* bytes, std::size_t count, int& error)
+{
+    while (count > 0) {
+        const ssize_t n = ::write(to, bytes, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
 {

@@ -84,6 +84,9 @@ private:
     FileHandle file_;
 };
 
+// Writes all `count` bytes to `to`; false with `error` set when that fails.
+bool WriteAll(int to, const std::uint8_t* bytes, std::size_t count, int& error);
+
 enum class CopyStatus { Done, SourceEnded, ReadFailed, WriteFailed, Cancelled };
 struct CopyResult {
     CopyStatus status = CopyStatus::Done;

@@ -13,7 +13,13 @@ public:
 };
 
 SilentEvents silent;
-UserEvents* current = &silent;
+UserEvents* installed = &silent;
+thread_local UserEvents* threadSink = nullptr;
+
+UserEvents& Sink()
+{
+    return threadSink ? *threadSink : *installed;
+}
 
 std::string UpToFirstZero(std::string_view text)
 {
@@ -24,7 +30,7 @@ std::string UpToFirstZero(std::string_view text)
 
 UserEvents& CurrentUserEvents()
 {
-    return *current;
+    return Sink();
 }
 
 std::string_view ShownText(std::string_view text)
@@ -32,39 +38,49 @@ std::string_view ShownText(std::string_view text)
     return text.substr(0, text.find('\0'));
 }
 
-ScopedUserEvents::ScopedUserEvents(UserEvents& sink) : previous_(current)
+ScopedUserEvents::ScopedUserEvents(UserEvents& sink) : previous_(installed)
 {
-    current = &sink;
+    installed = &sink;
 }
 
 ScopedUserEvents::~ScopedUserEvents()
 {
-    current = previous_;
+    installed = previous_;
+}
+
+ScopedThreadUserEvents::ScopedThreadUserEvents(UserEvents& sink) : previous_(threadSink)
+{
+    threadSink = &sink;
+}
+
+ScopedThreadUserEvents::~ScopedThreadUserEvents()
+{
+    threadSink = previous_;
 }
 
 void Beep()
 {
-    current->Beep();
+    Sink().Beep();
 }
 
 void ShowMessage(std::string_view text)
 {
-    current->ShowMessage(UpToFirstZero(text));
+    Sink().ShowMessage(UpToFirstZero(text));
 }
 
 bool ConfirmYesNo(std::string_view title, std::string_view question)
 {
-    return current->Confirm(UpToFirstZero(title), UpToFirstZero(question));
+    return Sink().Confirm(UpToFirstZero(title), UpToFirstZero(question));
 }
 
 ReplaceAnswer AskReplace(std::string_view title, std::string_view question)
 {
-    return current->AskReplace(UpToFirstZero(title), UpToFirstZero(question));
+    return Sink().AskReplace(UpToFirstZero(title), UpToFirstZero(question));
 }
 
 bool IsKeyDown(Key key)
 {
-    return current->IsKeyDown(key);
+    return Sink().IsKeyDown(key);
 }
 
 }  // namespace morvek

@@ -44,6 +44,19 @@ private:
     UserEvents* previous_;
 };
 
+// Installs a sink for the calling thread alone, for the lifetime of this
+// object: a worker thread hands its events to the thread that shows them.
+class ScopedThreadUserEvents {
+public:
+    explicit ScopedThreadUserEvents(UserEvents& sink);
+    ~ScopedThreadUserEvents();
+    ScopedThreadUserEvents(const ScopedThreadUserEvents&) = delete;
+    ScopedThreadUserEvents& operator=(const ScopedThreadUserEvents&) = delete;
+
+private:
+    UserEvents* previous_;
+};
+
 // The sink events go to now.
 UserEvents& CurrentUserEvents();
 

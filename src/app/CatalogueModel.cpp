@@ -1,10 +1,15 @@
 #include "CatalogueModel.h"
 
+#include <QApplication>
+#include <QMimeData>
+#include <QStyle>
+
 #include <algorithm>
 #include <numeric>
 
 #include "QtText.h"
 #include "_MyFunc/TextCompare.h"
+#include "formats/xarc/EntryNames.h"
 
 namespace morvek::app {
 
@@ -12,9 +17,25 @@ void CatalogueModel::Fill(const TXArc* archive)
 {
     beginResetModel();
     archive_ = archive;
-    rows_.resize(archive ? archive->Entries.size() : 0);
-    std::iota(rows_.begin(), rows_.end(), 0);
+    order_.resize(archive ? archive->Entries.size() : 0);
+    std::iota(order_.begin(), order_.end(), 0);
+    shown_.clear();
+    sortedColumn_.reset();
+    TakeShownRows();
     endResetModel();
+}
+
+void CatalogueModel::TakeShownRows()
+{
+    if (shown_.empty()) {
+        rows_ = order_;
+        return;
+    }
+    rows_.clear();
+    for (std::int32_t entry : order_)
+        if (shown_[static_cast<std::size_t>(entry)])
+            rows_.push_back(entry);
+    rows_.shrink_to_fit();
 }
 
 int CatalogueModel::CompareEntries(int column, std::int32_t a, std::int32_t b) const
@@ -40,6 +61,28 @@ void CatalogueModel::SortBy(int column)
 {
     if (!archive_)
         return;
+    sortedColumn_ = column;
+    Rearrange([&] {
+        if (descending_)
+            std::stable_sort(order_.begin(), order_.end(),
+                             [&](std::int32_t a, std::int32_t b) { return CompareEntries(column, b, a) < 0; });
+        else
+            std::stable_sort(order_.begin(), order_.end(),
+                             [&](std::int32_t a, std::int32_t b) { return CompareEntries(column, a, b) < 0; });
+        TakeShownRows();
+    });
+}
+
+void CatalogueModel::ShowOnly(std::vector<std::uint8_t> shown)
+{
+    Rearrange([&] {
+        shown_ = std::move(shown);
+        TakeShownRows();
+    });
+}
+
+void CatalogueModel::Rearrange(const std::function<void()>& change)
+{
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<std::int32_t> entriesBefore;
@@ -47,18 +90,18 @@ void CatalogueModel::SortBy(int column)
     for (const QModelIndex& index : before)
         entriesBefore.push_back(EntryOfRow(index.row()));
 
-    std::stable_sort(rows_.begin(), rows_.end(),
-                     [&](std::int32_t a, std::int32_t b) { return CompareEntries(column, a, b) < 0; });
+    change();
 
     if (!before.isEmpty()) {
-        std::vector<int> rowOfEntry(rows_.size());
+        std::vector<int> rowOfEntry(order_.size(), -1);
         for (std::size_t row = 0; row < rows_.size(); ++row)
             rowOfEntry[static_cast<std::size_t>(rows_[row])] = static_cast<int>(row);
         QModelIndexList after;
         after.reserve(before.size());
-        for (qsizetype i = 0; i < before.size(); ++i)
-            after.push_back(index(rowOfEntry[static_cast<std::size_t>(entriesBefore[static_cast<std::size_t>(i)])],
-                                  before[i].column()));
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            const int row = rowOfEntry[static_cast<std::size_t>(entriesBefore[static_cast<std::size_t>(i)])];
+            after.push_back(row < 0 ? QModelIndex() : index(row, before[i].column()));
+        }
         changePersistentIndexList(before, after);
     }
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -93,26 +136,75 @@ QVariant CatalogueModel::data(const QModelIndex& index, int role) const
             return QString::number(header.Unknown);
         }
     }
-    if (role == Qt::TextAlignmentRole) {
-        switch (index.column()) {
-        case Type:
-            return QVariant::fromValue(Qt::AlignCenter);
-        case Size:
-        case Unknown:
-            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-        default:
-            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-        }
+    if (index.column() == FileName && (role == Qt::DecorationRole || role == Qt::ToolTipRole)) {
+        // Names that extraction would refuse still show, marked.
+        const std::optional<std::string> problem =
+            EntryNameProblem(archive_->FileName(static_cast<std::size_t>(entry)));
+        if (problem && role == Qt::DecorationRole)
+            return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        if (problem)
+            return ToQtText(*problem);
+        return {};
     }
+    if (role == Qt::TextAlignmentRole)
+        return ColumnAlignment(index.column());
     return {};
+}
+
+QVariant CatalogueModel::ColumnAlignment(int column)
+{
+    switch (column) {
+    case Type:
+        return QVariant::fromValue(Qt::AlignCenter);
+    case Size:
+    case Unknown:
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    default:
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    }
 }
 
 QVariant CatalogueModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal)
+        return {};
+    // The headers line up with their columns' values.
+    if (role == Qt::TextAlignmentRole)
+        return ColumnAlignment(section);
+    if (role != Qt::DisplayRole)
         return {};
     static const char* const captions[] = {"File name", "Type", "Size", "Unknown"};
     return section >= 0 && section < ColumnCount ? ToQtText(captions[section]) : QVariant();
+}
+
+}  // namespace morvek::app
+
+namespace morvek::app {
+
+Qt::ItemFlags CatalogueModel::flags(const QModelIndex& index) const
+{
+    return QAbstractTableModel::flags(index) | (index.isValid() ? Qt::ItemIsDragEnabled : Qt::NoItemFlags);
+}
+
+QStringList CatalogueModel::mimeTypes() const
+{
+    return {QStringLiteral("text/uri-list")};
+}
+
+QMimeData* CatalogueModel::mimeData(const QModelIndexList& indexes) const
+{
+    if (!makeDragData_)
+        return nullptr;
+    std::vector<int> rows;
+    for (const QModelIndex& index : indexes)
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<std::int32_t> entries;
+    entries.reserve(rows.size());
+    for (int row : rows)
+        entries.push_back(EntryOfRow(row));
+    return makeDragData_(std::move(entries));
 }
 
 }  // namespace morvek::app

@@ -1,10 +1,15 @@
 #pragma once
 // The entry list's rows as a view over the catalogue: no item per row, so a
 // million entries cost one index each. Each row carries its entry index;
-// sorting reorders the rows, never the catalogue.
+// sorting reorders the rows, never the catalogue. The rows shown can be
+// narrowed to a subset of the entries (a filter, a folder) that keeps the
+// sorted order.
 
 #include <QAbstractTableModel>
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "formats/xarc/XArc.h"
@@ -19,10 +24,24 @@ public:
 
     // Shows `archive` (which must outlive the rows) in catalogue order.
     void Fill(const TXArc* archive);
-    // Ascending by the column, with the list's comparison: "Size" as a
-    // number, the other columns by text. Rows that compare equal keep their
-    // order.
+    // By the column, with the list's comparison: "Size" as a number, the
+    // other columns by text; ascending unless descending is set. Rows that
+    // compare equal keep their order.
     void SortBy(int column);
+    void SetDescending(bool descending) { descending_ = descending; }
+    bool Descending() const { return descending_; }
+    // The column of the last sort of this list; none while in catalogue order.
+    std::optional<int> SortedColumn() const { return sortedColumn_; }
+
+    // Shows only the entries marked 1 (one byte per entry), in the current
+    // order; an empty list shows every entry. Selected rows that stay keep
+    // their selection.
+    void ShowOnly(std::vector<std::uint8_t> shown);
+    bool ShowsEveryEntry() const { return shown_.empty(); }
+    int EntryCount() const { return static_cast<int>(order_.size()); }
+
+    // What a drag of the rows carries; made by the drag-out.
+    void SetDragData(std::function<QMimeData*(std::vector<std::int32_t>)> makeData) { makeDragData_ = std::move(makeData); }
 
     std::int32_t EntryOfRow(int row) const { return rows_[static_cast<std::size_t>(row)]; }
 
@@ -30,14 +49,28 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
     // The list's comparison of two entries by the column: negative, 0 or
     // positive.
     int CompareEntries(int column, std::int32_t a, std::int32_t b) const;
 
 private:
+    static QVariant ColumnAlignment(int column);
+    // Changes the rows shown; the selection and current row follow their
+    // entries.
+    void Rearrange(const std::function<void()>& change);
+    void TakeShownRows();
+
     const TXArc* archive_ = nullptr;
-    std::vector<std::int32_t> rows_;  // entry index of each row, in display order
+    std::vector<std::int32_t> order_;  // every entry, in the current order
+    std::vector<std::int32_t> rows_;   // entry index of each row shown, in display order
+    std::vector<std::uint8_t> shown_;  // per entry; empty when all are shown
+    bool descending_ = false;
+    std::optional<int> sortedColumn_;
+    std::function<QMimeData*(std::vector<std::int32_t>)> makeDragData_;
 };
 
 }  // namespace morvek::app

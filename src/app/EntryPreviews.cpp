@@ -1,71 +1,74 @@
 #include "EntryPreviews.h"
 
 #include "_MyFunc/UserEvents.h"
+#include "formats/PictureFacts.h"
 #include "formats/cir/CirText.h"
 #include "formats/tm/TmPicture.h"
 #include "formats/xarc/Extract.h"
-#include "formats/xmg/XmgBitmap.h"
 
 namespace morvek::app {
 
-bool XmgPreview::Read(const std::string& archivePath, std::int32_t index, const TXArc& archive)
+namespace {
+
+// Entries this large take long enough to decode that the window would stop
+// painting; smaller ones decode in place.
+constexpr std::int64_t kDecodeAside = 1 << 20;
+
+// Records of a read of their own, moved into the window's once the read is
+// known to be the newest.
+struct FreshRecords {
+    TXMGFile xmg;
+    TTMFile tm;
+    TCirFile cir;
+    ParsedRecords Refs() { return {xmg, tm, cir}; }
+};
+
+}  // namespace
+
+std::optional<PreviewRead> EntryPreviews::Read(EntryKind kind, const std::string& archivePath, std::int32_t index,
+                                               const TXArc& archive, std::optional<PictureChoice> draw)
 {
+    superseded_ = false;
     TMemoryStream stream;
     if (!ExtractForPreview(archivePath, index, archive, stream))
-        return false;
-    ClearXMG(CurrentXMG);
-    ReadXMG(stream.Remaining(), CurrentXMG);
-    return true;
+        return std::nullopt;
+    DecodeRequest request;
+    request.drawPicture = draw.has_value();
+    request.choice = draw.value_or(PictureChoice{});
+    FreshRecords fresh;
+    DecodedEntry decoded;
+    const auto decode = [&] { decoded = DecodeEntry(kind, stream.Remaining(), request, fresh.Refs()); };
+    if (stream.Size() < kDecodeAside)
+        decode();
+    else if (!background_.Run(decode)) {
+        superseded_ = true;
+        return std::nullopt;
+    }
+    switch (kind) {
+    case EntryKind::Xmg: CurrentXMG = std::move(fresh.xmg); break;
+    case EntryKind::Tm: CurrentTM = std::move(fresh.tm); break;
+    case EntryKind::Cir: CurrentCir = std::move(fresh.cir); break;
+    case EntryKind::Other: break;
+    }
+    if (draw) {
+        if (kind == EntryKind::Tm)
+            TMImageName = decoded.picture.imageName;
+        lastFacts_ = PictureFactsText(kind, {CurrentXMG, CurrentTM, CurrentCir}, decoded.picture);
+    }
+    return PreviewRead{std::move(decoded.text), std::move(decoded.picture)};
 }
 
-std::string XmgPreview::HeaderText() const
-{
-    return XMGHeaderText(CurrentXMG);
-}
-
-std::unique_ptr<Bitmap> XmgPreview::Picture() const
-{
-    return XmgPreviewBitmap(CurrentXMG);
-}
-
-bool TmPreview::Read(const std::string& archivePath, std::int32_t index, const TXArc& archive)
-{
-    TMemoryStream stream;
-    if (!ExtractForPreview(archivePath, index, archive, stream))
-        return false;
-    ClearTM(CurrentTM);
-    ReadTM(stream.Remaining(), CurrentTM);
-    return true;
-}
-
-std::string TmPreview::HeaderText() const
-{
-    return TMHeaderText(CurrentTM);
-}
-
-std::unique_ptr<Bitmap> TmPreview::Picture(std::int32_t imageNumber, bool withMipmaps)
-{
-    return TmPreviewBitmap(CurrentTM, imageNumber, withMipmaps, TMImageName);
-}
-
-std::string TmPreview::ChunksText() const
-{
-    return TMInfoText(CurrentTM);
-}
-
-void CirPreview::Read(const std::string& archivePath, std::int32_t index, const TXArc& archive)
-{
-    TMemoryStream stream;
-    if (ExtractForPreview(archivePath, index, archive, stream))
-        ReadCirFile(stream.Remaining(), CurrentCir);
-}
-
-std::string CirPreview::DisplayText() const
+std::string EntryPreviews::CirText() const
 {
     return CirDisplayText(CurrentCir);
 }
 
-std::string CirPreview::BoneRowsText() const
+std::string EntryPreviews::ChunksText() const
+{
+    return TMInfoText(CurrentTM);
+}
+
+std::string EntryPreviews::BoneRowsText() const
 {
     const std::int32_t level = IsKeyDown(Key::Shift) ? 2 : IsKeyDown(Key::Control) ? 0 : 1;
     return CirSummaryText(CurrentCir, level);

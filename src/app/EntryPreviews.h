@@ -1,58 +1,59 @@
 #pragma once
-// The previews of the three entry kinds the window can show. Each copies its
-// entry out of the archive afresh and parses it into the record it keeps
-// (the window's current XMG, TM or CIR); the texts and pictures it gives are
-// built from that record. When the copy fails, it has been reported already
-// and the record stays as it was, so the window goes on showing what it
-// showed.
+// The window's parsed entries: the last XMG, TM and CIR that reached their
+// readers, and the texts and pictures the previews show of them. A read
+// copies the entry out of the archive afresh and decodes it through the
+// core's one dispatcher; a large entry is decoded on a worker thread, so
+// the window keeps painting, and a newer read wins over an older one still
+// decoding. When the copy fails, it has been reported already and the
+// records stay as they were, so the window goes on showing what it showed.
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 
-#include "formats/cir/Cir.h"
-#include "formats/tm/Tm.h"
+#include "BackgroundWork.h"
+#include "formats/DecodeEntry.h"
 #include "formats/xarc/XArc.h"
-#include "formats/xmg/Xmg.h"
-#include "imaging/Bitmap.h"
 
 namespace morvek::app {
 
-class XmgPreview {
-public:
-    // False when the entry's bytes could not be had.
-    bool Read(const std::string& archivePath, std::int32_t index, const TXArc& archive);
-    std::string HeaderText() const;
-    // None when the picture cannot be built (a bad size is reported).
-    std::unique_ptr<Bitmap> Picture() const;
-
-    TXMGFile CurrentXMG;
+struct PreviewRead {
+    std::string text;      // the label's text
+    EntryPicture picture;  // when one was asked for
 };
 
-class TmPreview {
+class EntryPreviews {
 public:
-    // False when the entry's bytes could not be had.
-    bool Read(const std::string& archivePath, std::int32_t index, const TXArc& archive);
-    std::string HeaderText() const;
-    // Image `imageNumber` (1 is the first), with its mipmap levels or
-    // without; remembers its name. None (reported) when it cannot be drawn.
-    std::unique_ptr<Bitmap> Picture(std::int32_t imageNumber, bool withMipmaps);
-    // One line per chunk.
+    // Parses entry `index` as `kind` into that kind's record and draws the
+    // picture `draw` chooses. None when the entry's bytes could not be had,
+    // or when a newer read began meanwhile (then Superseded() is true and
+    // nothing of this read is kept).
+    std::optional<PreviewRead> Read(EntryKind kind, const std::string& archivePath, std::int32_t index,
+                                    const TXArc& archive, std::optional<PictureChoice> draw = std::nullopt);
+    bool Superseded() const { return superseded_; }
+    bool Busy() const { return background_.Busy(); }
+    // Reads still decoding come back superseded (another archive opened).
+    void DropPendingReads() { background_.Supersede(); }
+
+    // What the status bar says of the picture drawn last; empty when none was.
+    const std::string& LastFacts() const { return lastFacts_; }
+
+    std::string CirText() const;
+    // One line per chunk of the TM.
     std::string ChunksText() const;
-
-    TTMFile CurrentTM;
-    std::string TMImageName;  // the image drawn last; empty when none could be
-};
-
-class CirPreview {
-public:
-    void Read(const std::string& archivePath, std::int32_t index, const TXArc& archive);
-    std::string DisplayText() const;
-    // One row per bone, as the modifier keys held now ask: Shift hex words,
-    // else Ctrl floats, else integers.
+    // One row per bone of the CIR, as the modifier keys held now ask: Shift
+    // hex words, else Ctrl floats, else integers.
     std::string BoneRowsText() const;
 
+    TXMGFile CurrentXMG;
+    TTMFile CurrentTM;
     TCirFile CurrentCir;
+    std::string TMImageName;  // the image drawn last; empty when none could be
+
+private:
+    BackgroundWork background_;
+    bool superseded_ = false;
+    std::string lastFacts_;
 };
 
 }  // namespace morvek::app

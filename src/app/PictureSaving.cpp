@@ -4,6 +4,7 @@
 
 #include "EntryPreviews.h"
 #include "formats/EntryKind.h"
+#include "formats/xarc/EntryNames.h"
 #include "imaging/PictureWriters.h"
 
 namespace morvek::app {
@@ -18,19 +19,24 @@ std::string WithoutType(std::string_view name)
 
 }  // namespace
 
-void PictureSaving::ProposeNameFor(std::string_view entryName, const TmPreview& tm, std::int32_t imageNumber)
+std::optional<std::string> PictureSaving::ProposedNameFor(std::string_view entryName, const EntryPreviews& tm,
+                                                          std::int32_t imageNumber)
 {
     switch (KindOfEntry(entryName)) {
     case EntryKind::Xmg:
-        SaveDialog1.FileName = WithoutType(entryName);
-        break;
+        return EntryRelativePath(WithoutType(entryName));
     case EntryKind::Tm:
-        SaveDialog1.FileName =
-            !tm.CurrentTM.Chunks.empty() ? tm.TMImageName : WithoutType(entryName) + std::to_string(imageNumber);
-        break;
+        return EntryRelativePath(!tm.CurrentTM.Chunks.empty() ? tm.TMImageName
+                                                              : WithoutType(entryName) + std::to_string(imageNumber));
     default:
-        break;
+        return std::nullopt;
     }
+}
+
+void PictureSaving::ProposeNameFor(std::string_view entryName, const EntryPreviews& tm, std::int32_t imageNumber)
+{
+    if (std::optional<std::string> name = ProposedNameFor(entryName, tm, imageNumber))
+        SaveDialog1.FileName = std::move(*name);
 }
 
 std::optional<SaveChoice> PictureSaving::AskForFile()

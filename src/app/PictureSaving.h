@@ -12,7 +12,7 @@
 
 namespace morvek::app {
 
-class TmPreview;
+class EntryPreviews;
 
 class PictureSaving {
 public:
@@ -21,7 +21,10 @@ public:
     // An XMG entry proposes its name without the extension; a TM entry the
     // image shown (when the texture has chunks) or its name without the
     // extension and the image number; other entries keep the last name.
-    void ProposeNameFor(std::string_view entryName, const TmPreview& tm, std::int32_t imageNumber);
+    // A "\" between folders becomes this system's folder separator.
+    void ProposeNameFor(std::string_view entryName, const EntryPreviews& tm, std::int32_t imageNumber);
+    static std::optional<std::string> ProposedNameFor(std::string_view entryName, const EntryPreviews& tm,
+                                                      std::int32_t imageNumber);
     // The file and format chosen; none when cancelled.
     std::optional<SaveChoice> AskForFile();
     // The format follows the chosen filter, not the name's extension.

@@ -17,6 +17,12 @@ void PictureView::SetStretch(bool stretch)
     update();
 }
 
+void PictureView::SetSmooth(bool smooth)
+{
+    smooth_ = smooth;
+    update();
+}
+
 void PictureView::paintEvent(QPaintEvent*)
 {
     if (!picture_ || picture_->Width() == 0 || picture_->Height() == 0)
@@ -25,7 +31,7 @@ void PictureView::paintEvent(QPaintEvent*)
     const QImage image(picture_->Bytes(), picture_->Width(), picture_->Height(),
                        static_cast<qsizetype>(picture_->RowBytes()), QImage::Format_RGB888);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth_);
     if (stretch_)
         painter.drawImage(rect(), image);
     else

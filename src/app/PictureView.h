@@ -1,6 +1,7 @@
 #pragma once
 // The picture control: shows the window's current picture, stretched to the
-// control's size when stretching is on (pixel blocks, no smoothing).
+// control's size when stretching is on (pixel blocks, no smoothing unless
+// asked for).
 
 #include <QWidget>
 
@@ -18,6 +19,8 @@ public:
     Bitmap* Picture() { return picture_.get(); }
     void SetPicture(std::unique_ptr<Bitmap> picture);
     void SetStretch(bool stretch);
+    // Smoothing for pictures drawn smaller than their own size.
+    void SetSmooth(bool smooth);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -25,6 +28,7 @@ protected:
 private:
     std::unique_ptr<Bitmap> picture_;
     bool stretch_ = false;
+    bool smooth_ = false;
 };
 
 }  // namespace morvek::app

@@ -1,6 +1,7 @@
 #include "TForm1.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -10,7 +11,10 @@
 
 #include <algorithm>
 
+#include "BytesPreview.h"
 #include "CatalogueModel.h"
+#include "EntryBrowser.h"
+#include "PictureViewer.h"
 #include "EntryExtraction.h"
 #include "ListSelection.h"
 #include "PictureView.h"
@@ -29,6 +33,7 @@ TForm1::~TForm1()
 {
     // The rows view Archive, which goes before the widgets do.
     model_->Fill(nullptr);
+    browser_->ArchiveGoes();
 }
 
 void TForm1::Guard(const std::function<void()>& handler)
@@ -91,17 +96,17 @@ void TForm1::Open1Click()
 
 void TForm1::OpenArchive(const std::string& path)
 {
-    try {
-        TFileStream::OpenRead(path);
-    } catch (const EFOpenError& error) {
+    // A catalogue that could not be read to its end lists the entries read.
+    std::optional<TXArc> partlyRead;
+    Result<TXArc> loaded = LoadCatalogue(path, &partlyRead);
+    if (!loaded && !partlyRead) {
         Beep();
-        ShowMessage(ErrorReportText(error));
+        ShowMessage(loaded.Reason());
         return;
     }
-    TXArc read;
-    ReadXArc(path, read);
+    previews_.DropPendingReads();
     model_->Fill(nullptr);
-    Archive = std::move(read);
+    Archive = loaded ? std::move(*loaded) : std::move(*partlyRead);
     OpenDialog1.FileName = path;
     FillFileList();
     StatusPanels[1]->setText(QStringLiteral("File name: ") + ToQtPath(FileNamePart(path)));
@@ -110,6 +115,7 @@ void TForm1::OpenArchive(const std::string& path)
     Label3->setText(QString());
     CheckBox1->hide();
     VisibleImageControls(false, false);
+    BytesView->hide();
     previewIsPicture_ = false;
     UpdateActions();
     settings_.RememberRecent(path);
@@ -119,6 +125,7 @@ void TForm1::FillFileList()
 {
     lastPreviewedRow_ = -1;
     model_->Fill(&Archive);
+    browser_->ArchiveFilled();
 }
 
 void TForm1::ListView1ColumnClick(int column)
@@ -155,32 +162,39 @@ void TForm1::ListView1Change()
         UpdateActions();
         return;
     }
-    switch (KindOfEntry(EntryName(*entry))) {
+    QElapsedTimer took;
+    took.start();
+    const EntryKind kind = KindOfEntry(EntryName(*entry));
+    switch (kind) {
     case EntryKind::Xmg:
         ShowXmgBranch(*entry);
-        previewIsPicture_ = true;
         break;
     case EntryKind::Tm:
         ShowTmBranch(*entry);
-        previewIsPicture_ = true;
         break;
     case EntryKind::Cir:
         ShowCirBranch(*entry);
-        previewIsPicture_ = false;
         break;
     case EntryKind::Other:
         ShowNoPreview();
-        previewIsPicture_ = false;
         break;
     }
+    // A newer selection, decoded while this one waited, has shown itself.
+    if (kind != EntryKind::Other && previews_.Superseded())
+        return;
+    previewIsPicture_ = kind == EntryKind::Xmg || kind == EntryKind::Tm;
+    ShowEntryViews(*entry, kind, static_cast<double>(took.nsecsElapsed()) / 1e6);
     UpdateActions();
 }
 
 void TForm1::ShowXmgBranch(std::int32_t index)
 {
     Image1->SetStretch(false);
+    shown_.PreviewStarts();
     StartTimer();
     ReadImage2(OpenDialog1.FileName, index);
+    if (previews_.Superseded())
+        return;
     StatusPanels[2]->setText(QStringLiteral(" Extract time: ") + ToQtText(FixedText(ElapsedMs() / 1000.0, 3)) +
                              QStringLiteral(" sec."));
     SizeImageToPicture();
@@ -190,22 +204,27 @@ void TForm1::ShowXmgBranch(std::int32_t index)
 void TForm1::ShowTmBranch(std::int32_t index)
 {
     Image1->SetStretch(false);
+    shown_.PreviewStarts();
     ReadImageTM(OpenDialog1.FileName, index, UpDown1Position, CheckBox2->isChecked());
+    if (previews_.Superseded())
+        return;
     SizeImageToPicture();
-    VisibleImageControls(true, tm_.CurrentTM.ImageCount > 1);
+    VisibleImageControls(true, previews_.CurrentTM.ImageCount > 1);
     // The spin box cannot hold a number above its maximum; the position
     // asked for is kept apart so that it survives entries with fewer images.
     const QSignalBlocker quiet(Edit2);
-    Edit2->setMaximum(std::max(1, tm_.CurrentTM.ImageCount));
+    Edit2->setMaximum(std::max(1, previews_.CurrentTM.ImageCount));
     Edit2->setValue(std::min(UpDown1Position, Edit2->maximum()));
 }
 
 void TForm1::ShowCirBranch(std::int32_t index)
 {
     ReadCir(OpenDialog1.FileName, index);
+    if (previews_.Superseded())
+        return;
     VisibleImageControls(false, false);
     Label3->show();
-    SetLabel3Caption(cir_.DisplayText());
+    SetLabel3Caption(previews_.CirText());
 }
 
 void TForm1::ShowNoPreview()
@@ -221,33 +240,40 @@ void TForm1::SetLabel3Caption(const std::string& text)
     Label3->adjustSize();
 }
 
-void TForm1::ShowPicture(std::unique_ptr<Bitmap> decoded)
+bool TForm1::ShowPicture(std::unique_ptr<Bitmap> decoded)
 {
     if (!decoded)
-        return;
+        return false;
     Image1->SetPicture(std::move(decoded));
     SetBrightness(brightness_.Brightness);
+    return true;
 }
 
 void TForm1::ReadImage2(const std::string& fileName, std::int32_t index)
 {
-    if (!xmg_.Read(fileName, index, Archive))
+    std::optional<PreviewRead> read = previews_.Read(EntryKind::Xmg, fileName, index, Archive, PictureChoice{});
+    if (!read)
         return;
-    SetLabel3Caption(xmg_.HeaderText());
-    ShowPicture(xmg_.Picture());
+    SetLabel3Caption(read->text);
+    if (ShowPicture(std::move(read->picture.bitmap)))
+        shown_.Shown(index, EntryKind::Xmg, 1, true, PictureSaving::ProposedNameFor(EntryName(index), previews_, 1));
 }
 
 void TForm1::ReadImageTM(const std::string& fileName, std::int32_t index, std::int32_t imageNumber, bool withMipmaps)
 {
-    if (!tm_.Read(fileName, index, Archive))
+    std::optional<PreviewRead> read =
+        previews_.Read(EntryKind::Tm, fileName, index, Archive, PictureChoice{imageNumber, withMipmaps});
+    if (!read)
         return;
-    SetLabel3Caption(tm_.HeaderText());
-    ShowPicture(tm_.Picture(imageNumber, withMipmaps));
+    SetLabel3Caption(read->text);
+    if (ShowPicture(std::move(read->picture.bitmap)))
+        shown_.Shown(index, EntryKind::Tm, imageNumber, withMipmaps,
+                     PictureSaving::ProposedNameFor(EntryName(index), previews_, imageNumber));
 }
 
 void TForm1::ReadCir(const std::string& fileName, std::int32_t index)
 {
-    cir_.Read(fileName, index, Archive);
+    previews_.Read(EntryKind::Cir, fileName, index, Archive);
 }
 
 void TForm1::SizeImageToPicture()
@@ -256,6 +282,7 @@ void TForm1::SizeImageToPicture()
     const Bitmap* picture = Image1->Picture();
     Image1->resize(picture ? picture->Width() * scale : 0, picture ? picture->Height() * scale : 0);
     Image1->SetStretch(true);
+    viewer_->Resize();
 }
 
 void TForm1::CheckBox1Click()
@@ -282,10 +309,10 @@ void TForm1::Label3Click()
         return;
     switch (KindOfEntry(EntryName(*entry))) {
     case EntryKind::Tm:
-        ShowMessage(tm_.ChunksText());
+        ShowMessage(previews_.ChunksText());
         break;
     case EntryKind::Cir:
-        ShowMessage(cir_.BoneRowsText());
+        ShowMessage(previews_.BoneRowsText());
         break;
     default:
         break;
@@ -352,8 +379,10 @@ void TForm1::Button1Click()
         ShowMessage("Image is empty.");
         return;
     }
+    if (!shown_.LastPreviewShown())
+        return SaveEarlierPicture();
     if (const int row = selection_->CurrentRow(); selection_->RowInList(row))
-        saving_.ProposeNameFor(EntryName(model_->EntryOfRow(row)), tm_, UpDown1Position);
+        saving_.ProposeNameFor(EntryName(model_->EntryOfRow(row)), previews_, UpDown1Position);
     const std::optional<SaveChoice> choice = saving_.AskForFile();
     if (!choice)
         return;
@@ -365,6 +394,20 @@ void TForm1::Button1Click()
     if (Image1->Picture())
         PictureSaving::Write(*Image1->Picture(), *choice);
     ListView1Change();
+}
+
+// The selected entry's preview failed and the picture of an earlier one
+// shows: that picture is saved under its own entry's name, decoded again at
+// factor 1, and the failed preview is not run again.
+void TForm1::SaveEarlierPicture()
+{
+    if (shown_.ProposedName())
+        saving_.SaveDialog1.FileName = *shown_.ProposedName();
+    const std::optional<SaveChoice> choice = saving_.AskForFile();
+    if (!choice)
+        return;
+    const std::unique_ptr<Bitmap> decoded = shown_.DecodeAgain(OpenDialog1.FileName, Archive);
+    PictureSaving::Write(decoded ? *decoded : *Image1->Picture(), *choice);
 }
 
 // --- settings ---------------------------------------------------------------------

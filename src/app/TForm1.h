@@ -18,7 +18,9 @@
 #include "FileDialogs.h"
 #include "PictureBrightness.h"
 #include "PictureSaving.h"
+#include "ShownPicture.h"
 #include "WindowSettings.h"
+#include "formats/EntryKind.h"
 #include "formats/xarc/XArc.h"
 
 class QAction;
@@ -28,14 +30,20 @@ class QMenu;
 class QScrollArea;
 class QSpinBox;
 class QSplitter;
+class QTabWidget;
 class QTableView;
 class QToolButton;
 
 namespace morvek::app {
 
+class BytesPreview;
 class CatalogueModel;
+class InfoTab;
+class EntryBrowser;
 class ListSelection;
 class PictureView;
+class PictureViewer;
+class PreviewFacts;
 
 class TForm1 final : public QMainWindow {
 public:
@@ -115,8 +123,17 @@ private:
     void ShowNoPreview();
     // Shows a freshly decoded picture at the brightness factor; without one
     // the picture shown stays.
-    void ShowPicture(std::unique_ptr<Bitmap> decoded);
+    bool ShowPicture(std::unique_ptr<Bitmap> decoded);
+    // Saves the picture of an earlier preview, when the last one failed.
+    void SaveEarlierPicture();
     void SetLabel3Caption(const std::string& text);
+
+    // --- views of our own beside the written previews (TForm1Views.cpp) ---------------
+    void BuildViewMenu();
+    QWidget* BuildPreviewTabs(QWidget* parent);
+    // The text or hex view, the Info tab and the picture facts for the entry
+    // just previewed, which took `milliseconds`.
+    void ShowEntryViews(std::int32_t entry, EntryKind kind, double milliseconds);
 
     void ExtractSelection(bool withFolders);
 
@@ -133,6 +150,8 @@ private:
     QAction* N1;
     QAction* Exit1;
     QMenu* Recent1;  // archives opened before, newest first
+    QMenu* View1;
+    QMenu* Help1;
 
     QSplitter* Splitter2;
     QWidget* Panel3;
@@ -154,6 +173,14 @@ private:
     PictureView* Image1;
     QLabel* StatusPanels[3];
 
+    QAction* HexView1;      // every entry in the hex view
+    QAction* LineNumbers1;  // line numbers in the text view
+    QTabWidget* PreviewTabs;
+    BytesPreview* BytesView;
+    InfoTab* InfoTab1;
+    PreviewFacts* Facts;
+    PictureViewer* viewer_;
+
     // --- lasting state ------------------------------------------------------------------
     TXArc Archive;
     std::string LastExtractDir;
@@ -171,11 +198,11 @@ private:
     CatalogueModel* model_ = nullptr;
     std::unique_ptr<ListSelection> selection_;
     WindowSettings settings_;
-    XmgPreview xmg_;
-    TmPreview tm_;
-    CirPreview cir_;
+    EntryPreviews previews_;
     PictureBrightness brightness_;
     PictureSaving saving_;
+    ShownPicture shown_;
+    EntryBrowser* browser_ = nullptr;  // a child of the window
     // Whether the last preview was of a picture, which "Save picture ..." saves.
     bool previewIsPicture_ = false;
     int lastPreviewedRow_ = -1;

@@ -19,14 +19,17 @@
 #include <QStackedLayout>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
 #include <utility>
 
 #include "CatalogueModel.h"
+#include "EntryBrowser.h"
 #include "ListSelection.h"
 #include "PictureView.h"
+#include "PictureViewer.h"
 #include "QtPaths.h"
 #include "TForm1.h"
 #include "_MyFunc/Streams.h"
@@ -78,11 +81,12 @@ TForm1::TForm1(FileDialogs& dialogs, QWidget* parent) : QMainWindow(parent), dia
     lowerLayout->setContentsMargins(0, 0, 0, 0);
     lowerLayout->setSpacing(0);
     lowerLayout->addWidget(BuildPictureRow(lower));
-    lowerLayout->addWidget(BuildPreviewArea(lower), 1);
+    lowerLayout->addWidget(BuildPreviewTabs(lower), 1);
     Splitter2->addWidget(lower);
     Splitter2->setSizes({347, 614 - 347});
     setCentralWidget(Splitter2);
     BuildStatusBar();
+    BuildViewMenu();
     selection_ = std::make_unique<ListSelection>(*ListView1, *model_, Archive);
     ConnectEvents();
     UpdateActions();
@@ -102,6 +106,9 @@ void TForm1::BuildMenu()
     Savepicture1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     N1 = File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("Exit"));
+    const BrowserMenus menus = EntryBrowser::AddMenus(*menuBar());
+    View1 = menus.view;
+    Help1 = menus.help;
 }
 
 // The archives opened before, newest first; one that is gone shows greyed out.
@@ -148,7 +155,9 @@ QWidget* TForm1::BuildEntryList(QWidget* parent)
     for (int column = 0; column < CatalogueModel::ColumnCount; ++column)
         header->resizeSection(column, widths[column]);
     ListView1->installEventFilter(this);
-    listLayout->addWidget(ListView1);
+    browser_ = new EntryBrowser(*ListView1, *model_, Archive, settings_, [this] { return OpenDialog1.FileName; }, *this);
+    browser_->FillMenus({View1, Help1});
+    listLayout->addWidget(browser_->Area());
     return Panel3;
 }
 
@@ -232,6 +241,7 @@ void TForm1::BuildStatusBar()
             StatusPanels[panel]->setAlignment(Qt::AlignCenter);
         statusBar()->addWidget(StatusPanels[panel], panel == 2 ? 1 : 0);
     }
+    browser_->AddStatusSegment(*statusBar());
 }
 
 void TForm1::ConnectEvents()
@@ -255,6 +265,13 @@ void TForm1::ConnectEvents()
     });
     for (QToolButton* button : {SpeedButton1, SpeedButton2, SpeedButton3})
         connect(button, &QToolButton::clicked, this, [this, button] { Guard([&] { SpeedButton1Click(button); }); });
+    browser_->SetCommands({.preview = [this] { ListView1Change(); },
+                           .extractSelected = [this] { BitBtn1Click(); },
+                           .extractWithFolders = [this] { ExtractWithFolders1Click(); },
+                           .savePicture = [this] { Button1Click(); },
+                           .canSavePicture = [this] { return Savepicture1->isEnabled(); },
+                           .resetBrightness = [this] { SpeedButton1Click(SpeedButton3); },
+                           .guard = [this](const std::function<void()>& command) { Guard(command); }});
 }
 
 // Many selection signals can come from one user action; the preview runs
@@ -281,17 +298,27 @@ void TForm1::showEvent(QShowEvent* event)
         return;
     settings_.Reload();
     RestoreSettings();
+    viewer_->Restore();
     Guard([&] { FormShow(); });
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    // A decode still waits on the window's stack: close once it is done.
+    if (previews_.Busy()) {
+        event->ignore();
+        QTimer::singleShot(50, this, [this] { close(); });
+        return;
+    }
     SaveSettings();
+    browser_->WindowCloses();
     QMainWindow::closeEvent(event);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
+    if (event->source())  // entries dragged out of the list, not an archive
+        return;
     const QList<QUrl> urls = event->mimeData()->urls();
     if (urls.size() == 1 && urls.front().isLocalFile())
         event->acceptProposedAction();

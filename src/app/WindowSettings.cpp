@@ -140,4 +140,15 @@ void WindowSettings::RememberRecent(const std::string& path)
     Save();
 }
 
+std::optional<std::string> WindowSettings::OwnValue(const std::string& section, const std::string& key) const
+{
+    return File().Value(section, key);
+}
+
+void WindowSettings::SaveOwnValue(const std::string& section, const std::string& key, const std::string& value)
+{
+    FileToChange().SetValue(section, key, value);
+    Save();
+}
+
 }  // namespace morvek::app

@@ -58,6 +58,10 @@ public:
     // Puts the archive (made absolute) first among the recent archives.
     void RememberRecent(const std::string& path);
 
+    // Values of the window's additions, kept in sections of their own.
+    std::optional<std::string> OwnValue(const std::string& section, const std::string& key) const;
+    void SaveOwnValue(const std::string& section, const std::string& key, const std::string& value);
+
 private:
     const IniFile& File() const;
     IniFile& FileToChange();

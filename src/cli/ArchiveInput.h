@@ -3,26 +3,34 @@
 // selection names, read as the window's previews read it.
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
 #include "_MyFunc/Streams.h"
 #include "formats/EntryKind.h"
+#include "formats/xarc/XArc.h"
 
 namespace morvek::cli {
 
-struct EntrySelection;
+struct OneEntry;
 
 // The ARCHIVE positional every command takes.
 void AddArchiveOption(CLI::App& command, std::string& path);
 
+// The archive's catalogue, or nothing after a report.
+std::optional<TXArc> ReadCatalogue(const std::string& archivePath);
+
+// The entry the selection names; messages from here on are about it.
+// Nothing after a report.
+std::optional<std::int32_t> ChooseEntry(const TXArc& archive, const OneEntry& entry);
+
 // Copies the one entry the selection names into `bytes` when it is of one
 // of the kinds given (`kindsText` names them in the report otherwise).
 // False after a report: the archive's catalogue cannot be read, the
-// selection names no single entry, or the entry cannot be copied.
-bool ReadOneEntry(const std::string& archivePath, const EntrySelection& selection,
-                  std::initializer_list<EntryKind> kinds, const std::string& kindsText, EntryKind& kind,
-                  TMemoryStream& bytes);
+// selection names no entry, or the entry cannot be copied.
+bool ReadOneEntry(const std::string& archivePath, const OneEntry& entry, std::initializer_list<EntryKind> kinds,
+                  const std::string& kindsText, EntryKind& kind, TMemoryStream& bytes);
 
 }  // namespace morvek::cli

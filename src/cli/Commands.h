@@ -20,6 +20,7 @@ CommandRunner AddExtractCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddPackCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddTextCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddRenderCommand(CLI::App& app, const GlobalOptions& global);
+CommandRunner AddCatCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddConvertCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddAddCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddRemoveCommand(CLI::App& app, const GlobalOptions& global);

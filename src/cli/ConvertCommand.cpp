@@ -1,4 +1,4 @@
-#include <cstdio>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -7,9 +7,13 @@
 #include "ArchiveInput.h"
 #include "Commands.h"
 #include "FormatOption.h"
+#include "PictureBytes.h"
 #include "Progress.h"
+#include "StandardOutput.h"
 #include "StderrEvents.h"
+#include "Verbosity.h"
 #include "_MyFunc/Errors.h"
+#include "_MyFunc/SafeFiles.h"
 #include "formats/DecodeEntry.h"
 #include "formats/xarc/Extract.h"
 
@@ -24,42 +28,147 @@ struct ConvertOptions {
     std::string outputFolder;
     std::optional<PictureFormat> format;
     bool mipmaps = false;
+    bool overwrite = false;
+    bool skipExisting = false;
+    Verbosity verbosity;
+
+    ReplacePolicy Policy() const
+    {
+        return overwrite ? ReplacePolicy::ReplaceAll : skipExisting ? ReplacePolicy::SkipAll : ReplacePolicy::Ask;
+    }
 };
 
 struct Tally {
     int pictures = 0;
     int entries = 0;
+    int kept = 0;
     int failed = 0;
+    bool quit = false;
 };
 
-// Writes pictures below the output folder, never twice to one path.
+// Writes pictures below the output folder as extraction writes entries:
+// folders walked and made without following a link, each file through a
+// temporary file renamed into place, an existing picture replaced only as
+// the replace rule says. No path is written twice in one run.
 class PictureSink {
 public:
-    PictureSink(fs::path folder, PictureFormat format) : folder_(std::move(folder)), format_(format) {}
+    PictureSink(const ConvertOptions& options, Tally& tally)
+        : options_(options),
+          format_(options.format.value_or(PictureFormat::Png)),
+          replace_(options.Policy()),
+          canAsk_(options.Policy() != ReplacePolicy::Ask || CanAskOnTerminal()),
+          tally_(tally)
+    {
+    }
 
-    // `stem` is a relative path without extension.
+    // `stem` is a relative path without extension, "/" between folders.
     void Write(const Bitmap& picture, const fs::path& stem)
     {
-        fs::path path = folder_ / stem;
-        path += PictureExtension(format_);
-        for (int copy = 2; !written_.insert(path).second; ++copy) {
-            path = folder_ / stem;
-            path += "~" + std::to_string(copy) + PictureExtension(format_);
+        fs::path relative = stem;
+        relative += PictureExtension(format_);
+        for (int copy = 2; !written_.insert(relative).second; ++copy) {
+            relative = stem;
+            relative += "~" + std::to_string(copy) + PictureExtension(format_);
         }
-        fs::create_directories(path.parent_path());
-        WritePicture(picture, path.string(), format_);
+        const std::string path = (fs::path(options_.outputFolder) / relative).string();
+        int folder = -1;
+        if (!OpenFolderOf(relative, path, folder) || !MayWrite(folder, relative.filename().string(), path)) {
+            return;
+        }
+        WriteFile(folder, relative.filename().string(), path, EncodePicture(picture, format_));
     }
 
 private:
-    fs::path folder_;
+    void Fail(const std::string& report)
+    {
+        ReportError(report);
+        ++tally_.failed;
+    }
+
+    bool OpenFolderOf(const fs::path& relative, const std::string& path, int& folder)
+    {
+        if (!destination_.IsOpen()) {
+            fs::create_directories(options_.outputFolder);
+            destination_ = OpenFolder(options_.outputFolder);
+            if (!destination_.IsOpen()) {
+                Fail(EFCreateError(path, errno).what());
+                return false;
+            }
+        }
+        std::vector<std::string> names;
+        for (const fs::path& part : relative.parent_path())
+            names.push_back(part.string());
+        const std::vector<std::string_view> parts(names.begin(), names.end());
+        FolderWalk walk = OpenFolderBelow(destination_.Fd(), parts, true);
+        if (walk.error == ENOTDIR || walk.error == ELOOP) {
+            fs::path blocked = options_.outputFolder;
+            for (std::size_t i = 0; i <= walk.failedAt; ++i)
+                blocked /= names[i];
+            Fail("'" + blocked.string() + "' is a symbolic link or not a folder, not written: '" + path + "'");
+            return false;
+        }
+        if (walk.error != 0) {
+            Fail(EFCreateError(path, walk.error).what());
+            return false;
+        }
+        folder_ = std::move(walk.folder);
+        folder = folder_.Fd();
+        return true;
+    }
+
+    bool MayWrite(int folder, const std::string& name, const std::string& path)
+    {
+        const Node node = NodeAt(folder, name);
+        if (node.kind == NodeKind::Absent)
+            return true;
+        if (node.kind == NodeKind::Other) {
+            Fail("something other than a file is in the way, not written: '" + path + "'");
+            return false;
+        }
+        switch (replace_.Decide(path)) {
+        case ReplaceVerdict::Replace:
+            return true;
+        case ReplaceVerdict::Keep:
+            ++tally_.kept;
+            if (!canAsk_)
+                Fail(KeptWithoutAskingText(path));
+            return false;
+        case ReplaceVerdict::Quit:
+            tally_.quit = true;
+            return false;
+        }
+        return false;
+    }
+
+    void WriteFile(int folder, const std::string& name, const std::string& path, const std::string& bytes)
+    {
+        AtomicFile target(folder, name);
+        if (const int error = target.Open())
+            return Fail(EFCreateError(path, error).what());
+        int error = 0;
+        if (!WriteAll(target.Fd(), reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), error))
+            return Fail(EFWriteError(path, error).what());
+        if (const int commitError = target.Commit())
+            return Fail(EFCreateError(path, commitError).what());
+        ++tally_.pictures;
+        ListWrittenFile(options_.verbosity, path);
+    }
+
+    const ConvertOptions& options_;
     PictureFormat format_;
+    ReplaceRule replace_;
+    bool canAsk_;
+    Tally& tally_;
+    FileHandle destination_;
+    FileHandle folder_;
     std::set<fs::path> written_;
 };
 
 // A chunk name is used as a file name only when it cannot name a folder.
 bool UsableAsFileName(const std::string& name)
 {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+    return !name.empty() && name != "." && name != ".." && !IsUnsafeEntryName(name) &&
+           name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
 // Where a picture of the entry goes: an XMG's after the entry, a TM image
@@ -85,14 +194,13 @@ void ConvertPictures(EntryKind kind, std::string_view fileName, ByteView bytes, 
     DecodeRequest readOnly;
     readOnly.drawPicture = false;
     const DecodedEntry decoded = DecodeEntry(kind, bytes, readOnly, records);
-    for (std::int32_t number = 1; number <= decoded.pictureCount; ++number) {
+    for (std::int32_t number = 1; number <= decoded.pictureCount && !tally.quit; ++number) {
         const EntryPicture picture = DrawEntryPicture(kind, records, {number, mipmaps});
         if (!picture.bitmap) {
             ++tally.failed;
             continue;
         }
         sink.Write(*picture.bitmap, PicturePath(kind, fileName, picture, number));
-        ++tally.pictures;
     }
 }
 
@@ -101,7 +209,7 @@ void ConvertEntry(const ConvertOptions& options, const TXArc& archive, std::int3
 {
     const std::string_view name = archive.FileName(static_cast<std::size_t>(index));
     if (IsUnsafeEntryName(name)) {
-        ReportError("'" + std::string(name) + "' leads outside the output folder, not converted");
+        ReportError("'" + std::string(name) + "' is not usable as a path below the output folder, not converted");
         ++tally.failed;
         return;
     }
@@ -114,16 +222,23 @@ void ConvertEntry(const ConvertOptions& options, const TXArc& archive, std::int3
     ConvertPictures(KindOfEntry(name), name, bytes.Remaining(), options.mipmaps, sink, tally);
 }
 
+void PrintSummary(const ConvertOptions& options, const Tally& tally)
+{
+    std::string summary = "converted " + std::to_string(tally.pictures) + " pictures from " +
+                          std::to_string(tally.entries) + " entries into " + options.outputFolder + "; ";
+    if (tally.kept > 0)
+        summary += std::to_string(tally.kept) + " kept, ";
+    summary += std::to_string(tally.failed) + " failed\n";
+    WriteOut(summary);
+}
+
 int RunConvert(const ConvertOptions& options, const GlobalOptions& global)
 {
-    const CommandEvents events(global.logEvents, ConfirmPolicy::AlwaysNo);
-    const Result<TXArc> catalogue = LoadCatalogue(options.archivePath);
-    if (!catalogue) {
-        ReportError(catalogue.Reason());
+    const CommandEvents events(global.logEvents, ConfirmPolicy::AskOnTerminal);
+    const std::optional<TXArc> catalogue = ReadCatalogue(options.archivePath);
+    if (!catalogue)
         return 1;
-    }
     const TXArc& archive = *catalogue;
-    PictureSink sink(options.outputFolder, options.format.value_or(PictureFormat::Png));
     std::vector<std::int32_t> pictureEntries;
     for (std::int32_t i = 0; i < archive.Count(); ++i) {
         const EntryKind kind = KindOfEntry(archive.FileName(static_cast<std::size_t>(i)));
@@ -131,18 +246,24 @@ int RunConvert(const ConvertOptions& options, const GlobalOptions& global)
             pictureEntries.push_back(i);
     }
     Tally tally;
-    Progress progress(static_cast<std::int64_t>(pictureEntries.size()));
-    for (std::int32_t index : pictureEntries) {
-        try {
-            ConvertEntry(options, archive, index, sink, tally);
-        } catch (const std::exception& error) {
-            ReportError(ErrorReportText(error));
-            ++tally.failed;
+    PictureSink sink(options, tally);
+    {
+        Progress progress(static_cast<std::int64_t>(pictureEntries.size()), !options.verbosity.quiet);
+        for (std::int32_t index : pictureEntries) {
+            const ScopedMessageEntry about(archive.FileName(static_cast<std::size_t>(index)));
+            try {
+                ConvertEntry(options, archive, index, sink, tally);
+            } catch (const std::exception& error) {
+                ReportError(ErrorReportText(error));
+                ++tally.failed;
+            }
+            if (tally.quit)
+                return 1;
+            progress.Advance(archive.Entries[static_cast<std::size_t>(index)].Size);
         }
-        progress.Advance(archive.Entries[static_cast<std::size_t>(index)].Size);
     }
-    std::printf("converted %d pictures from %d entries into %s; %d failed\n", tally.pictures, tally.entries,
-                options.outputFolder.c_str(), tally.failed);
+    if (!options.verbosity.quiet)
+        PrintSummary(options, tally);
     return tally.failed == 0 ? 0 : 1;
 }
 
@@ -153,9 +274,14 @@ CommandRunner AddConvertCommand(CLI::App& app, const GlobalOptions& global)
     auto options = std::make_shared<ConvertOptions>();
     auto* command = app.add_subcommand("convert", "Write every .xmg picture and every numbered .tm image as a file");
     AddArchiveOption(*command, options->archivePath);
-    command->add_option("-o,--output", options->outputFolder, "Destination folder (created when missing)")->required();
+    command->add_option("-o,--output", options->outputFolder, "Destination folder (created when missing)")
+        ->type_name("DIR")
+        ->required();
     AddFormatOption(*command, options->format, "bmp, jpeg or png (default png)");
     command->add_flag("--mipmaps", options->mipmaps, "Draw .tm images with all their mipmap levels");
+    auto* overwrite = command->add_flag("--overwrite", options->overwrite, "Replace existing pictures without asking");
+    command->add_flag("--skip-existing", options->skipExisting, "Keep existing pictures and go on")->excludes(overwrite);
+    AddVerbosityOptions(*command, options->verbosity);
     return [options, &global] { return RunConvert(*options, global); };
 }
 

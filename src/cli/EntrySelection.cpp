@@ -8,15 +8,25 @@
 
 namespace morvek::cli {
 
-void AddEntryOptions(CLI::App& command, EntrySelection& selection, bool required)
+namespace {
+
+bool IndexIsInCatalogue(const TXArc& archive, std::int32_t index)
 {
-    command.add_option("entry", selection.names, "Entry name as listed");
-    command.add_option("--index", selection.indices, "Entry at catalogue index N (repeatable)");
-    if (required)
-        command.callback([&selection] {
-            if (selection.Empty())
-                throw CLI::ValidationError("name an entry, or give --index N");
-        });
+    if (InRange(index, 0, archive.Count() - 1))
+        return true;
+    ReportError("no entry at index " + std::to_string(index) + " (the archive has " + std::to_string(archive.Count()) +
+                ")");
+    return false;
+}
+
+}  // namespace
+
+void AddEntryOptions(CLI::App& command, EntrySelection& selection)
+{
+    command.add_option("entry", selection.names, "Entry names as listed")->type_name("ENTRY");
+    command.add_option("--index", selection.indices, "The entry at catalogue index N (repeatable)")
+        ->type_name("N")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
 std::vector<std::int32_t> EntrySelection::Resolve(const TXArc& archive, bool& complete) const
@@ -39,28 +49,36 @@ std::vector<std::int32_t> EntrySelection::Resolve(const TXArc& archive, bool& co
         }
     }
     for (std::int32_t index : indices) {
-        if (InRange(index, 0, archive.Count() - 1)) {
+        if (IndexIsInCatalogue(archive, index))
             chosen.push_back(index);
-        } else {
-            ReportError("no entry at index " + std::to_string(index) + " (the archive has " +
-                        std::to_string(archive.Count()) + ")");
+        else
             complete = false;
-        }
     }
     return chosen;
 }
 
-std::optional<std::int32_t> EntrySelection::ResolveOne(const TXArc& archive) const
+void AddOneEntryOptions(CLI::App& command, OneEntry& entry)
 {
-    bool complete = false;
-    const std::vector<std::int32_t> chosen = Resolve(archive, complete);
-    if (!complete)
-        return std::nullopt;
-    if (chosen.size() != 1) {
-        ReportError("name exactly one entry");
-        return std::nullopt;
-    }
-    return chosen.front();
+    auto* name = command.add_option("entry", entry.name, "The entry's name as listed")->type_name("ENTRY");
+    auto* index = command.add_option("--index", entry.index, "The entry at catalogue index N instead of a name")
+                      ->type_name("N")
+                      ->excludes(name);
+    name->excludes(index);
+    command.callback([name, index] {
+        if (name->count() == 0 && index->count() == 0)
+            throw CLI::ValidationError("name exactly one entry: ENTRY or --index N");
+    });
+}
+
+std::optional<std::int32_t> OneEntry::Resolve(const TXArc& archive) const
+{
+    if (index)
+        return IndexIsInCatalogue(archive, *index) ? index : std::nullopt;
+    for (std::int32_t i = 0; i < archive.Count(); ++i)
+        if (archive.FileName(static_cast<std::size_t>(i)) == name)
+            return i;
+    ReportError("no entry named '" + name + "'");
+    return std::nullopt;
 }
 
 }  // namespace morvek::cli

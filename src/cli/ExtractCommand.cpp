@@ -7,6 +7,7 @@
 #include "EntrySelection.h"
 #include "Progress.h"
 #include "StderrEvents.h"
+#include "Verbosity.h"
 #include "_MyFunc/Errors.h"
 #include "formats/xarc/Extract.h"
 
@@ -20,6 +21,7 @@ struct ExtractOptions {
     bool overwrite = false;
     bool skipExisting = false;
     EntrySelection selection;
+    Verbosity verbosity;
 };
 
 ReplacePolicy PolicyFor(const ExtractOptions& options)
@@ -43,16 +45,16 @@ std::vector<std::int32_t> ChosenEntries(const ExtractOptions& options, const TXA
 
 // True when the entry ended up in the output folder as asked (or was kept
 // as the user chose).
-bool ReportOutcome(const ExtractResult& result, std::string_view fileName, bool canAsk)
+bool ReportOutcome(const ExtractResult& result, const std::string& path, const ExtractOptions& options, bool canAsk)
 {
     switch (result.outcome) {
     case ExtractOutcome::Written:
+        ListWrittenFile(options.verbosity, path);
         return true;
     case ExtractOutcome::Declined:
         if (canAsk)
             return true;
-        ReportError("'" + std::string(fileName) +
-                    "' exists and no terminal can answer whether to replace it (use --overwrite or --skip-existing)");
+        ReportError(KeptWithoutAskingText(path));
         return false;
     case ExtractOutcome::Failed:
         ReportError(ErrorReportText(result.reason));
@@ -79,10 +81,13 @@ int RunExtract(const ExtractOptions& options, const GlobalOptions& global)
     const std::vector<std::int32_t> chosen = ChosenEntries(options, archive, allWritten);
     EntryExtractor extractor(archive, options.archivePath, options.outputFolder, {true, PolicyFor(options)});
     const bool canAsk = PolicyFor(options) != ReplacePolicy::Ask || CanAskOnTerminal();
-    Progress progress(static_cast<std::int64_t>(chosen.size()));
+    Progress progress(static_cast<std::int64_t>(chosen.size()), !options.verbosity.quiet);
     for (std::int32_t index : chosen) {
+        const std::string_view fileName = archive.FileName(static_cast<std::size_t>(index));
+        const ScopedMessageEntry about(fileName);
         const ExtractResult result = extractor.Extract(index);
-        allWritten = ReportOutcome(result, archive.FileName(static_cast<std::size_t>(index)), canAsk) && allWritten;
+        const std::string path = (std::filesystem::path(options.outputFolder) / EntryRelativePath(fileName)).string();
+        allWritten = ReportOutcome(result, path, options, canAsk) && allWritten;
         if (extractor.Cancelled())
             return 1;
         progress.Advance(archive.Entries[static_cast<std::size_t>(index)].Size);
@@ -100,7 +105,8 @@ CommandRunner AddExtractCommand(CLI::App& app, const GlobalOptions& global)
     command->add_option("-o,--output", options->outputFolder, "Destination folder (created when missing)")->required();
     auto* overwrite = command->add_flag("--overwrite", options->overwrite, "Replace existing files without asking");
     command->add_flag("--skip-existing", options->skipExisting, "Keep existing files and go on")->excludes(overwrite);
-    AddEntryOptions(*command, options->selection, false);
+    AddEntryOptions(*command, options->selection);
+    AddVerbosityOptions(*command, options->verbosity);
     return [options, &global] { return RunExtract(*options, global); };
 }
 

@@ -1,5 +1,7 @@
 #include "FormatOption.h"
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 
 namespace morvek::cli {
@@ -9,7 +11,21 @@ void AddFormatOption(CLI::App& command, std::optional<PictureFormat>& format, co
     static const std::map<std::string, PictureFormat> kNames = {
         {"bmp", PictureFormat::Bmp}, {"jpeg", PictureFormat::Jpeg}, {"jpg", PictureFormat::Jpeg},
         {"png", PictureFormat::Png}};
-    command.add_option("--format", format, help)->transform(CLI::CheckedTransformer(kNames, CLI::ignore_case));
+    // By name only: an enum option would take the numbers behind the names too.
+    command
+        .add_option_function<std::string>(
+            "--format",
+            [&format](const std::string& value) {
+                std::string name = value;
+                std::transform(name.begin(), name.end(), name.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                const auto known = kNames.find(name);
+                if (known == kNames.end())
+                    throw CLI::ValidationError("--format", "'" + value + "' is not one of bmp, jpeg, png");
+                format = known->second;
+            },
+            help)
+        ->type_name("bmp|jpeg|png");
 }
 
 }  // namespace morvek::cli

@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "Progress.h"
 #include "StderrEvents.h"
+#include "Verbosity.h"
 #include "_MyFunc/Streams.h"
 #include "formats/xarc/XArcWriter.h"
 
@@ -19,6 +20,7 @@ namespace {
 struct PackOptions {
     std::string outputPath;
     std::vector<std::string> inputs;
+    Verbosity verbosity;
 };
 
 struct PackItem {
@@ -35,20 +37,18 @@ std::int32_t EntrySize(const fs::path& file)
 }
 
 // Files below `folder`, each folder's children in sorted order, named by
-// their path relative to `root` with "\" between folders.
-void CollectFolder(const fs::path& root, const fs::path& folder, std::vector<PackItem>& items)
+// their path below the folder given (`prefix`) with "\" between folders.
+void CollectFolder(const fs::path& folder, const std::string& prefix, std::vector<PackItem>& items)
 {
     std::vector<fs::directory_entry> children{fs::directory_iterator(folder), fs::directory_iterator()};
     std::sort(children.begin(), children.end(),
               [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
     for (const fs::directory_entry& child : children) {
-        if (child.is_directory() && !child.is_symlink()) {
-            CollectFolder(root, child.path(), items);
-        } else if (child.is_regular_file()) {
-            std::string name = fs::relative(child.path(), root).generic_string();
-            std::replace(name.begin(), name.end(), '/', '\\');
-            items.push_back({child.path(), {std::move(name), EntrySize(child.path())}});
-        }
+        const std::string name = prefix + child.path().filename().string();
+        if (child.is_directory() && !child.is_symlink())
+            CollectFolder(child.path(), name + '\\', items);
+        else if (child.is_regular_file())
+            items.push_back({child.path(), {name, EntrySize(child.path())}});
     }
 }
 
@@ -58,7 +58,7 @@ std::vector<PackItem> CollectInputs(const std::vector<std::string>& inputs)
     for (const std::string& input : inputs) {
         const fs::path path(input);
         if (fs::is_directory(path))
-            CollectFolder(path, path, items);
+            CollectFolder(path, {}, items);
         else if (fs::is_regular_file(path))
             items.push_back({path, {path.filename().string(), EntrySize(path)}});
         else
@@ -78,10 +78,11 @@ int RunPack(const PackOptions& options, const GlobalOptions& global)
 
     TFileStream out = TFileStream::Create(options.outputPath);
     WriteXArcCatalogue(out, entries);
-    Progress progress(static_cast<std::int64_t>(items.size()));
+    Progress progress(static_cast<std::int64_t>(items.size()), !options.verbosity.quiet);
     for (const PackItem& item : items) {
         TFileStream source = TFileStream::OpenRead(item.source.string());
         out.CopyFrom(source, item.entry.Size);
+        ListWrittenFile(options.verbosity, item.entry.Name);
         progress.Advance(item.entry.Size);
     }
     return 0;
@@ -93,8 +94,9 @@ CommandRunner AddPackCommand(CLI::App& app, const GlobalOptions& global)
 {
     auto options = std::make_shared<PackOptions>();
     auto* command = app.add_subcommand("pack", "Write an archive of files and folders (folders walked in sorted order)");
-    command->add_option("-o,--output", options->outputPath, "The archive to write")->required();
-    command->add_option("inputs", options->inputs, "Files and folders to store")->required();
+    command->add_option("-o,--output", options->outputPath, "The archive to write")->type_name("OUT.xarc")->required();
+    command->add_option("inputs", options->inputs, "Files and folders to store")->type_name("FILE|DIR")->required();
+    AddVerbosityOptions(*command, options->verbosity);
     return [options, &global] { return RunPack(*options, global); };
 }
 

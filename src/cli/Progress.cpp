@@ -10,20 +10,26 @@ namespace {
 constexpr auto kQuietStart = std::chrono::milliseconds(500);
 constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 constexpr int kBarWidth = 30;
+
+// The bar of the running command, if it can draw at all.
+Progress* activeBar = nullptr;
 }  // namespace
 
-Progress::Progress(std::int64_t totalItems)
+Progress::Progress(std::int64_t totalItems, bool wanted)
     : total_(totalItems),
-      enabled_(isatty(STDERR_FILENO) != 0),
+      enabled_(wanted && isatty(STDERR_FILENO) != 0),
       start_(std::chrono::steady_clock::now()),
       lastDraw_(start_)
 {
+    if (enabled_)
+        activeBar = this;
 }
 
 Progress::~Progress()
 {
-    if (drawn_)
-        std::fputs("\r\033[K", stderr);
+    Clear();
+    if (activeBar == this)
+        activeBar = nullptr;
 }
 
 void Progress::Advance(std::int64_t bytes)
@@ -52,6 +58,33 @@ void Progress::Draw()
                  static_cast<double>(bytes_) / (1024.0 * 1024.0));
     std::fflush(stderr);
     drawn_ = true;
+}
+
+void Progress::Clear()
+{
+    if (!drawn_)
+        return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    drawn_ = false;
+}
+
+ProgressPause::ProgressPause()
+{
+    if (activeBar && activeBar->drawn_) {
+        wasDrawn_ = true;
+        // Whatever goes to stdout first must not land behind the bar either.
+        std::fflush(stdout);
+        activeBar->Clear();
+    }
+}
+
+ProgressPause::~ProgressPause()
+{
+    if (wasDrawn_ && activeBar) {
+        std::fflush(stdout);
+        activeBar->Draw();
+    }
 }
 
 }  // namespace morvek::cli

@@ -1,7 +1,10 @@
 #pragma once
 // A one-line progress bar on stderr for long batch work. It stays silent
-// when stderr is not a terminal and during the first half second, so short
-// runs and scripts see nothing of it.
+// when stderr is not a terminal, when the user asked for quiet, and during
+// the first half second, so short runs and scripts see nothing of it.
+// Whatever else goes to the terminal meanwhile (a message, a question, a
+// listed file) takes the bar's line while a ProgressPause lives, and the bar
+// is drawn again below it.
 
 #include <chrono>
 #include <cstdint>
@@ -10,7 +13,7 @@ namespace morvek::cli {
 
 class Progress {
 public:
-    explicit Progress(std::int64_t totalItems);
+    Progress(std::int64_t totalItems, bool wanted);
     ~Progress();
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
@@ -18,7 +21,9 @@ public:
     void Advance(std::int64_t bytes);
 
 private:
+    friend class ProgressPause;
     void Draw();
+    void Clear();
 
     std::int64_t total_;
     std::int64_t done_ = 0;
@@ -27,6 +32,18 @@ private:
     bool drawn_ = false;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point lastDraw_;
+};
+
+// Clears the running bar's line for its lifetime and redraws the bar after.
+class ProgressPause {
+public:
+    ProgressPause();
+    ~ProgressPause();
+    ProgressPause(const ProgressPause&) = delete;
+    ProgressPause& operator=(const ProgressPause&) = delete;
+
+private:
+    bool wasDrawn_ = false;
 };
 
 }  // namespace morvek::cli

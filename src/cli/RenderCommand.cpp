@@ -5,6 +5,8 @@
 #include "Commands.h"
 #include "EntrySelection.h"
 #include "FormatOption.h"
+#include "PictureBytes.h"
+#include "StandardOutput.h"
 #include "StderrEvents.h"
 #include "formats/DecodeEntry.h"
 #include "imaging/Brightness.h"
@@ -15,7 +17,7 @@ namespace {
 
 struct RenderOptions {
     std::string archivePath;
-    EntrySelection selection;
+    OneEntry entry;
     std::string outputPath;
     std::int32_t imageNumber = 1;
     bool noMipmaps = false;
@@ -24,19 +26,24 @@ struct RenderOptions {
     std::optional<PictureFormat> format;
 };
 
+bool ToStandardOutput(const RenderOptions& options)
+{
+    return options.outputPath == "-";
+}
+
 int RunRender(const RenderOptions& options, const GlobalOptions& global)
 {
-    PictureFormat format{};
+    PictureFormat format = PictureFormat::Png;
     if (options.format)
         format = *options.format;
-    else if (!PictureFormatFromName(options.outputPath, format)) {
+    else if (!ToStandardOutput(options) && !PictureFormatFromName(options.outputPath, format)) {
         ReportError("cannot tell the picture format from '" + options.outputPath + "': give --format");
         return 2;
     }
     const CommandEvents events(global.logEvents, ConfirmPolicy::AlwaysNo);
     EntryKind kind{};
     TMemoryStream bytes;
-    if (!ReadOneEntry(options.archivePath, options.selection, {EntryKind::Xmg, EntryKind::Tm}, "an .xmg or .tm", kind,
+    if (!ReadOneEntry(options.archivePath, options.entry, {EntryKind::Xmg, EntryKind::Tm}, "an .xmg or .tm", kind,
                       bytes))
         return 1;
     DecodeRequest request;
@@ -46,7 +53,10 @@ int RunRender(const RenderOptions& options, const GlobalOptions& global)
         return 1;
     const double factor = options.brightness ? *options.brightness : FactorAfterPresses(options.steps.value_or(0));
     AdjustBrightness(*picture, factor);
-    WritePicture(*picture, options.outputPath, format);
+    if (ToStandardOutput(options))
+        WriteOut(EncodePicture(*picture, format));
+    else
+        WritePicture(*picture, options.outputPath, format);
     return 0;
 }
 
@@ -57,13 +67,13 @@ CommandRunner AddRenderCommand(CLI::App& app, const GlobalOptions& global)
     auto options = std::make_shared<RenderOptions>();
     auto* command = app.add_subcommand("render", "Write the picture the window shows for an .xmg or .tm entry");
     AddArchiveOption(*command, options->archivePath);
-    AddEntryOptions(*command, options->selection, true);
-    command->add_option("-o,--output", options->outputPath, "The picture file to write")->required();
+    AddOneEntryOptions(*command, options->entry);
+    command->add_option("-o,--output", options->outputPath, "The picture file to write; - for stdout")->required();
     command->add_option("--image", options->imageNumber, "For .tm: the image number (default 1)");
     command->add_flag("--no-mipmaps", options->noMipmaps, "For .tm: draw the first level only");
     auto* brightness = command->add_option("--brightness", options->brightness, "Brightness factor (default 1)");
     command->add_option("--steps", options->steps, "Brightness after N presses of + (negative: of -)")->excludes(brightness);
-    AddFormatOption(*command, options->format, "bmp, jpeg or png (default: from the file's extension)");
+    AddFormatOption(*command, options->format, "bmp, jpeg or png (default: from the file's extension, png on stdout)");
     return [options, &global] { return RunRender(*options, global); };
 }
 

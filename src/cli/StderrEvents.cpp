@@ -6,28 +6,26 @@
 #include <iostream>
 #include <string>
 
+#include "Progress.h"
+#include "TerminalText.h"
+
 namespace morvek::cli {
 
 namespace {
 
-// Keeps a logged event on one line.
-std::string OneLine(const std::string& text)
+std::string messageEntry;
+
+void PrintLine(const std::string& line)
 {
-    std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        if (text[i] == '\n')
-            line += "\\n";
-        else
-            line += text[i];
-    }
-    return line;
+    const ProgressPause pause;
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
 }
 
 std::string AnswerOnTerminal(const std::string& question, const char* choices)
 {
-    std::fprintf(stderr, "%s %s ", question.c_str(), choices);
+    const ProgressPause pause;
+    std::fprintf(stderr, "%s %s ", EscapeControlBytes(question).c_str(), choices);
     std::fflush(stderr);
     std::string answer;
     std::getline(std::cin, answer);
@@ -69,29 +67,46 @@ bool CanAskOnTerminal()
     return isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
 }
 
+std::string KeptWithoutAskingText(std::string_view path)
+{
+    std::string text = "'";
+    return text.append(path).append(
+        "' exists and was kept: no terminal can answer whether to replace it (use --overwrite or --skip-existing)");
+}
+
 void ReportError(const std::string& text)
 {
-    std::fprintf(stderr, "morvek: %s\n", text.c_str());
+    PrintLine("morvek: " + EscapeControlBytes(text));
+}
+
+void SetMessageEntry(std::string_view name)
+{
+    messageEntry = name;
 }
 
 void StderrEvents::Beep()
 {
     if (logEvents_)
-        std::fputs("beep\n", stderr);
+        PrintLine("beep");
 }
 
 void StderrEvents::ShowMessage(const std::string& text)
 {
+    std::string line = logEvents_ ? "message: " : "morvek: ";
+    if (!logEvents_ && !messageEntry.empty())
+        line.append(EscapeControlBytes(messageEntry)).append(": ");
+    PrintLine(line.append(EscapeControlBytes(text)));
+}
+
+void StderrEvents::LogQuestion(const std::string& question)
+{
     if (logEvents_)
-        std::fprintf(stderr, "message: %s\n", OneLine(text).c_str());
-    else
-        std::fprintf(stderr, "%s\n", text.c_str());
+        PrintLine("confirm: " + EscapeControlBytes(question));
 }
 
 bool StderrEvents::Confirm(const std::string&, const std::string& question)
 {
-    if (logEvents_)
-        std::fprintf(stderr, "confirm: %s\n", OneLine(question).c_str());
+    LogQuestion(question);
     switch (policy_) {
     case ConfirmPolicy::AlwaysYes:
         return true;
@@ -105,8 +120,7 @@ bool StderrEvents::Confirm(const std::string&, const std::string& question)
 
 ReplaceAnswer StderrEvents::AskReplace(const std::string&, const std::string& question)
 {
-    if (logEvents_)
-        std::fprintf(stderr, "confirm: %s\n", OneLine(question).c_str());
+    LogQuestion(question);
     switch (policy_) {
     case ConfirmPolicy::AlwaysYes:
         return ReplaceAnswer::Yes;

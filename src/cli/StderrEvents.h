@@ -1,10 +1,13 @@
 #pragma once
-// User events on the command line: messages go to stderr; with --events
-// every event is logged there, one line each ("beep", "message: TEXT",
-// "confirm: TEXT"), so scripts and tests can follow what happened. The
-// commands' own failure reports go to stderr too.
+// User events on the command line: messages go to stderr as
+// "morvek: ENTRY: TEXT" (ENTRY while one is being worked on); with --events
+// every event is logged there instead, one line each ("beep",
+// "message: TEXT", "confirm: TEXT"), so scripts and tests can follow what
+// happened. The commands' own failure reports go to stderr too. Every text
+// shown passes through EscapeControlBytes: names in it come from archives.
 
 #include <string>
+#include <string_view>
 
 #include "_MyFunc/UserEvents.h"
 
@@ -12,6 +15,18 @@ namespace morvek::cli {
 
 // Reports a failure on stderr as "morvek: TEXT".
 void ReportError(const std::string& text);
+
+// The entry messages are about from now on ("" for none).
+void SetMessageEntry(std::string_view name);
+
+// The entry messages are about while this lives.
+class ScopedMessageEntry {
+public:
+    explicit ScopedMessageEntry(std::string_view name) { SetMessageEntry(name); }
+    ~ScopedMessageEntry() { SetMessageEntry({}); }
+    ScopedMessageEntry(const ScopedMessageEntry&) = delete;
+    ScopedMessageEntry& operator=(const ScopedMessageEntry&) = delete;
+};
 
 enum class ConfirmPolicy { AskOnTerminal, AlwaysYes, AlwaysNo };
 
@@ -26,12 +41,17 @@ public:
     bool IsKeyDown(Key) override { return false; }
 
 private:
+    void LogQuestion(const std::string& question);
+
     bool logEvents_;
     ConfirmPolicy policy_;
 };
 
 // Whether a person can answer questions: stdin and stderr are a terminal.
 bool CanAskOnTerminal();
+
+// The report for a file kept because nobody could be asked about it.
+std::string KeptWithoutAskingText(std::string_view path);
 
 // The sink installed for the run of one command.
 class CommandEvents {

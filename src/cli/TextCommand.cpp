@@ -1,10 +1,10 @@
-#include <cstdio>
 #include <memory>
 #include <optional>
 
 #include "ArchiveInput.h"
 #include "Commands.h"
 #include "EntrySelection.h"
+#include "StandardOutput.h"
 #include "StderrEvents.h"
 #include "formats/DecodeEntry.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 struct TextOptions {
     std::string archivePath;
-    EntrySelection selection;
+    OneEntry entry;
     bool chunks = false;
     std::optional<std::int32_t> level;
 };
@@ -24,7 +24,7 @@ int RunText(const TextOptions& options, const GlobalOptions& global)
     const CommandEvents events(global.logEvents, ConfirmPolicy::AlwaysNo);
     EntryKind kind{};
     TMemoryStream bytes;
-    if (!ReadOneEntry(options.archivePath, options.selection, {EntryKind::Xmg, EntryKind::Tm, EntryKind::Cir},
+    if (!ReadOneEntry(options.archivePath, options.entry, {EntryKind::Xmg, EntryKind::Tm, EntryKind::Cir},
                       "an .xmg, .tm or .cir", kind, bytes))
         return 1;
     DecodeRequest request;
@@ -32,9 +32,8 @@ int RunText(const TextOptions& options, const GlobalOptions& global)
     request.chunkList = options.chunks;
     request.boneLevel = options.level;
     const DecodedEntry decoded = DecodeEntry(kind, bytes.Remaining(), request);
-    const std::string_view shown = ShownText(decoded.text);
-    std::fwrite(shown.data(), 1, shown.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    WriteOut(ShownText(decoded.text));
+    return 0;
 }
 
 }  // namespace
@@ -44,7 +43,7 @@ CommandRunner AddTextCommand(CLI::App& app, const GlobalOptions& global)
     auto options = std::make_shared<TextOptions>();
     auto* command = app.add_subcommand("text", "Print the text the window shows for an entry (CR LF line ends)");
     AddArchiveOption(*command, options->archivePath);
-    AddEntryOptions(*command, options->selection, true);
+    AddOneEntryOptions(*command, options->entry);
     command->add_flag("--chunks", options->chunks, "For .tm: list the chunks instead of the header");
     command->add_option("--level", options->level,
                         "For .cir: the bones summary at this level (3 counts only, 1 integers, 2 hexadecimal, 0 floats)");

@@ -2,52 +2,104 @@
 // .xarc archives.
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "Commands.h"
+#include "StandardOutput.h"
 #include "StderrEvents.h"
+#include "TerminalText.h"
 #include "Version.h"
 #include "_MyFunc/Errors.h"
 #include "_MyFunc/SafeFiles.h"
 
+namespace {
+
+using namespace morvek::cli;
+
+constexpr int kUsageError = 2;
+
+std::string CommandNames(CLI::App& app)
+{
+    std::string names;
+    for (const CLI::App* command : app.get_subcommands({}))
+        names += (names.empty() ? "" : ", ") + command->get_name();
+    return names;
+}
+
+// The command the parse reached, if any.
+const CLI::App* ParsedCommand(CLI::App& app)
+{
+    for (const CLI::App* command : app.get_subcommands({}))
+        if (command->parsed())
+            return command;
+    return nullptr;
+}
+
+// What went wrong, and where to read more, as GNU tools say it.
+int ReportUsageError(CLI::App& app, const CLI::ParseError& error)
+{
+    const CLI::App* command = ParsedCommand(app);
+    const std::vector<std::string> rest = app.remaining();
+    if (!command && rest.empty()) {
+        std::fprintf(stderr, "Usage: morvek [--events] COMMAND ARCHIVE [ARGUMENTS...]\nCommands: %s\n",
+                     CommandNames(app).c_str());
+    } else if (!rest.empty()) {
+        // What the top level leaves over is either an option nobody knows
+        // or the name of a command that does not exist.
+        const std::string& word = rest.front();
+        ReportError(std::string(word.rfind('-', 0) == 0 ? "unknown option '" : "unknown command '") + word + "'");
+    } else {
+        ReportError(error.what());
+    }
+    const bool aboutCommand = command && rest.empty();
+    const std::string help = aboutCommand ? "morvek " + command->get_name() + " --help" : "morvek --help";
+    std::fprintf(stderr, "Try '%s' for more information.\n", help.c_str());
+    return kUsageError;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-    using namespace morvek::cli;
     morvek::IgnoreFileSizeSignal();
 
     CLI::App app("morvek: list, extract, show, render, convert, pack and modify .xarc game archives", "morvek");
-    app.set_version_flag("--version", morvek::kVersion);
+    const std::string version = std::string("morvek ") + morvek::kVersion;
+    app.set_version_flag("--version", version, "Show the version and exit");
     app.require_subcommand(1);
     GlobalOptions global;
     app.add_flag("--events", global.logEvents, "Log every beep, message and question on stderr, one line each");
 
     const std::vector<std::pair<CLI::App*, CommandRunner>> commands = [&] {
         std::vector<std::pair<CLI::App*, CommandRunner>> all;
-        for (auto add : {AddListCommand, AddExtractCommand, AddPackCommand, AddTextCommand, AddRenderCommand,
-                          AddConvertCommand, AddAddCommand, AddRemoveCommand, AddRenameCommand, AddReplaceCommand,
-                          AddImportCommand}) {
+        for (auto add : {AddListCommand, AddExtractCommand, AddTextCommand, AddRenderCommand, AddCatCommand,
+                         AddConvertCommand, AddPackCommand, AddAddCommand, AddRemoveCommand, AddRenameCommand,
+                         AddReplaceCommand, AddImportCommand}) {
             CommandRunner runner = add(app, global);
             all.emplace_back(app.get_subcommands({}).back(), std::move(runner));
         }
         return all;
     }();
+    for (const auto& [command, run] : commands)
+        command->set_version_flag("--version", version, "Show the version and exit");
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == 0)
             return app.exit(error);
-        std::fprintf(stderr, "morvek: %s\n", error.what());
-        return 2;
+        return ReportUsageError(app, error);
     }
 
+    int status = 1;
     try {
         for (const auto& [command, run] : commands)
             if (command->parsed())
-                return run();
+                status = run();
     } catch (const std::exception& error) {
         ReportError(morvek::ErrorReportText(error));
-        return 1;
+        status = 1;
     }
-    return 2;
+    return FinishStandardOutput() ? status : 1;
 }

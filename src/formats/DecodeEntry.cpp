@@ -1,10 +1,42 @@
 #include "DecodeEntry.h"
 
+#include "_MyFunc/UserEvents.h"
 #include "formats/cir/CirText.h"
 #include "formats/tm/TmPicture.h"
 #include "formats/xmg/XmgBitmap.h"
 
 namespace morvek {
+
+namespace {
+
+// An XMG's picture when both sides are positive, else reported.
+std::unique_ptr<Bitmap> XmgPreviewBitmap(const TXMGFile& xmg)
+{
+    if (xmg.Width > 0 && xmg.Height > 0)
+        return XMGToBitmap(xmg);
+    ShowMessage("Error. Size of file = 0.");
+    Beep();
+    return nullptr;
+}
+
+// A TM's chosen image; `imageName` becomes its chunk's name, or empty when
+// none could be drawn (reported).
+std::unique_ptr<Bitmap> TmPreviewBitmap(const TTMFile& tm, std::int32_t imageNumber, bool withMipmaps,
+                                        std::string& imageName)
+{
+    TmChoice choice;
+    std::unique_ptr<Bitmap> bitmap = TMToBitmap(tm, imageNumber, withMipmaps, choice);
+    if (!bitmap) {
+        imageName.clear();
+        ShowMessage("Error. BitMap = 0.");
+        Beep();
+        return nullptr;
+    }
+    imageName = tm.Chunks[static_cast<std::size_t>(choice.ImageIndex)].Body.Name;
+    return bitmap;
+}
+
+}  // namespace
 
 DecodedEntry DecodeEntry(EntryKind kind, ByteView bytes, const DecodeRequest& request, ParsedRecords records)
 {

@@ -12,9 +12,14 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include "BytesPreview.h"
 #include "CatalogueModel.h"
+#include "InfoTab.h"
+#include "EntryBrowser.h"
 #include "ListSelection.h"
 #include "PictureView.h"
+#include "PictureViewer.h"
+#include "PreviewFacts.h"
 #include "TForm1.h"
 
 namespace morvek::app {
@@ -28,6 +33,9 @@ struct TForm1::TestAccess {
     QAction* Savepicture1() const { return form.Savepicture1; }
     QAction* Exit1() const { return form.Exit1; }
     QMenu* Recent1() const { return form.Recent1; }
+    QMenu* View1() const { return form.View1; }
+    QMenu* Help1() const { return form.Help1; }
+    EntryBrowser& Browser() const { return *form.browser_; }
     QTableView* ListView1() const { return form.ListView1; }
     CatalogueModel& Model() const { return *form.model_; }
     QLabel* Label3() const { return form.Label3; }
@@ -43,13 +51,19 @@ struct TForm1::TestAccess {
     QScrollArea* ScrollBox1() const { return form.ScrollBox1; }
     PictureView* Image1() const { return form.Image1; }
     QLabel* StatusPanel(int index) const { return form.StatusPanels[index]; }
+    QAction* HexView1() const { return form.HexView1; }
+    QAction* LineNumbers1() const { return form.LineNumbers1; }
+    BytesPreview* BytesView() const { return form.BytesView; }
+    InfoTab* Info() const { return form.InfoTab1; }
+    PreviewFacts* Facts() const { return form.Facts; }
+    PictureViewer& Viewer() const { return *form.viewer_; }
 
     int CurrentRow() const { return form.selection_->CurrentRow(); }
     const TXArc& Archive() const { return form.Archive; }
     int SortColumn() const { return form.SortColumn; }
     const std::string& LastExtractDir() const { return form.LastExtractDir; }
     const std::string& OpenDialog1FileName() const { return form.OpenDialog1.FileName; }
-    const std::string& TMImageName() const { return form.tm_.TMImageName; }
+    const std::string& TMImageName() const { return form.previews_.TMImageName; }
     float Brightness() const { return form.brightness_.Brightness; }
     std::vector<std::string> RecentArchives() const { return form.settings_.RecentArchives(); }
 };

@@ -1,4 +1,6 @@
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QToolButton>
@@ -280,7 +282,7 @@ TEST_F(PreviewTest, SavingWritesTheDecodedPictureAtFactorOneInTheChosenFormat)
     dialogs.saveAnswers = {app::SaveChoice{bmp, 1}, app::SaveChoice{jpeg, 0}, app::SaveChoice{png, 2}};
     for (int i = 0; i < 3; ++i)
         Ui().Savepicture1()->trigger();
-    EXPECT_EQ(dialogs.saveProposals.front(), "pics\\sky");
+    EXPECT_EQ(dialogs.saveProposals.front(), "pics/sky");  // "\\" between folders is a folder separator
     EXPECT_EQ(dialogs.saveFilters,
               (std::vector<std::string>{"Jpeg image (*.jpg)", "Bitmap image (*.bmp)", "PNG image (*.png)"}));
     const std::string bmpBytes = ReadFile(bmp);
@@ -298,6 +300,54 @@ TEST_F(PreviewTest, SavingWritesTheDecodedPictureAtFactorOneInTheChosenFormat)
     dialogs.saveAnswers = {std::nullopt};
     form->Button1Click();
     EXPECT_EQ(dialogs.saveProposals.back(), "bark");
+}
+
+TEST_F(PreviewTest, SavingAfterAFailedPreviewWritesTheShownPictureUnderItsOwnNameAtFactorOne)
+{
+    SelectRows({1});
+    PressButton(Ui().SpeedButton1(), 2);
+    SelectRows({2});  // fails; the picture of FLAT.XMG stays, and so does saving
+    ASSERT_TRUE(Ui().Savepicture1()->isEnabled());
+    events.events.clear();
+    const std::string bmp = dir_ / "flat.bmp";
+    dialogs.saveAnswers = {app::SaveChoice{bmp, 1}};
+    Ui().Savepicture1()->trigger();
+    EXPECT_EQ(dialogs.saveProposals.back(), "FLAT");
+    EXPECT_TRUE(events.events.empty());  // the failed preview did not run again
+    const std::string bytes = ReadFile(bmp);
+    ASSERT_EQ(bytes.substr(0, 2), "BM");
+    const auto decoded = Decoded(Xmg(6, 4));
+    const std::uint8_t* bottomLeft = decoded->Row(3);
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[54]), bottomLeft[2]);
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[55]), bottomLeft[1]);
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[56]), bottomLeft[0]);
+    EXPECT_EQ(Caption(Ui().Label6()), "Brightness: 110%");
+    EXPECT_EQ(Caption(Ui().Label3()).substr(0, 10), "RGB: 0 0 0");  // the failed entry's header stays
+}
+
+TEST_F(PreviewTest, EscResetsTheBrightnessAlsoWhileTheButtonIsHiddenButEmptiesTheFilterInItsBox)
+{
+    SelectRows({0});
+    PressButton(Ui().SpeedButton1(), 2);
+    ASSERT_FALSE(Ui().SpeedButton3()->isVisible());
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    Ui().ListView1()->setFocus();
+    QTest::keyClick(Ui().ListView1(), Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(Ui().Brightness(), 1.0f);
+    EXPECT_EQ(Caption(Ui().Label6()), "Brightness: 100%");
+    EXPECT_EQ(StoredBrightness(), "1");
+
+    PressButton(Ui().SpeedButton1());
+    QLineEdit* filter = Ui().Browser().FilterBox();
+    filter->setFocus();
+    filter->setText(QStringLiteral("sky"));
+    Settle();
+    QTest::keyClick(filter, Qt::Key_Escape);
+    Settle();
+    EXPECT_TRUE(filter->text().isEmpty());
+    EXPECT_EQ(Caption(Ui().Label6()), "Brightness: 105%");
 }
 
 TEST_F(PreviewTest, SettingsComeBackInANewWindow)
@@ -338,17 +388,17 @@ TEST_F(PreviewTest, AStoredFactorIsTakenAtTheFirstShowAndKeptAsText)
 
 TEST(PictureSaving, ProposesANameByTheEntrysKind)
 {
-    app::TmPreview texture;
+    app::EntryPreviews texture;
     texture.CurrentTM.Chunks.resize(2);
     texture.TMImageName = "bark";
-    const app::TmPreview unread;
+    const app::EntryPreviews unread;
     const struct {
         const char* entry;
-        const app::TmPreview& tm;
+        const app::EntryPreviews& tm;
         const char* proposed;
     } cases[] = {
-        {"pics\\sky.xmg", unread, "pics\\sky"},
-        {"a.b\\FLAT.XMG", unread, "a.b\\FLAT"},
+        {"pics\\sky.xmg", unread, "pics/sky"},  // "\\" between folders becomes "/"
+        {"a.b\\FLAT.XMG", unread, "a.b/FLAT"},
         {"tree.tm", texture, "bark"},
         {"tree.TM", unread, "tree3"},  // no chunks: the name and the image number
         {"notes.txt", texture, "last"},

@@ -129,21 +129,6 @@ std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, std::int32_t imageNumber, 
     return bitmap;
 }
 
-std::unique_ptr<Bitmap> TmPreviewBitmap(const TTMFile& tm, std::int32_t imageNumber, bool withMipmaps,
-                                        std::string& imageName)
-{
-    TmChoice choice;
-    std::unique_ptr<Bitmap> bitmap = TMToBitmap(tm, imageNumber, withMipmaps, choice);
-    if (!bitmap) {
-        imageName.clear();
-        ShowMessage("Error. BitMap = 0.");
-        Beep();
-        return nullptr;
-    }
-    imageName = tm.Chunks[static_cast<std::size_t>(choice.ImageIndex)].Body.Name;
-    return bitmap;
-}
-
 std::string TMHeaderText(const TTMFile& tm)
 {
     std::string types;

@@ -29,12 +29,6 @@ TmChoice ChooseTmChunks(const TTMFile& tm, std::int32_t imageNumber);
 // which records were taken (-1 when none).
 std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, std::int32_t imageNumber, bool withMipmaps, TmChoice& choice);
 
-// The picture a preview shows for image `imageNumber`: `imageName` becomes
-// the chosen image chunk's name; when no bitmap comes out, it is emptied
-// and "Error. BitMap = 0." is shown, then a beep.
-std::unique_ptr<Bitmap> TmPreviewBitmap(const TTMFile& tm, std::int32_t imageNumber, bool withMipmaps,
-                                        std::string& imageName);
-
 std::string TMHeaderText(const TTMFile& tm);
 std::string TMInfoText(const TTMFile& tm);
 

@@ -113,9 +113,32 @@ bool ExtractForPreview(const std::string& archivePath, std::int32_t index, const
 
 // --- files ---------------------------------------------------------------------
 
+ReplaceVerdict ReplaceRule::Decide(std::string_view fileName)
+{
+    if (policy_ == ReplacePolicy::ReplaceAll)
+        return ReplaceVerdict::Replace;
+    if (policy_ == ReplacePolicy::SkipAll)
+        return ReplaceVerdict::Keep;
+    switch (AskReplace("Confirm", "File '" + std::string(fileName) + "' is already exist. Replace it ?")) {
+    case ReplaceAnswer::Yes:
+        return ReplaceVerdict::Replace;
+    case ReplaceAnswer::YesToAll:
+        policy_ = ReplacePolicy::ReplaceAll;
+        return ReplaceVerdict::Replace;
+    case ReplaceAnswer::NoToAll:
+        policy_ = ReplacePolicy::SkipAll;
+        return ReplaceVerdict::Keep;
+    case ReplaceAnswer::Quit:
+        return ReplaceVerdict::Quit;
+    case ReplaceAnswer::No:
+        break;
+    }
+    return ReplaceVerdict::Keep;
+}
+
 EntryExtractor::EntryExtractor(const TXArc& archive, std::string archivePath, const std::string& destination,
                                ExtractSettings settings)
-    : archive_(archive), archivePath_(std::move(archivePath)), settings_(settings)
+    : archive_(archive), archivePath_(std::move(archivePath)), settings_(settings), replace_(settings.replace)
 {
     std::error_code ignored;
     destination_ = std::filesystem::absolute(destination, ignored).string();
@@ -174,24 +197,14 @@ ExtractResult EntryExtractor::DecideReplace(int folder, const std::string& name,
         return Refuse("Error. Something other than a file is in the way, not extracted: '" + std::string(fileName) + "'");
     if (node.device == archiveNode_.device && node.inode == archiveNode_.inode)
         return Refuse("Error. Entry would replace the archive itself, not extracted: '" + std::string(fileName) + "'");
-    if (settings_.replace == ReplacePolicy::ReplaceAll)
+    switch (replace_.Decide(fileName)) {
+    case ReplaceVerdict::Replace:
         return {};
-    if (settings_.replace == ReplacePolicy::SkipAll)
+    case ReplaceVerdict::Keep:
         return {ExtractOutcome::Declined, {}};
-    switch (AskReplace("Confirm", "File '" + std::string(fileName) + "' is already exist. Replace it ?")) {
-    case ReplaceAnswer::Yes:
-        return {};
-    case ReplaceAnswer::YesToAll:
-        settings_.replace = ReplacePolicy::ReplaceAll;
-        return {};
-    case ReplaceAnswer::NoToAll:
-        settings_.replace = ReplacePolicy::SkipAll;
-        return {ExtractOutcome::Declined, {}};
-    case ReplaceAnswer::Quit:
+    case ReplaceVerdict::Quit:
         Cancel();
         return {ExtractOutcome::Cancelled, {}};
-    case ReplaceAnswer::No:
-        break;
     }
     return {ExtractOutcome::Declined, {}};
 }

@@ -36,6 +36,22 @@ struct ExtractSettings {
     ReplacePolicy replace = ReplacePolicy::Ask;
 };
 
+// The replace rule of a run that writes many files, for everything that
+// does: whether an existing file at a target is replaced is up to the policy,
+// or else to the person asked ("File '...' is already exist. Replace it ?");
+// their "for all" answers stand for the rest of the run.
+enum class ReplaceVerdict { Replace, Keep, Quit };
+
+class ReplaceRule {
+public:
+    explicit ReplaceRule(ReplacePolicy policy) : policy_(policy) {}
+    // For an existing file at the target of `fileName`.
+    ReplaceVerdict Decide(std::string_view fileName);
+
+private:
+    ReplacePolicy policy_;
+};
+
 enum class ExtractOutcome {
     Written,
     Declined,   // an existing file was kept, as answered or as the policy says
@@ -86,6 +102,7 @@ private:
     std::string archivePath_;
     std::string destination_;
     ExtractSettings settings_;
+    ReplaceRule replace_;
     FileHandle archiveFile_;
     std::int64_t archiveSize_ = 0;
     Node archiveNode_;

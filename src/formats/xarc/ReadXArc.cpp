@@ -150,37 +150,36 @@ void ReadCatalogue(TFileStream& file, TXArc& archive)
     }
 }
 
-// Reads the named file's catalogue into `archive`; the reason when that
-// fails. A file that cannot be opened leaves `archive` as it was.
-std::optional<std::string> FillCatalogue(const std::string& path, TXArc& archive)
+}  // namespace
+
+Result<TXArc> LoadCatalogue(const std::string& path, std::optional<TXArc>* partlyRead)
 {
     std::optional<TFileStream> file;
     try {
         file.emplace(TFileStream::OpenRead(path));
     } catch (const PlatformError& error) {
-        return ErrorReportText(error);
+        return Result<TXArc>::Failure(ErrorReportText(error));
     }
+    TXArc archive;
     try {
         ReadCatalogue(*file, archive);
     } catch (const std::exception&) {
-        return "cannot read the catalogue of '" + path + "'";
+        if (partlyRead)
+            *partlyRead = std::move(archive);
+        return Result<TXArc>::Failure("cannot read the catalogue of '" + path + "'");
     }
-    return std::nullopt;
-}
-
-}  // namespace
-
-Result<TXArc> LoadCatalogue(const std::string& path)
-{
-    TXArc archive;
-    if (const std::optional<std::string> reason = FillCatalogue(path, archive))
-        return Result<TXArc>::Failure(*reason);
     return archive;
 }
 
 bool ReadXArc(const std::string& fileName, TXArc& archive)
 {
-    return !FillCatalogue(fileName, archive);
+    std::optional<TXArc> partlyRead;
+    Result<TXArc> loaded = LoadCatalogue(fileName, &partlyRead);
+    if (loaded)
+        archive = std::move(*loaded);
+    else if (partlyRead)
+        archive = std::move(*partlyRead);
+    return static_cast<bool>(loaded);
 }
 
 }  // namespace morvek

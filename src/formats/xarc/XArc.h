@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <climits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,8 +63,10 @@ std::string_view EntryStem(std::string_view fileName);
 
 // The catalogue of the named file, or the reason it could not be read (the
 // text of the default error report when the file cannot be opened). A
-// catalogue cut short is reported to the user and still returned.
-Result<TXArc> LoadCatalogue(const std::string& path);
+// catalogue cut short is reported to the user and still returned. When the
+// file opened but reading failed part-way, the entries read before the
+// failure go to `partlyRead` when one is given (the window lists them).
+Result<TXArc> LoadCatalogue(const std::string& path, std::optional<TXArc>* partlyRead = nullptr);
 
 // Loads the catalogue of the named file into `archive`. False when the file
 // cannot be opened (the catalogue is left as it was) or reading failed (the

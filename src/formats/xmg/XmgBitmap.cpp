@@ -83,13 +83,4 @@ std::unique_ptr<Bitmap> XMGToBitmap(const TXMGFile& xmg)
     return bitmap;
 }
 
-std::unique_ptr<Bitmap> XmgPreviewBitmap(const TXMGFile& xmg)
-{
-    if (xmg.Width > 0 && xmg.Height > 0)
-        return XMGToBitmap(xmg);
-    ShowMessage("Error. Size of file = 0.");
-    Beep();
-    return nullptr;
-}
-
 }  // namespace morvek

@@ -14,8 +14,4 @@ namespace morvek {
 // and paint nothing. The caller makes sure Width and Height are positive.
 std::unique_ptr<Bitmap> XMGToBitmap(const TXMGFile& xmg);
 
-// The picture a preview shows for a parsed XMG: XMGToBitmap when Width and
-// Height are both positive, else "Error. Size of file = 0." and a beep.
-std::unique_ptr<Bitmap> XmgPreviewBitmap(const TXMGFile& xmg);
-
 }  // namespace morvek

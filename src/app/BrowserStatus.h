@@ -1,0 +1,39 @@
+#pragma once
+// The status bar segment of the entry browser, after the window's three
+// panels: the selection's size, how many entries the filter lets through,
+// and the order of the list.
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+class QLabel;
+class QStatusBar;
+
+namespace morvek::app {
+
+struct BrowserFacts {
+    int selected = 0;
+    std::int64_t selectedBytes = 0;
+    int shown = 0;
+    int total = 0;
+    bool filtering = false;
+    std::optional<int> sortedColumn;  // none in catalogue order
+    bool descending = false;
+};
+
+class BrowserStatus {
+public:
+    explicit BrowserStatus(QStatusBar& bar);
+
+    // "3 selected, 1.2 MiB · 40 of 1000 entries · sorted by Size, descending"
+    static QString Text(const BrowserFacts& facts);
+    void Show(const BrowserFacts& facts);
+    QLabel* Segment() const { return segment_; }
+
+private:
+    QLabel* segment_;
+};
+
+}  // namespace morvek::app

@@ -1,0 +1,517 @@
+#include "EntryBrowser.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "BrowserStatus.h"
+#include "CatalogueModel.h"
+#include "EntryExtraction.h"
+#include "FolderTreeModel.h"
+#include "QtPaths.h"
+#include "QtText.h"
+#include "Version.h"
+#include "WindowSettings.h"
+#include "_MyFunc/UserEvents.h"
+
+namespace morvek::app {
+
+namespace {
+
+// Keys of their own, so that nothing of the window's section changes.
+constexpr const char* kSection = "Browse";
+constexpr const char* kSortDescending = "SortDescending";
+constexpr const char* kColumnWidths = "ColumnWidths";
+constexpr const char* kFolderPaneWidth = "FolderPaneWidth";
+constexpr const char* kFolderPaneShown = "FolderPaneShown";
+constexpr const char* kDirectEntriesOnly = "DirectEntriesOnly";
+
+// Rows are selected and focused whole: no focus box around one cell.
+class WholeRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->state &= ~QStyle::State_HasFocus;
+    }
+};
+
+QAction* AddAction(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {})
+{
+    QAction* action = menu->addAction(caption);
+    action->setShortcut(shortcut);
+    return action;
+}
+
+std::string ParentFolder(const std::string& path)
+{
+    const std::filesystem::path parent = std::filesystem::absolute(std::filesystem::path(path)).parent_path();
+    return parent.string();
+}
+
+}  // namespace
+
+BrowserMenus EntryBrowser::AddMenus(QMenuBar& bar)
+{
+    return {bar.addMenu(QStringLiteral("&View")), bar.addMenu(QStringLiteral("&Help"))};
+}
+
+EntryBrowser::EntryBrowser(QTableView& list, CatalogueModel& model, const TXArc& archive, WindowSettings& settings,
+                           std::function<std::string()> archivePath, QWidget& window)
+    : QObject(&window), list_(list), model_(model), archive_(archive), settings_(settings),
+      archivePath_(std::move(archivePath)), window_(window), dragOut_(archive, archivePath_)
+{
+    list_.setItemDelegate(new WholeRowDelegate(&list_));
+    list_.setDragEnabled(true);
+    list_.setDragDropMode(QAbstractItemView::DragOnly);
+    list_.setDefaultDropAction(Qt::CopyAction);
+    list_.setContextMenuPolicy(Qt::CustomContextMenu);
+    list_.horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    model_.SetDragData([this](std::vector<std::int32_t> entries) { return dragOut_.DataFor(std::move(entries)); });
+    BuildArea(window);
+    BuildRowMenu();
+    ConnectEvents(window);
+    list_.installEventFilter(this);
+    filterBox_->installEventFilter(this);
+}
+
+EntryBrowser::~EntryBrowser() = default;
+
+void EntryBrowser::BuildArea(QWidget& window)
+{
+    area_ = new QWidget(&window);
+    auto* layout = new QVBoxLayout(area_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    filterBox_ = new QLineEdit(area_);
+    filterBox_->setObjectName(QStringLiteral("FilterBox"));
+    filterBox_->setPlaceholderText(QStringLiteral("Filter names (Ctrl+F): part of a name, * and ? as wildcards"));
+    filterBox_->setClearButtonEnabled(true);
+    layout->addWidget(filterBox_);
+
+    panes_ = new QSplitter(Qt::Horizontal, area_);
+    panes_->setObjectName(QStringLiteral("BrowsePanes"));
+    panes_->setChildrenCollapsible(false);
+    folderSide_ = new QWidget(panes_);
+    auto* sideLayout = new QVBoxLayout(folderSide_);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    sideLayout->setSpacing(2);
+    folderPane_ = new QTreeView(folderSide_);
+    folderPane_->setObjectName(QStringLiteral("FolderPane"));
+    folderModel_ = new FolderTreeModel(folderPane_);
+    folderPane_->setModel(folderModel_);
+    folderPane_->setUniformRowHeights(true);
+    folderPane_->setSelectionMode(QAbstractItemView::SingleSelection);
+    folderPane_->header()->setStretchLastSection(false);
+    folderPane_->header()->setSectionResizeMode(FolderTreeModel::Folder, QHeaderView::Stretch);
+    folderPane_->header()->setSectionResizeMode(FolderTreeModel::Entries, QHeaderView::ResizeToContents);
+    folderPane_->header()->setSectionResizeMode(FolderTreeModel::Bytes, QHeaderView::ResizeToContents);
+    directOnly_ = new QCheckBox(QStringLiteral("Direct entries only"), folderSide_);
+    directOnly_->setObjectName(QStringLiteral("DirectEntriesOnly"));
+    directOnly_->setToolTip(QStringLiteral("Show only the entries right in the chosen folder, none of its subfolders"));
+    sideLayout->addWidget(folderPane_, 1);
+    sideLayout->addWidget(directOnly_);
+    panes_->addWidget(folderSide_);
+    panes_->addWidget(&list_);
+    panes_->setStretchFactor(1, 1);
+    panes_->setSizes({240, 384});
+    layout->addWidget(panes_, 1);
+    RestoreSettings();
+}
+
+void EntryBrowser::FillMenus(const BrowserMenus& menus)
+{
+    filterAction_ = AddAction(menus.view, QStringLiteral("&Filter names"), QKeySequence(Qt::CTRL | Qt::Key_F));
+    showFolders_ = AddAction(menus.view, QStringLiteral("F&older pane"));
+    showFolders_->setCheckable(true);
+    showFolders_->setChecked(folderSide_->isVisibleTo(area_));
+    menus.view->addAction(sortDescending_);
+    connect(filterAction_, &QAction::triggered, this, [this] {
+        filterBox_->setFocus(Qt::ShortcutFocusReason);
+        filterBox_->selectAll();
+    });
+    connect(showFolders_, &QAction::toggled, folderSide_, &QWidget::setVisible);
+
+    connect(AddAction(menus.help, QStringLiteral("&Keyboard shortcuts")), &QAction::triggered, this,
+            [this] { Run([this] { ShowShortcuts(); }); });
+    connect(AddAction(menus.help, QStringLiteral("&About Morvek extractor")), &QAction::triggered, this,
+            [this] { Run([this] { ShowAbout(); }); });
+}
+
+void EntryBrowser::AddStatusSegment(QStatusBar& bar)
+{
+    status_ = std::make_unique<BrowserStatus>(bar);
+    ShowStatus();
+}
+
+void EntryBrowser::BuildRowMenu()
+{
+    rowMenu_ = new QMenu(&list_);
+    rowMenu_->setObjectName(QStringLiteral("RowMenu"));
+    rowExtractSelected_ = AddAction(rowMenu_, QStringLiteral("Extract selected ..."));
+    rowExtractWithFolders_ = AddAction(rowMenu_, QStringLiteral("Extract with folders ..."), QKeySequence(Qt::CTRL | Qt::Key_E));
+    rowExtractHere_ = AddAction(rowMenu_, QStringLiteral("Extract &here"));
+    rowMenu_->addSeparator();
+    rowSavePicture_ = AddAction(rowMenu_, QStringLiteral("Save picture ..."), QKeySequence(Qt::CTRL | Qt::Key_S));
+    rowMenu_->addSeparator();
+    rowCopyName_ = AddAction(rowMenu_, QStringLiteral("&Copy name"));
+    rowCopyNames_ = AddAction(rowMenu_, QStringLiteral("Copy &names"));
+    rowMenu_->addSeparator();
+    rowOpenFolder_ = AddAction(rowMenu_, QStringLiteral("&Open containing folder"));
+    // The menu's short cuts belong to the File menu; here they are shown only.
+    for (QAction* action : rowMenu_->actions())
+        action->setShortcutContext(Qt::WidgetShortcut);
+
+    connect(rowExtractSelected_, &QAction::triggered, this, [this] { Run(commands_.extractSelected); });
+    connect(rowExtractWithFolders_, &QAction::triggered, this, [this] { Run(commands_.extractWithFolders); });
+    connect(rowExtractHere_, &QAction::triggered, this, [this] { Run([this] { ExtractHere(); }); });
+    connect(rowSavePicture_, &QAction::triggered, this, [this] { Run(commands_.savePicture); });
+    connect(rowCopyName_, &QAction::triggered, this, [this] { CopyNames(false); });
+    connect(rowCopyNames_, &QAction::triggered, this, [this] { CopyNames(true); });
+    connect(rowOpenFolder_, &QAction::triggered, this, [this] { OpenContainingFolder(); });
+    BuildHeaderMenu();
+}
+
+void EntryBrowser::BuildHeaderMenu()
+{
+    sortDescending_ = new QAction(QStringLiteral("Sort &descending"), this);
+    sortDescending_->setCheckable(true);
+    sortDescending_->setChecked(model_.Descending());
+    headerMenu_ = new QMenu(&list_);
+    headerMenu_->addAction(sortDescending_);
+    QAction* fit = AddAction(headerMenu_, QStringLiteral("&Fit columns to their contents"));
+    connect(fit, &QAction::triggered, this, [this] { list_.resizeColumnsToContents(); });
+    connect(sortDescending_, &QAction::toggled, this, [this](bool on) { Run([&] { SortDescendingToggled(on); }); });
+}
+
+void EntryBrowser::ConnectEvents(QWidget& window)
+{
+    connect(filterBox_, &QLineEdit::textChanged, this, [this] { Run([this] { ApplyFilter(); }); });
+    connect(folderPane_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { Run([&] { ChooseFolder(folderModel_->FolderOfIndex(current)); }); });
+    connect(directOnly_, &QCheckBox::toggled, this, [this](bool on) {
+        filter_.directOnly = on;
+        settings_.SaveOwnValue(kSection, kDirectEntriesOnly, on ? "1" : "0");
+        Run([this] { ApplyFilter(); });
+    });
+    connect(&list_, &QAbstractItemView::doubleClicked, this, [this] { Run(commands_.preview); });
+    connect(&list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ShowRowMenu(at); });
+    connect(list_.horizontalHeader(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { headerMenu_->popup(list_.horizontalHeader()->mapToGlobal(at)); });
+    connect(list_.selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { QueueStatus(); });
+    connect(&model_, &QAbstractItemModel::layoutChanged, this, [this] { AfterRearrange(); });
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { QueueStatus(); });
+    // Esc resets the brightness as the "esc" button does, also while that
+    // button is hidden; in the filter box it empties the filter.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { Escape(); });
+}
+
+void EntryBrowser::RestoreSettings()
+{
+    const auto flag = [&](const char* key) { return settings_.OwnValue(kSection, key).value_or("0") == "1"; };
+    model_.SetDescending(flag(kSortDescending));
+    filter_.directOnly = flag(kDirectEntriesOnly);
+    {
+        const QSignalBlocker quiet(directOnly_);
+        directOnly_->setChecked(filter_.directOnly);
+    }
+    if (const std::optional<std::string> widths = settings_.OwnValue(kSection, kColumnWidths)) {
+        const QStringList parts = ToQtText(*widths).split(QLatin1Char(','));
+        for (int column = 0; column < std::min<int>(parts.size(), CatalogueModel::ColumnCount); ++column) {
+            bool ok = false;
+            const int width = parts[column].toInt(&ok);
+            if (ok && width > 0)
+                list_.horizontalHeader()->resizeSection(column, width);
+        }
+    }
+    bool ok = false;
+    const int paneWidth = ToQtText(settings_.OwnValue(kSection, kFolderPaneWidth).value_or("")).toInt(&ok);
+    if (ok && paneWidth > 0)
+        panes_->setSizes({paneWidth, std::max(1, panes_->sizes().value(0) + panes_->sizes().value(1) - paneWidth)});
+    if (settings_.OwnValue(kSection, kFolderPaneShown).value_or("1") == "0")
+        folderSide_->hide();
+}
+
+void EntryBrowser::WindowCloses()
+{
+    QStringList widths;
+    for (int column = 0; column < CatalogueModel::ColumnCount; ++column)
+        widths << QString::number(list_.horizontalHeader()->sectionSize(column));
+    settings_.SaveOwnValue(kSection, kColumnWidths, widths.join(QLatin1Char(',')).toStdString());
+    if (folderSide_->isVisibleTo(area_))
+        settings_.SaveOwnValue(kSection, kFolderPaneWidth, std::to_string(panes_->sizes().value(0)));
+    settings_.SaveOwnValue(kSection, kFolderPaneShown, folderSide_->isVisibleTo(area_) ? "1" : "0");
+    dragOut_.RemoveFiles();
+}
+
+// --- filter and folders ---------------------------------------------------------
+
+void EntryBrowser::ArchiveFilled()
+{
+    dragOut_.ArchiveChanged();
+    anchorRow_ = -1;
+    folderModel_->Fill(&archive_);
+    filter_.folder = 0;
+    {
+        const QSignalBlocker quiet(folderPane_->selectionModel());
+        folderPane_->setCurrentIndex(folderModel_->RootIndex());
+    }
+    folderPane_->expand(folderModel_->RootIndex());
+    ApplyFilter();
+}
+
+void EntryBrowser::ArchiveGoes()
+{
+    folderModel_->Fill(nullptr);
+}
+
+void EntryBrowser::ChooseFolder(std::int32_t folder)
+{
+    filter_.folder = folder;
+    ApplyFilter();
+}
+
+void EntryBrowser::ApplyFilter()
+{
+    filter_.pattern = filterBox_->text().toLatin1().toStdString();
+    if (filter_.ShowsEveryEntry() && model_.ShowsEveryEntry())
+        return QueueStatus();
+    model_.ShowOnly(filter_.Shown(archive_, folderModel_->Tree()));
+}
+
+// --- sorting ------------------------------------------------------------------------
+
+void EntryBrowser::SortDescendingToggled(bool on)
+{
+    model_.SetDescending(on);
+    settings_.SaveOwnValue(kSection, kSortDescending, on ? "1" : "0");
+    if (const std::optional<int> column = model_.SortedColumn())
+        model_.SortBy(*column);
+    QueueStatus();
+}
+
+// After a sort or a filter the selected row stays in view.
+void EntryBrowser::AfterRearrange()
+{
+    const QModelIndex current = list_.selectionModel()->currentIndex();
+    if (current.isValid() && list_.selectionModel()->isRowSelected(current.row(), QModelIndex()))
+        list_.scrollTo(current);
+    else if (const QModelIndexList rows = list_.selectionModel()->selectedRows(); !rows.isEmpty())
+        list_.scrollTo(rows.front());
+    QueueStatus();
+}
+
+// --- status -----------------------------------------------------------------------
+
+void EntryBrowser::QueueStatus()
+{
+    if (statusPending_ || !status_)
+        return;
+    statusPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            statusPending_ = false;
+            ShowStatus();
+        },
+        Qt::QueuedConnection);
+}
+
+void EntryBrowser::ShowStatus()
+{
+    if (!status_)
+        return;
+    BrowserFacts facts;
+    for (const QItemSelectionRange& range : list_.selectionModel()->selection()) {
+        facts.selected += range.height();
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            facts.selectedBytes += std::max(0, archive_.Entries[static_cast<std::size_t>(model_.EntryOfRow(row))].Size);
+    }
+    facts.shown = model_.rowCount();
+    facts.total = model_.EntryCount();
+    facts.filtering = !model_.ShowsEveryEntry();
+    facts.sortedColumn = model_.SortedColumn();
+    facts.descending = model_.Descending();
+    status_->Show(facts);
+}
+
+// --- rows -------------------------------------------------------------------------
+
+std::vector<std::int32_t> EntryBrowser::SelectedEntries() const
+{
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : list_.selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::int32_t> entries;
+    entries.reserve(rows.size());
+    for (int row : rows)
+        entries.push_back(model_.EntryOfRow(row));
+    return entries;
+}
+
+QMimeData* EntryBrowser::SelectionAsFiles()
+{
+    return dragOut_.DataFor(SelectedEntries());
+}
+
+void EntryBrowser::MoveToRow(int row, bool extend)
+{
+    const int rows = model_.rowCount();
+    if (rows == 0)
+        return;
+    row = std::clamp(row, 0, rows - 1);
+    const int last = CatalogueModel::ColumnCount - 1;
+    QItemSelectionModel& selection = *list_.selectionModel();
+    if (!extend || anchorRow_ < 0 || anchorRow_ >= rows)
+        anchorRow_ = selection.currentIndex().isValid() && extend ? selection.currentIndex().row() : row;
+    const int top = extend ? std::min(anchorRow_, row) : row, bottom = extend ? std::max(anchorRow_, row) : row;
+    selection.setCurrentIndex(model_.index(row, 0), QItemSelectionModel::NoUpdate);
+    selection.select(QItemSelection(model_.index(top, 0), model_.index(bottom, last)),
+                     QItemSelectionModel::ClearAndSelect);
+    list_.scrollTo(model_.index(row, 0));
+}
+
+bool EntryBrowser::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == &list_) {
+        const bool shift = key->modifiers().testFlag(Qt::ShiftModifier);
+        const int pageRows = std::max(1, list_.viewport()->height() / std::max(1, list_.verticalHeader()->defaultSectionSize()) - 1);
+        const int current = list_.selectionModel()->currentIndex().isValid() ? list_.selectionModel()->currentIndex().row() : -1;
+        switch (key->key()) {
+        case Qt::Key_Home:
+            MoveToRow(0, shift);
+            return true;
+        case Qt::Key_End:
+            MoveToRow(model_.rowCount() - 1, shift);
+            return true;
+        case Qt::Key_PageUp:
+            MoveToRow(current < 0 ? 0 : current - pageRows, shift);
+            return true;
+        case Qt::Key_PageDown:
+            MoveToRow(current < 0 ? 0 : current + pageRows, shift);
+            return true;
+        default:
+            break;
+        }
+        if (key->matches(QKeySequence::Copy)) {
+            QGuiApplication::clipboard()->setMimeData(SelectionAsFiles());
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void EntryBrowser::Escape()
+{
+    if (filterBox_->hasFocus())
+        filterBox_->clear();
+    else
+        Run(commands_.resetBrightness);
+}
+
+void EntryBrowser::ShowRowMenu(const QPoint& at)
+{
+    const bool anySelected = list_.selectionModel()->hasSelection();
+    rowExtractSelected_->setEnabled(model_.rowCount() > 0);
+    rowExtractWithFolders_->setEnabled(model_.rowCount() > 0);
+    rowExtractHere_->setEnabled(anySelected);
+    rowSavePicture_->setEnabled(commands_.canSavePicture && commands_.canSavePicture());
+    rowCopyName_->setEnabled(anySelected);
+    rowCopyNames_->setEnabled(anySelected);
+    rowOpenFolder_->setEnabled(!archivePath_().empty());
+    rowMenu_->popup(list_.viewport()->mapToGlobal(at));
+}
+
+void EntryBrowser::CopyNames(bool all)
+{
+    const std::vector<std::int32_t> entries = SelectedEntries();
+    // One name is the current row's: the first selected one.
+    const std::size_t count = all ? entries.size() : std::min<std::size_t>(entries.size(), 1);
+    if (count == 0)
+        return;
+    QStringList names;
+    for (std::size_t i = 0; i < count; ++i)
+        names << ToQtText(archive_.FileName(static_cast<std::size_t>(entries[i])));
+    QGuiApplication::clipboard()->setText(names.join(QLatin1Char('\n')));
+}
+
+// Next to the archive, with the entries' folders made.
+void EntryBrowser::ExtractHere()
+{
+    const std::vector<std::int32_t> entries = SelectedEntries();
+    if (entries.empty())
+        return;
+    const std::string folder = ParentFolder(archivePath_());
+    const ExtractionSummary summary =
+        EntryExtraction(archive_, archivePath_(), &window_).Run(entries, folder, {.createFolders = true}, false);
+    EntryExtraction::ShowSummary(summary, entries.size(), folder, &window_);
+}
+
+void EntryBrowser::OpenContainingFolder()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(ToQtPath(ParentFolder(archivePath_()))));
+}
+
+// --- help -------------------------------------------------------------------------
+
+void EntryBrowser::ShowAbout()
+{
+    ShowMessage(std::string("Morvek extractor ") + kVersion +
+                "\n\nBrowse, extract and preview .xarc game archives.\n"
+                "Free software under the MIT licence.\n\n"
+                "The manual: man morvek-extractor (the window) and man morvek (the command line).");
+}
+
+void EntryBrowser::ShowShortcuts()
+{
+    ShowMessage("Keyboard shortcuts\n\n"
+                "Ctrl+O\tOpen an archive\n"
+                "Ctrl+S\tSave the shown picture\n"
+                "Ctrl+E\tExtract the selected entries with their folders\n"
+                "Ctrl+F\tFilter names (* and ? as wildcards)\n"
+                "Esc\tEmpty the filter (in the filter box); elsewhere brightness back to 100%\n"
+                "+ / -\tBrighter / darker\n"
+                "Enter, double-click\tPreview the row\n"
+                "Home, End, Page Up, Page Down\tFirst, last, a page up or down (Shift extends the selection)\n"
+                "Ctrl+A\tSelect every row\n"
+                "Ctrl+C\tCopy the selected entries as files; paste them in a file manager");
+}
+
+void EntryBrowser::Run(const std::function<void()>& command)
+{
+    if (!command)
+        return;
+    if (commands_.guard)
+        commands_.guard(command);
+    else
+        command();
+}
+
+}  // namespace morvek::app

@@ -1,0 +1,31 @@
+#include "ShownPicture.h"
+
+#include "formats/DecodeEntry.h"
+#include "formats/xarc/Extract.h"
+
+namespace morvek::app {
+
+void ShownPicture::Shown(std::int32_t entry, EntryKind kind, std::int32_t imageNumber, bool withMipmaps,
+                         std::optional<std::string> proposedName)
+{
+    lastPreviewShown_ = true;
+    entry_ = entry;
+    kind_ = kind;
+    imageNumber_ = imageNumber;
+    withMipmaps_ = withMipmaps;
+    proposedName_ = std::move(proposedName);
+}
+
+std::unique_ptr<Bitmap> ShownPicture::DecodeAgain(const std::string& archivePath, const TXArc& archive) const
+{
+    if (kind_ != EntryKind::Xmg && kind_ != EntryKind::Tm)
+        return nullptr;
+    TMemoryStream bytes;
+    if (!ExtractForPreview(archivePath, entry_, archive, bytes))
+        return nullptr;
+    DecodeRequest request;
+    request.choice = {imageNumber_, withMipmaps_};
+    return DecodeEntry(kind_, bytes.Remaining(), request).picture.bitmap;
+}
+
+}  // namespace morvek::app

@@ -1,0 +1,42 @@
+#pragma once
+// The entry list's filter: a pattern looked for anywhere in an entry's whole
+// name (folders included), ASCII letters matching either case, "*" standing
+// for any run of bytes and "?" for any one byte.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/xarc/XArc.h"
+
+namespace morvek {
+
+class NamePattern {
+public:
+    explicit NamePattern(std::string_view pattern);
+
+    // An empty pattern (or one of "*" alone) lets every name through.
+    bool MatchesEverything() const { return pieces_.empty(); }
+    bool Matches(std::string_view name) const;
+
+    // One byte per catalogue entry: 1 where the entry's name matches. The
+    // whole block of names is searched at once for the pattern's longest
+    // plain part, so that names without it cost no call of their own.
+    std::vector<std::uint8_t> MarkMatches(const TXArc& archive) const;
+
+private:
+    // Where `piece` (with "?" for any byte) first occurs in `text` from
+    // `from` on; npos when nowhere.
+    static std::size_t FindPiece(std::string_view text, std::size_t from, std::string_view piece);
+
+    std::vector<std::string> pieces_;  // the parts between the stars, in order
+    std::string literal_;              // the longest part without "?"
+    bool literalIsWholePattern_ = false;
+};
+
+// The first place at or after `from` where `needle` (plain bytes, letters
+// of either case) occurs in `text`; npos when nowhere.
+std::size_t FindFolded(std::string_view text, std::size_t from, std::string_view needle);
+
+}  // namespace morvek

@@ -1,0 +1,20 @@
+#pragma once
+// -q/--quiet and -v/--verbose of the commands that write many files.
+
+#include <string_view>
+
+#include <CLI/CLI.hpp>
+
+namespace morvek::cli {
+
+struct Verbosity {
+    bool quiet = false;    // no progress bar, no summary
+    bool verbose = false;  // one line per written file on stdout
+};
+
+void AddVerbosityOptions(CLI::App& command, Verbosity& verbosity);
+
+// Lists a written file when verbose: its path, shown safely, on a line.
+void ListWrittenFile(const Verbosity& verbosity, std::string_view path);
+
+}  // namespace morvek::cli

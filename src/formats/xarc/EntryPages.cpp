@@ -1,0 +1,49 @@
+#include "EntryPages.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace morvek {
+
+Result<EntryPages> EntryPages::Open(const std::string& archivePath, const TXArc& archive, std::int32_t index)
+{
+    if (index < 0 || index >= archive.Count())
+        return Result<EntryPages>::Failure("no entry " + std::to_string(index) + " in the catalogue");
+    if (static_cast<std::size_t>(index) >= archive.FirstOverflowingStart)
+        return Result<EntryPages>::Failure("the entry starts beyond what 32 bits can reach");
+    FileHandle file(::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat status {};
+    if (!file.IsOpen() || ::fstat(file.Fd(), &status) != 0)
+        return Result<EntryPages>::Failure("cannot open '" + archivePath + "': " + std::strerror(errno));
+    const TXArcFileHeader& entry = archive.Entries[static_cast<std::size_t>(index)];
+    const std::int64_t start = entry.Start;
+    const std::int64_t fileSize = status.st_size;
+    if (start < 0 || entry.Size < 0)
+        return Result<EntryPages>::Failure("the entry's place in the archive is negative");
+    const std::int64_t held = std::clamp<std::int64_t>(fileSize - start, 0, entry.Size);
+    return EntryPages(std::move(file), start, held);
+}
+
+std::size_t EntryPages::ReadAt(std::int64_t offset, std::span<std::uint8_t> out) const
+{
+    if (offset < 0 || offset >= size_)
+        return 0;
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(size_ - offset, out.size()));
+    std::size_t got = 0;
+    while (got < wanted) {
+        const ssize_t read = ::pread(file_.Fd(), out.data() + got, wanted - got, start_ + offset + got);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            break;
+        got += static_cast<std::size_t>(read);
+    }
+    return got;
+}
+
+}  // namespace morvek

@@ -1,0 +1,185 @@
+// The entry list's filter pattern and the folder tree read from entry names.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "browse/EntryFilter.h"
+#include "browse/FolderTree.h"
+#include "browse/NamePattern.h"
+#include "formats/xarc/XArc.h"
+
+namespace morvek {
+namespace {
+
+TXArc ArchiveOf(const std::vector<std::pair<std::string, std::int32_t>>& entries)
+{
+    TXArc archive;
+    for (const auto& [name, size] : entries)
+        AppendEntry(archive, name, size, 0);
+    return archive;
+}
+
+TEST(NamePatternTest, MatchesAnywhereInTheWholeNameWithWildcardsAndFoldedLetters)
+{
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"", "anything", true},
+        {"*", "", true},
+        {"moss", "textures\\stone\\MOSS.tm", true},
+        {"STONE\\m", "textures\\stone\\moss.tm", true},  // folders are part of the name
+        {"stone*.tm", "textures\\stone\\moss.tm", true},
+        {"*.tm", "a.tmx", true},                          // a substring, not the whole name
+        {"m?ss", "textures\\stone\\moss.tm", true},
+        {"m?ss", "mss", false},
+        {"???", "ab", false},
+        {"a*b*c", "xaxxbxxcx", true},
+        {"a*b*c", "cba", false},
+        {"@", "`", false},    // only letters fold: 0x40 and 0x60 differ
+        {"[", "{", false},
+        {"\xC9", "\xE9", false},  // bytes above ASCII compare as they are
+        {"caf\xE9", "CAF\xE9.cir", true},
+        {"tm", "t", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NamePattern(c.pattern).Matches(c.name), c.matches) << c.pattern << " in " << c.name;
+        const TXArc archive = ArchiveOf({{"zz", 1}, {c.name, 1}, {"zz", 1}});
+        const std::vector<std::uint8_t> marks = NamePattern(c.pattern).MarkMatches(archive);
+        ASSERT_EQ(marks.size(), 3u);
+        EXPECT_EQ(marks[1] != 0, c.matches) << c.pattern << " in " << c.name << " (marked)";
+    }
+}
+
+TEST(NamePatternTest, MarkingNeverMatchesAcrossTheJoinOfTwoNames)
+{
+    // The names lie back to back in one block: "ab" + "cd" holds "bc".
+    const TXArc archive = ArchiveOf({{"ab", 1}, {"cd", 1}, {"", 0}, {"xbcx", 1}, {"BC", 1}});
+    EXPECT_EQ(NamePattern("bc").MarkMatches(archive), (std::vector<std::uint8_t>{0, 0, 0, 1, 1}));
+    EXPECT_EQ(NamePattern("b*c").MarkMatches(archive), (std::vector<std::uint8_t>{0, 0, 0, 1, 1}));
+}
+
+TEST(NamePatternTest, MarkingAgreesWithMatchingOnManyNames)
+{
+    // Long enough for the sixteen-byte steps, with matches at every offset.
+    TXArc archive;
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) {
+        std::string name(static_cast<std::size_t>(i % 37), 'x');
+        if (i % 3 == 0)
+            name.insert(static_cast<std::size_t>(i % 11) % (name.size() + 1), i % 2 ? "NeEdLe" : "needle");
+        if (i == 150)  // one name far longer than the rest throws the guess by length off
+            name = std::string(5000, 'x') + "needle";
+        names.push_back(name);
+        AppendEntry(archive, name, 1, 0);
+    }
+    for (const char* pattern : {"needle", "e?dl", "x*needle", "needle*x", "n", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"}) {
+        const std::vector<std::uint8_t> marks = NamePattern(pattern).MarkMatches(archive);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            ASSERT_EQ(marks[i] != 0, NamePattern(pattern).Matches(names[i])) << pattern << " in " << names[i];
+    }
+}
+
+TEST(FolderTreeTest, FoldersCountAndSumTheirEntries)
+{
+    const TXArc archive = ArchiveOf({{"textures\\stone\\moss.tm", 10},
+                                     {"readme.txt", 1},
+                                     {"textures/stone/rock.tm", 20},  // "/" separates too
+                                     {"Textures\\grass.tm", 5},       // another folder: names are kept as they are
+                                     {"textures\\wood\\bark.xmg", -7},  // a damaged size counts as 0
+                                     {"..\\evil.txt", 3},
+                                     {"\\rooted.txt", 2}});
+    const FolderTree tree = FolderTree::Build(archive);
+    const FolderNode& root = tree.Folder(0);
+    EXPECT_EQ(root.totalEntries, 7);
+    EXPECT_EQ(root.directEntries, 1);
+    EXPECT_EQ(root.totalBytes, 41);
+
+    std::vector<std::string> shown;  // display order, with depth
+    for (std::int32_t folder = 1; folder < static_cast<std::int32_t>(tree.Folders().size()); ++folder) {
+        int depth = 0;
+        for (std::int32_t up = tree.Folder(folder).parent; up != 0; up = tree.Folder(up).parent)
+            ++depth;
+        shown.push_back(std::string(static_cast<std::size_t>(depth), ' ') + std::string(tree.Name(archive, folder)));
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"", "..", "Textures", "textures", " stone", " wood"}));
+
+    const auto folderNamed = [&](std::string_view name) {
+        for (std::int32_t folder = 0; folder < static_cast<std::int32_t>(tree.Folders().size()); ++folder)
+            if (tree.Name(archive, folder) == name)
+                return folder;
+        return -1;
+    };
+    const std::int32_t textures = folderNamed("textures"), stone = folderNamed("stone");
+    EXPECT_EQ(tree.Folder(textures).totalEntries, 3);
+    EXPECT_EQ(tree.Folder(textures).directEntries, 0);
+    EXPECT_EQ(tree.Folder(textures).totalBytes, 30);
+    EXPECT_EQ(tree.Folder(stone).directEntries, 2);
+    EXPECT_EQ(tree.Folder(stone).directBytes, 30);
+    EXPECT_EQ(tree.FolderOf(0), stone);
+    EXPECT_EQ(tree.FolderOf(2), stone);
+    EXPECT_EQ(tree.FolderOf(1), 0);
+    for (std::int32_t entry = 0; entry < archive.Count(); ++entry) {
+        EXPECT_TRUE(tree.IsBelow(entry, 0));
+        const bool inTextures = entry == 0 || entry == 2 || entry == 4;
+        EXPECT_EQ(tree.IsBelow(entry, textures), inTextures) << entry;
+        EXPECT_EQ(tree.IsBelow(entry, stone), entry == 0 || entry == 2) << entry;
+    }
+}
+
+TEST(FolderTreeTest, AnArchiveWithoutFoldersHasTheRootAlone)
+{
+    const FolderTree empty = FolderTree::Build(TXArc{});
+    ASSERT_EQ(empty.Folders().size(), 1u);
+    EXPECT_EQ(empty.Folder(0).totalEntries, 0);
+    const FolderTree flat = FolderTree::Build(ArchiveOf({{"a", 1}, {"b", 2}}));
+    ASSERT_EQ(flat.Folders().size(), 1u);
+    EXPECT_EQ(flat.Folder(0).directEntries, 2);
+    EXPECT_EQ(flat.Folder(0).lastBelow, 0);
+}
+
+}  // namespace
+}  // namespace morvek
+
+namespace morvek {
+namespace {
+
+TEST(EntryFilterTest, PatternAndFolderNarrowTogether)
+{
+    TXArc archive;
+    for (const char* name : {"a\\x.tm", "a\\b\\y.tm", "a\\b\\x.xmg", "x.tm", "c\\x.tm"})
+        AppendEntry(archive, name, 1, 0);
+    const FolderTree tree = FolderTree::Build(archive);
+    std::int32_t a = -1, b = -1;
+    for (std::int32_t folder = 0; folder < static_cast<std::int32_t>(tree.Folders().size()); ++folder) {
+        if (tree.Name(archive, folder) == "a")
+            a = folder;
+        if (tree.Name(archive, folder) == "b")
+            b = folder;
+    }
+    struct Case {
+        std::string pattern;
+        std::int32_t folder;
+        bool directOnly;
+        std::vector<std::uint8_t> shown;
+    };
+    const Case cases[] = {
+        {"", 0, false, {}},
+        {"X", 0, false, {1, 0, 1, 1, 1}},
+        {"", a, false, {1, 1, 1, 0, 0}},
+        {"", a, true, {1, 0, 0, 0, 0}},
+        {"", 0, true, {0, 0, 0, 1, 0}},
+        {".tm", b, false, {0, 1, 0, 0, 0}},
+        {"zzz", a, false, {0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ((EntryFilter{c.pattern, c.folder, c.directOnly}.Shown(archive, tree)), c.shown)
+            << c.pattern << " in " << c.folder << (c.directOnly ? " direct" : "");
+}
+
+}  // namespace
+}  // namespace morvek
