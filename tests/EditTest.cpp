@@ -21,6 +21,7 @@
 #include "imaging/PictureReaders.h"
 #include "imaging/PictureWriters.h"
 #include "support/RecordingEvents.h"
+#include "support/InChild.h"
 #include "support/TempDir.h"
 #include "support/TreeSnapshot.h"
 
@@ -33,15 +34,6 @@ namespace fs = std::filesystem;
 
 const std::uint8_t kFill[3] = {10, 200, 30};
 
-int InChild(const std::function<int()>& body)
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(body());
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 struct ListedEntry {
     std::string name;

@@ -10,6 +10,7 @@
 
 #include "formats/xarc/Extract.h"
 #include "support/RecordingEvents.h"
+#include "support/InChild.h"
 #include "support/TempDir.h"
 #include "support/TreeSnapshot.h"
 #include "fixtures/XArcBuilder.h"
@@ -21,17 +22,6 @@ using namespace morvek::testing;
 using namespace morvek::fixtures;
 namespace fs = std::filesystem;
 
-// Runs `body` in a child process (for process-wide limits and identities)
-// and returns its exit status.
-int InChild(const std::function<int()>& body)
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(body());
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 // Each test works in one temporary tree: the archive, the destination
 // "out" and a folder "outside" with a file that no extraction may touch.

@@ -25,6 +25,7 @@
 #include "CatalogueModel.h"
 #include "EntryExtraction.h"
 #include "FolderTreeModel.h"
+#include "ListSelection.h"
 #include "QtPaths.h"
 #include "QtText.h"
 #include "Version.h"
@@ -361,16 +362,7 @@ void EntryBrowser::ShowStatus()
 
 std::vector<std::int32_t> EntryBrowser::SelectedEntries() const
 {
-    std::vector<int> rows;
-    for (const QItemSelectionRange& range : list_.selectionModel()->selection())
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            rows.push_back(row);
-    std::sort(rows.begin(), rows.end());
-    std::vector<std::int32_t> entries;
-    entries.reserve(rows.size());
-    for (int row : rows)
-        entries.push_back(model_.EntryOfRow(row));
-    return entries;
+    return SelectedEntriesInDisplayOrder(list_, model_);
 }
 
 QMimeData* EntryBrowser::SelectionAsFiles()

@@ -42,18 +42,23 @@ std::optional<std::int32_t> ListSelection::SelectedEntry() const
     return EntryOfListedRow(row);
 }
 
-std::vector<std::int32_t> ListSelection::EntriesInDisplayOrder() const
+std::vector<std::int32_t> SelectedEntriesInDisplayOrder(const QTableView& list, const CatalogueModel& model)
 {
     std::vector<int> rows;
-    for (const QItemSelectionRange& range : list_.selectionModel()->selection())
+    for (const QItemSelectionRange& range : list.selectionModel()->selection())
         for (int row = range.top(); row <= range.bottom(); ++row)
             rows.push_back(row);
     std::sort(rows.begin(), rows.end());
     std::vector<std::int32_t> entries;
     entries.reserve(rows.size());
     for (int row : rows)
-        entries.push_back(model_.EntryOfRow(row));
+        entries.push_back(model.EntryOfRow(row));
     return entries;
+}
+
+std::vector<std::int32_t> ListSelection::EntriesInDisplayOrder() const
+{
+    return SelectedEntriesInDisplayOrder(list_, model_);
 }
 
 std::optional<int> ListSelection::RowNamed(std::string_view name) const

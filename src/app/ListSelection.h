@@ -15,6 +15,9 @@ namespace morvek::app {
 
 class CatalogueModel;
 
+// The entries of the selected rows, in the list's display order.
+std::vector<std::int32_t> SelectedEntriesInDisplayOrder(const QTableView& list, const CatalogueModel& model);
+
 class ListSelection {
 public:
     ListSelection(const QTableView& list, const CatalogueModel& model, const TXArc& archive)
