@@ -364,10 +364,10 @@ TEST(ReplaceTmImage, APictureOfFewColoursComesBackExactlyWithMipLevelsFromBoxFil
 
 TEST(ReplaceTmImage, ASharedPaletteIsKeptAndOtherImagesStayAsTheyWere)
 {
-    TmFileSpec spec;
-    spec.chunks = {ColourCubePalette(), EncodeTmImage("one", TestCard(8, 8, kFill)),
-                   EncodeTmImage("two", TestCard(4, 4, kFill))};
-    const std::string before = BuildTm(spec);
+    TmFileSpec texture;
+    texture.chunks = {ColourCubePalette(), EncodeTmImage("one", TestCard(8, 8, kFill)),
+                      EncodeTmImage("two", TestCard(4, 4, kFill))};
+    const std::string before = BuildTm(texture);
     const auto picture = ToBitmap(TestCard(6, 6, kFill));
     const Result<std::string> after = ReplaceTmImage(AsBytes(before), 1, *picture);
     ASSERT_TRUE(after) << after.Reason();
