@@ -13,22 +13,14 @@
 
 #include "TForm1.h"
 #include "fixtures/XArcBuilder.h"
+#include "NoDialogs.h"
 #include "support/TempDir.h"
 
 namespace {
 
 using namespace morvek;
 
-class NoDialogs final : public app::FileDialogs {
-public:
-    std::optional<std::string> OpenFile(const std::string&, const std::vector<std::string>&) override { return {}; }
-    std::optional<app::SaveChoice> SaveFile(const std::string&, const std::vector<std::string>&,
-                                            const std::string&) override
-    {
-        return {};
-    }
-    std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override { return {}; }
-};
+using bench::NoDialogs;
 
 constexpr std::int32_t kKiB = 1024;
 constexpr std::int32_t kGiB = 1 << 30;

@@ -23,22 +23,14 @@
 #include "formats/xarc/Extract.h"
 #include "formats/xmg/XmgBitmap.h"
 #include "imaging/Brightness.h"
+#include "NoDialogs.h"
 #include "support/TempDir.h"
 
 namespace {
 
 using namespace morvek;
 
-class NoDialogs final : public app::FileDialogs {
-public:
-    std::optional<std::string> OpenFile(const std::string&, const std::vector<std::string>&) override { return {}; }
-    std::optional<app::SaveChoice> SaveFile(const std::string&, const std::vector<std::string>&,
-                                            const std::string&) override
-    {
-        return {};
-    }
-    std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override { return {}; }
-};
+using bench::NoDialogs;
 
 struct Fixture {
     testing::TempDir dir;

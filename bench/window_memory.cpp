@@ -9,20 +9,9 @@
 #include <iostream>
 #include <string>
 
+#include "NoDialogs.h"
 #include "TForm1.h"
 
-namespace {
-class NoDialogs final : public morvek::app::FileDialogs {
-public:
-    std::optional<std::string> OpenFile(const std::string&, const std::vector<std::string>&) override { return {}; }
-    std::optional<morvek::app::SaveChoice> SaveFile(const std::string&, const std::vector<std::string>&,
-                                                    const std::string&) override
-    {
-        return {};
-    }
-    std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override { return {}; }
-};
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -32,7 +21,7 @@ int main(int argc, char** argv)
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
-    NoDialogs dialogs;
+    morvek::bench::NoDialogs dialogs;
     morvek::app::TForm1 form(dialogs);
     form.show();
     form.OpenArchive(argv[1]);
