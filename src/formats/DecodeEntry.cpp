@@ -1,5 +1,6 @@
 #include "DecodeEntry.h"
 
+#include "_MyFunc/UserEvents.h"
 #include "formats/cir/CirText.h"
 #include "formats/tm/TmPicture.h"
 #include "formats/xmg/XmgBitmap.h"
@@ -43,18 +44,61 @@ DecodedEntry DecodeEntry(EntryKind kind, ByteView bytes, const DecodeRequest& re
     return DecodeEntry(kind, bytes, request, {xmg, tm, cir});
 }
 
-EntryPicture DrawEntryPicture(EntryKind kind, const ParsedRecords& records, const PictureChoice& choice)
+namespace {
+
+void NoteSize(EntryPicture& picture, std::int64_t width, std::int64_t height)
 {
-    EntryPicture picture;
-    if (kind == EntryKind::Xmg)
-        picture.bitmap = XmgPreviewBitmap(records.xmg);
-    else if (kind == EntryKind::Tm)
-        picture.bitmap = TmPreviewBitmap(records.tm, choice.imageNumber, choice.withMipmaps, picture.imageName);
     if (picture.bitmap) {
         picture.width = picture.bitmap->Width();
         picture.height = picture.bitmap->Height();
+    } else if (width > 0 && height > 0 && !Bitmap::CanProvide(width, height)) {
+        picture.problem = Bitmap::LimitText(width, height);
+    }
+}
+
+EntryPicture DrawTmImage(const TTMFile& tm, TmChoice choice, bool withMipmaps)
+{
+    EntryPicture picture;
+    picture.bitmap = TMToBitmap(tm, choice, withMipmaps);
+    if (picture.bitmap) {
+        picture.imageName = tm.Chunks[static_cast<std::size_t>(choice.ImageIndex)].Body.Name;
+    } else {
+        ShowMessage("Error. BitMap = 0.");
+        Beep();
+    }
+    NoteSize(picture, choice.Width, choice.Height);
+    return picture;
+}
+
+}  // namespace
+
+EntryPicture DrawEntryPicture(EntryKind kind, const ParsedRecords& records, const PictureChoice& choice)
+{
+    EntryPicture picture;
+    if (kind == EntryKind::Xmg) {
+        picture.bitmap = XmgPreviewBitmap(records.xmg);
+        NoteSize(picture, records.xmg.Width, records.xmg.Height);
+    } else if (kind == EntryKind::Tm) {
+        TmChoice drawn;
+        picture.bitmap =
+            TmPreviewBitmap(records.tm, choice.imageNumber, choice.withMipmaps, picture.imageName, &drawn);
+        NoteSize(picture, drawn.Width, drawn.Height);
     }
     return picture;
+}
+
+void ForEachEntryPicture(EntryKind kind, const ParsedRecords& records, bool withMipmaps,
+                         const std::function<void(std::int32_t number, EntryPicture picture)>& take)
+{
+    if (kind == EntryKind::Xmg) {
+        take(1, DrawEntryPicture(kind, records, {1, withMipmaps}));
+        return;
+    }
+    if (kind != EntryKind::Tm)
+        return;
+    const std::vector<TmChoice> images = TmNumberedImages(records.tm);
+    for (std::size_t i = 0; i < images.size(); ++i)
+        take(static_cast<std::int32_t>(i + 1), DrawTmImage(records.tm, images[i], withMipmaps));
 }
 
 }  // namespace morvek

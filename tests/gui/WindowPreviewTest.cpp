@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <regex>
 
-#include "IniFile.h"
+#include "settings/IniFile.h"
 #include "PictureSaving.h"
 #include "_MyFunc/NumberFormat.h"
-#include "StoredNumber.h"
+#include "settings/StoredNumber.h"
 #include "WindowFixture.h"
 #include "fixtures/CirBuilder.h"
 #include "fixtures/TmEncoder.h"
@@ -96,7 +96,7 @@ protected:
 
     std::string StoredBrightness() const
     {
-        return app::IniFile::Load(SettingsPath()).Value("TForm1", "Brightness1").value_or("<none>");
+        return IniFile::Load(SettingsPath()).Value("TForm1", "Brightness1").value_or("<none>");
     }
 
     std::string archive_;
@@ -306,7 +306,7 @@ TEST_F(PreviewTest, SettingsComeBackInANewWindow)
     Ui().CheckBox2()->click();
     PressButton(Ui().SpeedButton1(), 2);
     form->close();
-    const app::IniFile settings = app::IniFile::Load(SettingsPath());
+    const IniFile settings = IniFile::Load(SettingsPath());
     EXPECT_EQ(settings.Value("TForm1", "OpenDialog1.FileName").value_or(""), archive_);
     EXPECT_EQ(settings.Value("TForm1", "CheckBox1.Checked").value_or(""), "1");
     EXPECT_EQ(settings.Value("TForm1", "CheckBox2.Checked").value_or(""), "0");
@@ -322,7 +322,7 @@ TEST_F(PreviewTest, SettingsComeBackInANewWindow)
 
 TEST_F(PreviewTest, AStoredFactorIsTakenAtTheFirstShowAndKeptAsText)
 {
-    app::IniFile settings;
+    IniFile settings;
     settings.SetValue("TForm1", "Brightness1", "1,5");
     settings.SetValue("Other", "Keep", "this, too");
     ASSERT_TRUE(settings.Save(SettingsPath()));
@@ -331,7 +331,7 @@ TEST_F(PreviewTest, AStoredFactorIsTakenAtTheFirstShowAndKeptAsText)
     Settle();
     EXPECT_FLOAT_EQ(Ui().Brightness(), 1.5f);
     form->close();
-    const app::IniFile after = app::IniFile::Load(SettingsPath());
+    const IniFile after = IniFile::Load(SettingsPath());
     EXPECT_EQ(after.Value("TForm1", "Brightness1").value_or(""), "1,5");
     EXPECT_EQ(after.Value("other", "keep").value_or(""), "this, too");
 }
@@ -373,17 +373,17 @@ TEST(StoredNumber, TextToNumberRules)
         {"e5", std::nullopt},   {"1,5,0", std::nullopt},
     };
     for (const auto& [text, value] : cases) {
-        const std::optional<double> parsed = app::ParseStoredNumber(text);
+        const std::optional<double> parsed = ParseStoredNumber(text);
         ASSERT_EQ(parsed.has_value(), value.has_value()) << "'" << text << "'";
         if (value) {
             EXPECT_DOUBLE_EQ(*parsed, *value) << "'" << text << "'";
         }
     }
     SetDecimalSeparator('.');
-    EXPECT_EQ(app::FormatStoredNumber(BrighterStep(1)), "1.04999995231628");
-    EXPECT_EQ(app::FormatStoredNumber(1), "1");
+    EXPECT_EQ(FormatStoredNumber(BrighterStep(1)), "1.04999995231628");
+    EXPECT_EQ(FormatStoredNumber(1), "1");
     SetDecimalSeparator(',');
-    EXPECT_EQ(app::FormatStoredNumber(1.5), "1,5");
+    EXPECT_EQ(FormatStoredNumber(1.5), "1,5");
     SetDecimalSeparator('\0');
 }
 
