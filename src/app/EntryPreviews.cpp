@@ -53,16 +53,39 @@ std::string TmPreview::ChunksText() const
     return TMInfoText(CurrentTM);
 }
 
+namespace {
+
+constexpr std::size_t kFirstLines = 2000;
+constexpr std::size_t kMoreLines = 500;
+
+}  // namespace
+
 void CirPreview::Read(const std::string& archivePath, std::int32_t index, const TXArc& archive)
 {
     TMemoryStream stream;
-    if (ExtractForPreview(archivePath, index, archive, stream))
+    if (ExtractForPreview(archivePath, index, archive, stream)) {
+        pages_.reset();
         ReadCirFile(stream.Remaining(), CurrentCir);
+    }
 }
 
-std::string CirPreview::DisplayText() const
+std::string CirPreview::DisplayText()
 {
-    return CirDisplayText(CurrentCir);
+    pages_.emplace(CurrentCir, std::nullopt);
+    return Page(kFirstLines);
+}
+
+std::string CirPreview::MoreText()
+{
+    return HasMore() ? Page(kMoreLines) : std::string();
+}
+
+std::string CirPreview::Page(std::size_t lines)
+{
+    std::string page = pages_->Next(lines);
+    if (ShownText(page).size() < page.size())
+        pages_.reset();
+    return page;
 }
 
 std::string CirPreview::BoneRowsText() const

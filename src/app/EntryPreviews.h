@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "formats/cir/Cir.h"
+#include "formats/cir/CirText.h"
 #include "formats/tm/Tm.h"
 #include "formats/xarc/XArc.h"
 #include "formats/xmg/Xmg.h"
@@ -47,12 +49,23 @@ public:
 class CirPreview {
 public:
     void Read(const std::string& archivePath, std::int32_t index, const TXArc& archive);
-    std::string DisplayText() const;
+    // The first screenfuls of the display text; MoreText gives the next
+    // ones, so that millions of meshes are never one text.
+    std::string DisplayText();
+    // The next screenful; empty when the text is over (or reached a zero
+    // byte, where a shown text ends).
+    std::string MoreText();
+    bool HasMore() const { return pages_ && !pages_->AtEnd(); }
     // One row per bone, as the modifier keys held now ask: Shift hex words,
     // else Ctrl floats, else integers.
     std::string BoneRowsText() const;
 
     TCirFile CurrentCir;
+
+private:
+    std::string Page(std::size_t lines);
+
+    std::optional<CirTextSource> pages_;
 };
 
 }  // namespace morvek::app

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
@@ -205,6 +206,17 @@ void TForm1::ShowCirBranch(std::int32_t index)
     VisibleImageControls(false, false);
     Label3->show();
     SetLabel3Caption(cir_.DisplayText());
+    Label3Continues = true;
+}
+
+// Scrolled near the end of a long CIR text: the next screenful joins it.
+void TForm1::Label3Scrolled(int position)
+{
+    const QScrollBar* bar = Label3Scroll->verticalScrollBar();
+    if (!Label3Continues || !cir_.HasMore() || position < bar->maximum() - 2 * bar->pageStep())
+        return;
+    Label3->setText(Label3->text() + ToQtText(ShownText(cir_.MoreText())));
+    Label3->adjustSize();
 }
 
 void TForm1::ShowNoPreview()
@@ -216,6 +228,7 @@ void TForm1::ShowNoPreview()
 // A label's caption shows its text up to the first zero byte.
 void TForm1::SetLabel3Caption(const std::string& text)
 {
+    Label3Continues = false;
     Label3->setText(ToQtText(ShownText(text)));
     Label3->adjustSize();
 }

@@ -113,6 +113,7 @@ private:
     // the picture shown stays.
     void ShowPicture(std::unique_ptr<Bitmap> decoded);
     void SetLabel3Caption(const std::string& text);
+    void Label3Scrolled(int position);
 
     // --- settings ---------------------------------------------------------------------
     void RestoreSettings();
@@ -167,6 +168,7 @@ private:
     XmgPreview xmg_;
     TmPreview tm_;
     CirPreview cir_;
+    bool Label3Continues = false;  // Label3 shows a CIR text that has more to come
     PictureBrightness brightness_;
     PictureSaving saving_;
     // Whether the last preview was of a picture, which "Save picture ..." saves.

@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedLayout>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolButton>
@@ -246,6 +247,8 @@ void TForm1::ConnectEvents()
             [this] { QueueSelectionChange(); });
     connect(CheckBox1, &QCheckBox::clicked, this, guarded(&TForm1::CheckBox1Click));
     connect(CheckBox2, &QCheckBox::clicked, this, guarded(&TForm1::Edit2Change));
+    connect(Label3Scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int position) { Guard([&] { Label3Scrolled(position); }); });
     connect(Edit2, &QSpinBox::valueChanged, this, [this](int value) {
         UpDown1Position = value;
         Guard([&] { Edit2Change(); });

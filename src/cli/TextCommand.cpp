@@ -7,6 +7,7 @@
 #include "EntrySelection.h"
 #include "StderrEvents.h"
 #include "formats/DecodeEntry.h"
+#include "formats/cir/CirText.h"
 
 namespace morvek::cli {
 
@@ -18,6 +19,20 @@ struct TextOptions {
     bool chunks = false;
     std::optional<std::int32_t> level;
 };
+
+// Prints the text a page at a time, up to its first zero byte.
+bool PrintLazily(CirTextSource&& source)
+{
+    constexpr std::size_t kLinesAtOnce = 4096;
+    while (!source.AtEnd()) {
+        const std::string page = source.Next(kLinesAtOnce);
+        const std::string_view shown = ShownText(page);
+        std::fwrite(shown.data(), 1, shown.size(), stdout);
+        if (shown.size() < page.size())
+            break;
+    }
+    return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
 
 int RunText(const TextOptions& options, const GlobalOptions& global)
 {
@@ -31,7 +46,13 @@ int RunText(const TextOptions& options, const GlobalOptions& global)
     request.drawPicture = false;
     request.chunkList = options.chunks;
     request.boneLevel = options.level;
-    const DecodedEntry decoded = DecodeEntry(kind, bytes.Remaining(), request);
+    request.textLater = true;
+    TXMGFile xmg;
+    TTMFile tm;
+    TCirFile cir;
+    const DecodedEntry decoded = DecodeEntry(kind, bytes.Remaining(), request, {xmg, tm, cir});
+    if (kind == EntryKind::Cir)
+        return PrintLazily(CirTextSource(cir, options.level)) ? 0 : 1;
     const std::string_view shown = ShownText(decoded.text);
     std::fwrite(shown.data(), 1, shown.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;

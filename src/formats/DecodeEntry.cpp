@@ -25,7 +25,8 @@ DecodedEntry DecodeEntry(EntryKind kind, ByteView bytes, const DecodeRequest& re
         break;
     case EntryKind::Cir:
         ReadCirFile(bytes, records.cir);
-        decoded.text =
+        if (!request.textLater)
+            decoded.text =
             request.boneLevel ? CirSummaryText(records.cir, *request.boneLevel) : CirDisplayText(records.cir);
         break;
     case EntryKind::Other:

@@ -39,6 +39,9 @@ struct DecodeRequest {
     PictureChoice choice;
     bool chunkList = false;                 // TM: the chunk list in place of the header text
     std::optional<std::int32_t> boneLevel;  // CIR: the bones at this level in place of summary and meshes
+    // CIR: leave the text empty; the caller reads it from a CirTextSource
+    // over the parsed record, a few lines at a time.
+    bool textLater = false;
 };
 
 struct EntryPicture {
