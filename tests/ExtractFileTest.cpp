@@ -313,6 +313,18 @@ TEST_F(ExtractFileTest, AReadOnlyDestinationIsACreateError)
     EXPECT_FALSE(fs::exists(out_ / "f.txt"));
 }
 
+TEST_F(ExtractFileTest, ADestinationThatCannotBeEnteredIsAnErrorAndNothingIsWrittenElsewhere)
+{
+    UseArchive(BuildXArc({{"f.txt", "x"}}));
+    for (const fs::path& destination : {out_ / "missing", root_.Path() / "a.xarc"}) {
+        const ExtractResult result = ExtractToFile(0, archive, archivePath_, destination.string());
+        EXPECT_EQ(result.outcome, ExtractOutcome::Failed);
+        EXPECT_EQ(result.reason.rfind("Cannot create file \"" + (destination / "f.txt").string() + "\". ", 0), 0u)
+            << result.reason;
+    }
+    EXPECT_FALSE(fs::exists(startFolder_ / "f.txt"));
+}
+
 TEST(EntryNames, SafeNamesAreThoseThatStayBelowTheFolderAsFileNames)
 {
     for (const char* name : {"a.txt", "a\\b\\c.xmg", "a..b", "..a", "dir\\file:1", "caf\xc3\xa9.txt", "\xff"})

@@ -22,6 +22,11 @@ std::string UpToFirstZero(std::string_view text)
 
 }  // namespace
 
+UserEvents& CurrentUserEvents()
+{
+    return *current;
+}
+
 std::string_view ShownText(std::string_view text)
 {
     return text.substr(0, text.find('\0'));

@@ -44,6 +44,9 @@ private:
     UserEvents* previous_;
 };
 
+// The sink events go to now.
+UserEvents& CurrentUserEvents();
+
 // What a label or message box shows of a text: everything before its first
 // zero byte.
 std::string_view ShownText(std::string_view text);

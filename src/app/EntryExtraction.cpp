@@ -1,19 +1,31 @@
 #include "EntryExtraction.h"
 
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <memory>
+#include <thread>
 
-#include "_MyFunc/Errors.h"
-#include "formats/xarc/Extract.h"
+#include "GuiThreadEvents.h"
+#include "QtPaths.h"
+#include "QtText.h"
 
 namespace morvek::app {
 
 namespace {
 
-// Extractions beyond these show a progress dialog with Cancel.
+// Runs beyond these show the progress dialog (after a short moment).
 constexpr std::size_t kProgressFromEntries = 20;
 constexpr std::int64_t kProgressFromBytes = std::int64_t{64} << 20;
 
@@ -22,67 +34,164 @@ double MiB(std::int64_t bytes)
     return static_cast<double>(bytes) / 1048576.0;
 }
 
-// The dialog shows itself only when the run takes a moment, and is updated at
-// most ten times a second so that small entries are not slowed down.
-class ProgressDisplay {
+QString TimeText(double seconds)
+{
+    const auto whole = static_cast<long long>(seconds + 0.5);
+    return whole >= 60 ? QStringLiteral("%1 min %2 s").arg(whole / 60).arg(whole % 60) : QStringLiteral("%1 s").arg(whole);
+}
+
+void Count(ExtractionSummary& summary, std::string_view fileName, const ExtractResult& result)
+{
+    switch (result.outcome) {
+    case ExtractOutcome::Written:
+        ++summary.written;
+        break;
+    case ExtractOutcome::Declined:
+        ++summary.skipped;
+        break;
+    case ExtractOutcome::Failed:
+        ++summary.failed;
+        [[fallthrough]];
+    case ExtractOutcome::Refused:
+        summary.problems.emplace_back(std::string(fileName), result.reason.empty() ? "refused" : result.reason);
+        break;
+    case ExtractOutcome::Cancelled:
+        summary.cancelled = true;
+        break;
+    }
+}
+
+// The progress dialog: entries, bytes, rate and time left, redrawn ten times
+// a second from what the worker has done so far.
+class ProgressWatch {
 public:
-    ProgressDisplay(std::size_t entries, std::int64_t totalBytes, QWidget* parent)
+    ProgressWatch(std::size_t entries, std::int64_t totalBytes, QWidget* parent, EntryExtractor& extractor,
+                  const std::atomic<std::size_t>& done)
         : dialog_(QString(), QStringLiteral("Cancel"), 0, static_cast<int>(entries), parent), entries_(entries),
-          totalBytes_(totalBytes)
+          totalBytes_(totalBytes), extractor_(extractor), done_(done)
     {
         dialog_.setWindowTitle(QStringLiteral("Extracting"));
         dialog_.setWindowModality(Qt::WindowModal);
         dialog_.setMinimumDuration(300);
-    }
-
-    // False when the user has cancelled.
-    bool Show(std::size_t done, std::int64_t doneBytes)
-    {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastUpdate_ > std::chrono::milliseconds(100) || done == entries_) {
-            lastUpdate_ = now;
-            dialog_.setLabelText(QStringLiteral("%1 of %2 entries, %3 of %4 MiB")
-                                     .arg(done)
-                                     .arg(entries_)
-                                     .arg(MiB(doneBytes), 0, 'f', 1)
-                                     .arg(MiB(totalBytes_), 0, 'f', 1));
-            dialog_.setValue(static_cast<int>(done));
-        }
-        return !dialog_.wasCanceled();
+        dialog_.setAutoReset(false);
+        QObject::connect(&dialog_, &QProgressDialog::canceled, [this] { extractor_.Cancel(); });
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Update(); });
+        timer_.start(100);
     }
 
 private:
+    void Update()
+    {
+        if (dialog_.wasCanceled())
+            extractor_.Cancel();
+        const std::int64_t bytes = extractor_.BytesCopied();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        const double rate = seconds > 0 ? static_cast<double>(bytes) / seconds : 0;
+        QString text = QStringLiteral("%1 of %2 entries, %3 of %4 MiB")
+                           .arg(done_.load())
+                           .arg(entries_)
+                           .arg(MiB(bytes), 0, 'f', 1)
+                           .arg(MiB(totalBytes_), 0, 'f', 1);
+        if (rate > 0)
+            text += QStringLiteral("\n%1 MiB/s, %2 left").arg(MiB(static_cast<std::int64_t>(rate)), 0, 'f', 1)
+                        .arg(TimeText(static_cast<double>(std::max<std::int64_t>(totalBytes_ - bytes, 0)) / rate));
+        dialog_.setLabelText(text);
+        dialog_.setValue(static_cast<int>(done_.load()));
+    }
+
     QProgressDialog dialog_;
+    QTimer timer_;
     std::size_t entries_;
     std::int64_t totalBytes_;
-    std::chrono::steady_clock::time_point lastUpdate_ = std::chrono::steady_clock::now();
+    EntryExtractor& extractor_;
+    const std::atomic<std::size_t>& done_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
+
+QString SummaryText(const ExtractionSummary& summary)
+{
+    QString text = QStringLiteral("%1 written, %2 skipped, %3 refused or failed")
+                       .arg(summary.written)
+                       .arg(summary.skipped)
+                       .arg(summary.problems.size());
+    if (summary.cancelled)
+        text += QStringLiteral(" (cancelled)");
+    return text;
+}
+
+QString ProblemList(const ExtractionSummary& summary)
+{
+    QString list;
+    for (const auto& [name, reason] : summary.problems)
+        list += ToQtText(name) + QStringLiteral(": ") + ToQtText(reason) + QLatin1Char('\n');
+    return list;
+}
 
 }  // namespace
 
-std::int64_t EntryExtraction::BytesOf(std::int32_t entry) const
-{
-    return std::max(0, archive_.Entries[static_cast<std::size_t>(entry)].Size);
-}
-
-bool EntryExtraction::Run(const std::vector<std::int32_t>& entries, const std::string& folder)
+ExtractionSummary EntryExtraction::Run(const std::vector<std::int32_t>& entries, const std::string& folder,
+                                       const ExtractSettings& settings, bool stopAtFailure)
 {
     std::int64_t totalBytes = 0;
     for (std::int32_t entry : entries)
-        totalBytes += BytesOf(entry);
-    std::unique_ptr<ProgressDisplay> progress;
+        totalBytes += std::max(0, archive_.Entries[static_cast<std::size_t>(entry)].Size);
+
+    EntryExtractor extractor(archive_, archivePath_, folder, settings);
+    ExtractionSummary summary;
+    std::atomic<std::size_t> done{0};
+    GuiThreadEvents forwarded(CurrentUserEvents(), dialogParent_);
+    const ScopedUserEvents scope(forwarded);
+    QEventLoop running;
+    std::unique_ptr<ProgressWatch> progress;
     if (entries.size() > kProgressFromEntries || totalBytes > kProgressFromBytes)
-        progress = std::make_unique<ProgressDisplay>(entries.size(), totalBytes, dialogParent_);
-    std::int64_t doneBytes = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const ExtractResult result = ExtractToFile(entries[i], archive_, archivePath_, folder);
-        if (result.outcome == ExtractOutcome::Failed)
-            throw PlatformError(result.reason);
-        doneBytes += BytesOf(entries[i]);
-        if (progress && !progress->Show(i + 1, doneBytes))
-            return false;
+        progress = std::make_unique<ProgressWatch>(entries.size(), totalBytes, dialogParent_, extractor, done);
+
+    // The summary belongs to the worker until it has finished.
+    std::jthread worker([&] {
+        for (std::int32_t entry : entries) {
+            const ExtractResult result = extractor.Extract(entry);
+            Count(summary, archive_.FileName(static_cast<std::size_t>(entry)), result);
+            ++done;
+            if (result.outcome == ExtractOutcome::Cancelled)
+                break;
+            if (stopAtFailure && result.outcome == ExtractOutcome::Failed) {
+                summary.stoppedBy = result.reason;
+                break;
+            }
+        }
+        QMetaObject::invokeMethod(&running, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    running.exec();
+    worker.join();
+    return summary;
+}
+
+void EntryExtraction::ShowSummary(const ExtractionSummary& summary, std::size_t entries, const std::string& folder,
+                                  QWidget* parent)
+{
+    if (entries <= 1 && summary.problems.empty() && summary.skipped == 0 && !summary.cancelled)
+        return;
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("ExtractionSummary"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Extraction finished"));
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(new QLabel(SummaryText(summary), dialog));
+    if (!summary.problems.empty()) {
+        auto* list = new QPlainTextEdit(ProblemList(summary), dialog);
+        list->setObjectName(QStringLiteral("Problems"));
+        list->setReadOnly(true);
+        list->setLineWrapMode(QPlainTextEdit::NoWrap);
+        layout->addWidget(list);
     }
-    return true;
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    QPushButton* open = buttons->addButton(QStringLiteral("Open folder"), QDialogButtonBox::ActionRole);
+    QObject::connect(open, &QPushButton::clicked, dialog,
+                     [folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(ToQtPath(folder))); });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
+    layout->addWidget(buttons);
+    dialog->resize(520, summary.problems.empty() ? 120 : 320);
+    dialog->show();
 }
 
 }  // namespace morvek::app

@@ -1,35 +1,53 @@
 #pragma once
-// Writes entries of the opened archive into a folder, one after the other,
-// each as the core's extraction does it (asking before replacing a file,
-// refusing names that would leave the folder). A long run shows a progress
-// dialog with Cancel. Errors of the extraction end the run and go to the
-// caller; the files written before stay.
+// Writes entries of the opened archive into a folder with the core's one
+// extraction routine. The copying runs on a worker thread, so the window
+// keeps painting and the progress dialog's Cancel answers at once; questions
+// and messages still appear on the window's thread, in order. At the end a
+// summary says what was written, skipped, refused or failed, and why.
 
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "formats/xarc/XArc.h"
+#include "formats/xarc/Extract.h"
 
 class QWidget;
 
 namespace morvek::app {
 
+struct ExtractionSummary {
+    int written = 0;
+    int skipped = 0;
+    int failed = 0;
+    // Each entry that was refused or failed, with the reason.
+    std::vector<std::pair<std::string, std::string>> problems;
+    bool cancelled = false;
+    // The error that ended a run that stops at the first failure.
+    std::string stoppedBy;
+};
+
 class EntryExtraction {
 public:
-    EntryExtraction(const TXArc& archive, std::string archivePath, QWidget* dialogParent)
-        : archive_(archive), archivePath_(std::move(archivePath)), dialogParent_(dialogParent)
+    // The run keeps its own copy of the catalogue: the window stays usable
+    // while it runs, and may open another archive meanwhile.
+    EntryExtraction(TXArc archive, std::string archivePath, QWidget* dialogParent)
+        : archive_(std::move(archive)), archivePath_(std::move(archivePath)), dialogParent_(dialogParent)
     {
     }
 
-    // False when cancelled in the progress dialog.
-    bool Run(const std::vector<std::int32_t>& entries, const std::string& folder);
+    // `stopAtFailure` ends the run at an entry that fails (the written
+    // behaviour of "Extract selected ..."); otherwise the run goes on.
+    ExtractionSummary Run(const std::vector<std::int32_t>& entries, const std::string& folder,
+                          const ExtractSettings& settings, bool stopAtFailure);
+
+    // Shows the summary beside the window (not modal) when the run had more
+    // than one entry or anything was not written.
+    static void ShowSummary(const ExtractionSummary& summary, std::size_t entries, const std::string& folder,
+                            QWidget* parent);
 
 private:
-    std::int64_t BytesOf(std::int32_t entry) const;
-
-    const TXArc& archive_;
+    const TXArc archive_;
     std::string archivePath_;
     QWidget* dialogParent_;
 };

@@ -1,6 +1,7 @@
 #include "QtUserEvents.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -103,6 +104,20 @@ bool QtUserEvents::Confirm(const std::string& title, const std::string& question
 {
     return QMessageBox::question(parent_, ToQtText(title), ToQtText(question), QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
+}
+
+ReplaceAnswer QtUserEvents::AskReplace(const std::string& title, const std::string& question)
+{
+    QMessageBox box(QMessageBox::Question, ToQtText(title), ToQtText(question), QMessageBox::Yes | QMessageBox::No,
+                    parent_);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    auto* forAll = new QCheckBox(QStringLiteral("Do the same for all remaining files"), &box);
+    box.setCheckBox(forAll);
+    const bool yes = box.exec() == QMessageBox::Yes;
+    if (forAll->isChecked())
+        return yes ? ReplaceAnswer::YesToAll : ReplaceAnswer::NoToAll;
+    return yes ? ReplaceAnswer::Yes : ReplaceAnswer::No;
 }
 
 bool QtUserEvents::IsKeyDown(Key key)

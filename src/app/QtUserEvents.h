@@ -26,6 +26,8 @@ public:
     void Beep() override;
     void ShowMessage(const std::string& text) override;
     bool Confirm(const std::string& title, const std::string& question) override;
+    // The question with a check box "Do the same for all remaining files".
+    ReplaceAnswer AskReplace(const std::string& title, const std::string& question) override;
     bool IsKeyDown(Key key) override;
 
 private:

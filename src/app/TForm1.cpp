@@ -46,6 +46,7 @@ void TForm1::Guard(const std::function<void()>& handler)
 void TForm1::UpdateActions()
 {
     Extract1->setEnabled(model_->rowCount() > 0);
+    ExtractWithFolders1->setEnabled(model_->rowCount() > 0);
     Savepicture1->setEnabled(previewIsPicture_);
 }
 
@@ -308,6 +309,16 @@ void TForm1::Label3Click()
 
 void TForm1::BitBtn1Click()
 {
+    ExtractSelection(false);
+}
+
+void TForm1::ExtractWithFolders1Click()
+{
+    ExtractSelection(true);
+}
+
+void TForm1::ExtractSelection(bool withFolders)
+{
     if (model_->rowCount() == 0) {
         Beep();
         ShowMessage("Error ! Nothing to extract.");
@@ -326,8 +337,15 @@ void TForm1::BitBtn1Click()
     if (!folder)
         return;
     LastExtractDir = *folder;
-    if (EntryExtraction(Archive, OpenDialog1.FileName, this).Run(entries, LastExtractDir))
+    // Without folders the run ends at the first entry that fails, as the
+    // plain command always has; with them it goes on and the summary tells.
+    const ExtractionSummary summary = EntryExtraction(Archive, OpenDialog1.FileName, this)
+                                          .Run(entries, LastExtractDir, {.createFolders = withFolders}, !withFolders);
+    if (!summary.stoppedBy.empty())
+        throw PlatformError(summary.stoppedBy);
+    if (!summary.cancelled && summary.failed == 0)
         StatusPanels[2]->setText(QStringLiteral("Done"));
+    EntryExtraction::ShowSummary(summary, entries.size(), LastExtractDir, this);
 }
 
 void TForm1::SpeedButton1Click(QToolButton* control)

@@ -75,6 +75,10 @@ public:
     void ReadCir(const std::string& fileName, std::int32_t index);
 
     void BitBtn1Click();
+    // "Extract with folders ...": the same command, but the folders named in
+    // entry names are made below the destination and a failed entry does
+    // not end the run.
+    void ExtractWithFolders1Click();
     void SpeedButton1Click(QToolButton* control);
     void Button1Click();
 
@@ -115,6 +119,8 @@ private:
     void SetLabel3Caption(const std::string& text);
     void Label3Scrolled(int position);
 
+    void ExtractSelection(bool withFolders);
+
     // --- settings ---------------------------------------------------------------------
     void RestoreSettings();
     void SaveSettings();
@@ -123,6 +129,7 @@ private:
     QMenu* File1;
     QAction* Open1;
     QAction* Extract1;
+    QAction* ExtractWithFolders1;
     QAction* Savepicture1;
     QAction* N1;
     QAction* Exit1;

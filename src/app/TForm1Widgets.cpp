@@ -97,6 +97,8 @@ void TForm1::BuildMenu()
     Open1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     Recent1 = File1->addMenu(QStringLiteral("Recent"));
     Extract1 = File1->addAction(QStringLiteral("Extract selected ..."));
+    ExtractWithFolders1 = File1->addAction(QStringLiteral("Extract with folders ..."));
+    ExtractWithFolders1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     Savepicture1 = File1->addAction(QStringLiteral("Save picture ..."));
     Savepicture1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     N1 = File1->addSeparator();
@@ -239,6 +241,7 @@ void TForm1::ConnectEvents()
     connect(Open1, &QAction::triggered, this, guarded(&TForm1::Open1Click));
     connect(Recent1, &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
     connect(Extract1, &QAction::triggered, this, guarded(&TForm1::BitBtn1Click));
+    connect(ExtractWithFolders1, &QAction::triggered, this, guarded(&TForm1::ExtractWithFolders1Click));
     connect(Savepicture1, &QAction::triggered, this, guarded(&TForm1::Button1Click));
     connect(Exit1, &QAction::triggered, this, guarded(&TForm1::Exit1Click));
     connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this,

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "CloseOnSessionEnd.h"
 #include "FileDialogs.h"
 #include "QtPaths.h"
 #include "QtUserEvents.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv)
     morvek::app::TForm1 Form1(dialogs);
     morvek::app::QtUserEvents events(&Form1);
     morvek::ScopedUserEvents scope(events);
+    const morvek::app::CloseOnSessionEnd closing(&Form1);
     Form1.show();
     if (!parser.positionalArguments().isEmpty()) {
         const std::string archive = morvek::app::FromQtPath(parser.positionalArguments().front());

@@ -1,0 +1,23 @@
+#pragma once
+// Closes the window, and so saves its settings, when the session ends or the
+// process is asked to stop (SIGTERM, SIGHUP: a logout, `kill`, `timeout`)
+// rather than dying with the settings unsaved. The signal only writes a byte
+// into a pipe; the closing happens in the event loop.
+
+#include <QObject>
+
+class QSocketNotifier;
+class QWidget;
+
+namespace morvek::app {
+
+class CloseOnSessionEnd final : public QObject {
+public:
+    explicit CloseOnSessionEnd(QWidget* window);
+    ~CloseOnSessionEnd() override;
+
+private:
+    QSocketNotifier* notifier_ = nullptr;
+};
+
+}  // namespace morvek::app

@@ -1,0 +1,32 @@
+#pragma once
+// User events raised on a worker thread, answered on the window's thread:
+// every call is carried over and waited for, so message boxes and questions
+// appear in the order the work raised them and the work goes on with the
+// answer. Calls made on the window's thread itself go straight through.
+
+#include "_MyFunc/UserEvents.h"
+
+class QObject;
+
+namespace morvek::app {
+
+class GuiThreadEvents final : public UserEvents {
+public:
+    // `guiObject` lives on the window's thread; `target` answers there.
+    GuiThreadEvents(UserEvents& target, QObject* guiObject) : target_(target), guiObject_(guiObject) {}
+
+    void Beep() override;
+    void ShowMessage(const std::string& text) override;
+    bool Confirm(const std::string& title, const std::string& question) override;
+    ReplaceAnswer AskReplace(const std::string& title, const std::string& question) override;
+    bool IsKeyDown(Key key) override;
+
+private:
+    template <class Call>
+    auto OnGuiThread(Call call);
+
+    UserEvents& target_;
+    QObject* guiObject_;
+};
+
+}  // namespace morvek::app
