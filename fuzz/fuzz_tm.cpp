@@ -7,6 +7,12 @@
 #include "FuzzBudget.h"
 #include "formats/DecodeEntry.h"
 
+namespace {
+// Each image may be a full-size bitmap; drawing thousands of them per input
+// would only repeat the same work.
+constexpr std::int32_t kMostImages = 8;
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size > morvek::fuzz::kLargestInput)
@@ -20,8 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)morvek::DecodeEntry(morvek::EntryKind::Tm, morvek::ByteView(data, size), request, records);
     request.chunkList = true;
     (void)morvek::DecodeEntry(morvek::EntryKind::Tm, morvek::ByteView(data, size), request, records);
-    for (bool mipmaps : {false, true})
-        morvek::ForEachEntryPicture(morvek::EntryKind::Tm, records, mipmaps, [](std::int32_t, morvek::EntryPicture) {});
-    (void)morvek::DrawEntryPicture(morvek::EntryKind::Tm, records, {tm.ImageCount + 1, true});
+    for (bool mipmaps : {false, true}) {
+        for (std::int32_t number = 1; number <= tm.ImageCount && number <= kMostImages; ++number)
+            (void)morvek::DrawEntryPicture(morvek::EntryKind::Tm, records, {number, mipmaps});
+        (void)morvek::DrawEntryPicture(morvek::EntryKind::Tm, records, {tm.ImageCount + 1, mipmaps});
+    }
     return 0;
 }
