@@ -1,42 +1,35 @@
 // The TM reader, every numbered image drawn with and without mipmaps, and
-// both texts, on arbitrary bytes.
+// both texts, on arbitrary bytes; every picture is built, up to the bitmap
+// limit.
 
 #include <cstdint>
 
-#include "formats/tm/Tm.h"
-#include "formats/tm/TmPicture.h"
+#include "FuzzBudget.h"
+#include "formats/DecodeEntry.h"
 
 namespace {
-// Large images are legal, but drawing huge pictures per input would starve
-// the search; the builder's own limits are tested apart.
-constexpr std::int64_t kMostPixels = 1 << 20;
-constexpr std::int32_t kMostImages = 16;
-// Every announced level adds four rows, so a huge count alone asks for a
-// bitmap of hundreds of megabytes; the unit tests cover that layout.
-constexpr std::int32_t kMostLevels = 64;
-
-bool SmallEnough(const morvek::TTMFile& tm)
-{
-    for (const morvek::TTMChunks& chunk : tm.Chunks)
-        if (std::int64_t{chunk.Body.Width} * chunk.Body.Height > kMostPixels || chunk.Body.MipCount > kMostLevels)
-            return false;
-    return true;
-}
+// Each image may be a full-size bitmap; drawing thousands of them per input
+// would only repeat the same work.
+constexpr std::int32_t kMostImages = 8;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    morvek::TTMFile tm;
-    morvek::ReadTM(morvek::ByteView(data, size), tm);
-    (void)morvek::TMHeaderText(tm);
-    (void)morvek::TMInfoText(tm);
-    if (!SmallEnough(tm))
+    if (size > morvek::fuzz::kLargestInput)
         return 0;
-    for (std::int32_t number = 0; number <= tm.ImageCount + 1 && number <= kMostImages; ++number) {
-        for (bool mipmaps : {false, true}) {
-            morvek::TmChoice choice;
-            (void)morvek::TMToBitmap(tm, number, mipmaps, choice);
-        }
+    morvek::TXMGFile xmg;
+    morvek::TTMFile tm;
+    morvek::TCirFile cir;
+    const morvek::ParsedRecords records{xmg, tm, cir};
+    morvek::DecodeRequest request;
+    request.drawPicture = false;
+    (void)morvek::DecodeEntry(morvek::EntryKind::Tm, morvek::ByteView(data, size), request, records);
+    request.chunkList = true;
+    (void)morvek::DecodeEntry(morvek::EntryKind::Tm, morvek::ByteView(data, size), request, records);
+    for (bool mipmaps : {false, true}) {
+        for (std::int32_t number = 1; number <= tm.ImageCount && number <= kMostImages; ++number)
+            (void)morvek::DrawEntryPicture(morvek::EntryKind::Tm, records, {number, mipmaps});
+        (void)morvek::DrawEntryPicture(morvek::EntryKind::Tm, records, {tm.ImageCount + 1, mipmaps});
     }
     return 0;
 }

@@ -1,24 +1,54 @@
-// Catalogue reading and entry extraction on arbitrary archive bytes. The
+// Catalogue reading, previews' extraction into memory and extraction as
+// files through the program's own routine, on arbitrary archive bytes. The
 // bytes live in an anonymous in-memory file that is opened by path, as the
-// program opens archives.
+// program opens archives; files go below a temporary folder that is emptied
+// after every input.
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "FuzzBudget.h"
 #include "_MyFunc/Errors.h"
 #include "_MyFunc/Streams.h"
 #include "formats/xarc/Extract.h"
 #include "formats/xarc/XArc.h"
 
 namespace {
+
 constexpr std::int32_t kEntriesToExtract = 64;
+
+const std::filesystem::path& Destination()
+{
+    static const std::filesystem::path folder = [] {
+        std::string name = (std::filesystem::temp_directory_path() / "fuzz_xarc.XXXXXX").string();
+        if (!mkdtemp(name.data()))
+            std::abort();
+        return std::filesystem::path(name) / "out";
+    }();
+    return folder;
 }
+
+void ExtractAsFiles(const morvek::TXArc& archive, const std::string& path)
+{
+    std::filesystem::remove_all(Destination());
+    std::filesystem::create_directory(Destination());
+    morvek::EntryExtractor extractor(archive, path, Destination().string(),
+                                     {.createFolders = true, .replace = morvek::ReplacePolicy::ReplaceAll});
+    for (std::int32_t i = 0; i < archive.Count() && i < kEntriesToExtract; ++i)
+        (void)extractor.Extract(i);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    if (size > morvek::fuzz::kLargestInput)
+        return 0;
     const int fd = memfd_create("archive", 0);
     if (fd < 0)
         return 0;
@@ -27,16 +57,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    morvek::TXArc archive;
-    morvek::ReadXArc(path, archive);
-    for (std::int32_t i = -1; i < archive.Count() && i < kEntriesToExtract; ++i) {
-        morvek::TMemoryStream stream;
+    const morvek::Result<morvek::TXArc> catalogue = morvek::LoadCatalogue(path);
+    if (catalogue) {
+        const morvek::TXArc& archive = *catalogue;
+        for (std::int32_t i = -1; i < archive.Count() && i < kEntriesToExtract; ++i) {
+            morvek::TMemoryStream stream;
+            try {
+                morvek::ExtractToStream(i, archive, path, stream);
+            } catch (const morvek::PlatformError&) {
+            }
+        }
         try {
-            morvek::ExtractToStream(i, archive, path, stream);
+            ExtractAsFiles(archive, path);
         } catch (const morvek::PlatformError&) {
         }
-        if (i >= 0)
-            (void)morvek::EntryType(archive.FileName(static_cast<std::size_t>(i)));
     }
     close(fd);
     return 0;

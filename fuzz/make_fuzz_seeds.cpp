@@ -45,9 +45,25 @@ int main(int argc, char** argv)
     mesh.meshes = {{0, {{1, 2}, {3, 300}, {-1, 4}}, 2}, {5, {}, 0}};
     CirFixture wrongSignature = mesh;
     wrongSignature.signature = "-NOSELGROUPx";
-    WriteSeeds(out / "fuzz_cir", {BuildCir({}), BuildCir(mesh), BuildCir(wrongSignature)});
+    CirFixture manyMeshes;
+    manyMeshes.meshes.assign(20000, {0, {}, 0});
+    CirFixture manyMaterials;
+    manyMaterials.materials.assign(20000, {"m", "t", 1});
+    WriteSeeds(out / "fuzz_cir", {BuildCir({}), BuildCir(mesh), BuildCir(wrongSignature), BuildCir(manyMeshes),
+                                  BuildCir(manyMaterials)});
     const std::uint8_t fill[3] = {1, 2, 3};
-    WriteSeeds(out / "fuzz_xmg", {EncodeXmg(TestCard(12, 10, fill), fill), EncodeXmg(TestCard(7, 5, fill), fill, morvek::XmgEncoding::Lossy)});
+    // Large enough that the one-byte runs matter, small enough that building
+    // the picture stays quick under the sanitizers.
+    XmgHeaderFields large;
+    large.width = large.height = 2048;
+    std::string kindThreeRuns;
+    for (int i = 0; i < 1000; ++i)
+        kindThreeRuns += XmgRunHeader(3, 1, true);
+    WriteSeeds(out / "fuzz_xmg", {EncodeXmg(TestCard(12, 10, fill), fill),
+                                  EncodeXmg(TestCard(7, 5, fill), fill, morvek::XmgEncoding::Lossy),
+                                  XmgHeader(large) + std::string(65536, '\x40'),  // one-byte runs
+                                  XmgHeader(large) + std::string(65536, '\x80'),
+                                  XmgHeader(large) + kindThreeRuns});
     TmFileSpec texture;
     TmChunkSpec group;
     group.type = 5;
@@ -55,6 +71,17 @@ int main(int argc, char** argv)
     texture.chunks = {ColourCubePalette(), EncodeTmImage("a", TestCard(8, 8, fill)), group};
     TmFileSpec version2 = texture;
     version2.version = 2;
-    WriteSeeds(out / "fuzz_tm", {BuildTm(texture), BuildTm(version2)});
+    TmFileSpec noPalette;
+    noPalette.chunks = {PaletteChunk({}), ImageChunk("void", 1000, 1000, 1, [](int, int, int) { return 9; })};
+    TmFileSpec manyImages;
+    manyImages.chunks = {PaletteChunk({{1, 2, 3}})};
+    for (int i = 0; i < 2000; ++i)
+        manyImages.chunks.push_back(ImageChunk("i" + std::to_string(i), 1, 1, 1, [](int, int, int) { return 0; }));
+    WriteSeeds(out / "fuzz_tm", {BuildTm(texture), BuildTm(version2), BuildTm(noPalette), BuildTm(manyImages)});
+    WriteSeeds(out / "fuzz_settings", {"[TForm1]\nBrightness1=1e39\nLeft=10\n", "[TForm1]\r\nBrightness1=inf\r\n",
+                                       "; note\n[Recent]\nFile1=/a b\n[TForm1]\nBrightness1=1,5\n",
+                                       "[TForm1]\n" + std::string(200000, 'x') + "=1\n"});
+    WriteSeeds(out / "fuzz_stored_number", {"1e39", "inf", "nan", "1,5", " 2", "3E-1", "-1e-45", "1.7976931348623157e308",
+                                            "99999999999999999999", "   "});
     return 0;
 }

@@ -148,8 +148,9 @@ TEST(ReadXMG, ACutShortLumaChromaRunKeepsItsCountOfZeroGroupTiles)
     const TXMGFile xmg = Read(Header(4, 4) + Tile({0x05, 0x00}));
     ASSERT_EQ(xmg.Tiles.size(), 1u);
     EXPECT_EQ(xmg.Tiles[0].Count, 5);
-    ASSERT_EQ(xmg.Tiles[0].Pixels.size(), 5u);
-    for (const XmgTile& tile : xmg.Tiles[0].Pixels)
+    const std::span<const XmgTile> tiles = XmgRunPixels(xmg)[0];
+    ASSERT_EQ(tiles.size(), 5u);
+    for (const XmgTile& tile : tiles)
         EXPECT_EQ(tile, (XmgTile{0, 135, 0, 0, 135, 0, 0, 135, 0, 0, 135, 0}));
     EXPECT_EQ(events.events, (std::vector<std::string>{"message: Error XMGFile.Data length", "beep"}));
 }
@@ -175,7 +176,7 @@ TEST(ReadXMG, AnInvalidRunIsKeptAndReadingGoesOn)
     ASSERT_EQ(xmg.Tiles.size(), 2u);
     EXPECT_EQ(xmg.Tiles[0].OptCode, 3);
     EXPECT_EQ(xmg.Tiles[0].Count, 2);
-    EXPECT_TRUE(xmg.Tiles[0].Pixels.empty());
+    EXPECT_TRUE(XmgRunPixels(xmg)[0].empty());
     EXPECT_EQ(xmg.Tiles[1].OptCode, 1);
     EXPECT_EQ(events.events, (std::vector<std::string>{"beep", "message: Wrong OptCode !  Tile: 0"}));
 }
@@ -187,15 +188,15 @@ TEST(ReadXMG, AnRgbRunEndingAtTheLastByteKeepsIt)
         rgb.push_back(static_cast<char>(i));
     const TXMGFile xmg = Read(Header(2, 2) + Tile({0x81}) + rgb);
     ASSERT_EQ(xmg.Tiles.size(), 1u);
-    EXPECT_EQ(xmg.Tiles[0].Pixels[0][11], 12);
+    EXPECT_EQ(XmgRunPixels(xmg)[0][0][11], 12);
 }
 
 TEST(ReadXMG, ACountOfZeroHasNoPayload)
 {
     const TXMGFile xmg = Read(Header(2, 2) + Tile({0x00, 0x80, 0xC0, 0x00}));
     ASSERT_EQ(xmg.Tiles.size(), 3u);
-    for (const TXMGTiles& run : xmg.Tiles)
-        EXPECT_TRUE(run.Pixels.empty());
+    for (std::span<const XmgTile> tiles : XmgRunPixels(xmg))
+        EXPECT_TRUE(tiles.empty());
 }
 
 TEST(XMGHeaderText, EightLinesWithUpperCaseHex)

@@ -14,6 +14,10 @@ namespace {
 // painting; smaller ones decode in place.
 constexpr std::int64_t kDecodeAside = 1 << 20;
 
+// A CIR's text comes a few screenfuls at a time.
+constexpr std::size_t kFirstCirLines = 2000;
+constexpr std::size_t kMoreCirLines = 500;
+
 // Records of a read of their own, moved into the window's once the read is
 // known to be the newest.
 struct FreshRecords {
@@ -35,6 +39,7 @@ std::optional<PreviewRead> EntryPreviews::Read(EntryKind kind, const std::string
     DecodeRequest request;
     request.drawPicture = draw.has_value();
     request.choice = draw.value_or(PictureChoice{});
+    request.textLater = kind == EntryKind::Cir;
     FreshRecords fresh;
     DecodedEntry decoded;
     const auto decode = [&] { decoded = DecodeEntry(kind, stream.Remaining(), request, fresh.Refs()); };
@@ -47,7 +52,10 @@ std::optional<PreviewRead> EntryPreviews::Read(EntryKind kind, const std::string
     switch (kind) {
     case EntryKind::Xmg: CurrentXMG = std::move(fresh.xmg); break;
     case EntryKind::Tm: CurrentTM = std::move(fresh.tm); break;
-    case EntryKind::Cir: CurrentCir = std::move(fresh.cir); break;
+    case EntryKind::Cir:
+        cirPages_.reset();
+        CurrentCir = std::move(fresh.cir);
+        break;
     case EntryKind::Other: break;
     }
     if (draw) {
@@ -58,9 +66,25 @@ std::optional<PreviewRead> EntryPreviews::Read(EntryKind kind, const std::string
     return PreviewRead{std::move(decoded.text), std::move(decoded.picture)};
 }
 
-std::string EntryPreviews::CirText() const
+std::string EntryPreviews::CirText()
 {
-    return CirDisplayText(CurrentCir);
+    cirPages_.emplace(CurrentCir, std::nullopt);
+    return CirPage(kFirstCirLines);
+}
+
+std::string EntryPreviews::CirMoreText()
+{
+    return CirPage(kMoreCirLines);
+}
+
+std::string EntryPreviews::CirPage(std::size_t lines)
+{
+    if (!cirPages_ || cirPages_->AtEnd())
+        return {};
+    std::string page = cirPages_->Next(lines);
+    if (ShownText(page).size() < page.size())
+        cirPages_.reset();
+    return page;
 }
 
 std::string EntryPreviews::ChunksText() const

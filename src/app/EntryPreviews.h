@@ -13,6 +13,7 @@
 
 #include "BackgroundWork.h"
 #include "formats/DecodeEntry.h"
+#include "formats/cir/CirText.h"
 #include "formats/xarc/XArc.h"
 
 namespace morvek::app {
@@ -38,7 +39,12 @@ public:
     // What the status bar says of the picture drawn last; empty when none was.
     const std::string& LastFacts() const { return lastFacts_; }
 
-    std::string CirText() const;
+    // The first screenfuls of the CIR's display text; CirMoreText gives the
+    // next one, so that millions of meshes are never one text.
+    std::string CirText();
+    // The next screenful; empty when the text is over (or reached a zero
+    // byte, where a shown text ends).
+    std::string CirMoreText();
     // One line per chunk of the TM.
     std::string ChunksText() const;
     // One row per bone of the CIR, as the modifier keys held now ask: Shift
@@ -51,9 +57,12 @@ public:
     std::string TMImageName;  // the image drawn last; empty when none could be
 
 private:
+    std::string CirPage(std::size_t lines);
+
     BackgroundWork background_;
     bool superseded_ = false;
     std::string lastFacts_;
+    std::optional<CirTextSource> cirPages_;  // over CurrentCir
 };
 
 }  // namespace morvek::app

@@ -20,7 +20,7 @@ void PictureBrightness::Apply(float factor, PictureView& view, QLabel& label)
         AdjustBrightness(*shown, factor);
         view.update();
     }
-    const auto percent = static_cast<long long>(std::nearbyint(static_cast<double>(factor) * 100));
+    const auto percent = static_cast<long long>(std::nearbyint(static_cast<double>(ClampedFactor(factor)) * 100));
     label.setText(QStringLiteral("Brightness: ") + QString::number(percent) + QStringLiteral("%"));
 }
 

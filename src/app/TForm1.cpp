@@ -14,6 +14,7 @@
 #include "BytesPreview.h"
 #include "CatalogueModel.h"
 #include "EntryBrowser.h"
+#include "PagedLabel.h"
 #include "PictureViewer.h"
 #include "EntryExtraction.h"
 #include "ListSelection.h"
@@ -224,7 +225,7 @@ void TForm1::ShowCirBranch(std::int32_t index)
         return;
     VisibleImageControls(false, false);
     Label3->show();
-    SetLabel3Caption(previews_.CirText());
+    label3Pages_->Show(previews_.CirText(), [this] { return previews_.CirMoreText(); });
 }
 
 void TForm1::ShowNoPreview()
@@ -236,8 +237,7 @@ void TForm1::ShowNoPreview()
 // A label's caption shows its text up to the first zero byte.
 void TForm1::SetLabel3Caption(const std::string& text)
 {
-    Label3->setText(ToQtText(ShownText(text)));
-    Label3->adjustSize();
+    label3Pages_->Show(text);
 }
 
 bool TForm1::ShowPicture(std::unique_ptr<Bitmap> decoded)

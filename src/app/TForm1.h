@@ -41,6 +41,7 @@ class CatalogueModel;
 class InfoTab;
 class EntryBrowser;
 class ListSelection;
+class PagedLabel;
 class PictureView;
 class PictureViewer;
 class PreviewFacts;
@@ -203,6 +204,7 @@ private:
     PictureSaving saving_;
     ShownPicture shown_;
     EntryBrowser* browser_ = nullptr;  // a child of the window
+    PagedLabel* label3Pages_ = nullptr;  // a child of Label3
     // Whether the last preview was of a picture, which "Save picture ..." saves.
     bool previewIsPicture_ = false;
     int lastPreviewedRow_ = -1;

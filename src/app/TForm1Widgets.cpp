@@ -29,6 +29,7 @@
 #include "EntryBrowser.h"
 #include "ListSelection.h"
 #include "PictureView.h"
+#include "PagedLabel.h"
 #include "PictureViewer.h"
 #include "QtPaths.h"
 #include "TForm1.h"
@@ -217,6 +218,7 @@ QWidget* TForm1::BuildPreviewArea(QWidget* parent)
     labelsLayout->addStretch(1);
     Label3Scroll->setWidget(labels);
     Label3Scroll->setWidgetResizable(true);
+    label3Pages_ = new PagedLabel(Label3, Label3Scroll);
 
     ScrollBox1 = Named<QScrollArea>("ScrollBox1", Panel2);
     ScrollBox1->setWidgetResizable(false);

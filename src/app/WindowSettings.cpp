@@ -1,11 +1,14 @@
 #include "WindowSettings.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <filesystem>
 
 #include "QtPaths.h"
 #include "QtText.h"
-#include "StoredNumber.h"
+#include "imaging/Brightness.h"
+#include "settings/StoredNumber.h"
 
 namespace morvek::app {
 
@@ -88,7 +91,8 @@ std::optional<float> WindowSettings::Brightness() const
 {
     if (const std::optional<std::string> stored = File().Value(kFormSection, "Brightness1"))
         if (const std::optional<double> factor = ParseStoredNumber(*stored))
-            return static_cast<float>(*factor);
+            if (std::isfinite(*factor) && std::fabs(*factor) <= std::numeric_limits<float>::max())
+                return ClampedFactor(*factor);
     return std::nullopt;
 }
 

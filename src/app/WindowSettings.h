@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "IniFile.h"
+#include "settings/IniFile.h"
 
 namespace morvek::app {
 

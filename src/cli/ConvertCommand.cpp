@@ -193,15 +193,17 @@ void ConvertPictures(EntryKind kind, std::string_view fileName, ByteView bytes, 
     const ParsedRecords records{xmg, tm, cir};
     DecodeRequest readOnly;
     readOnly.drawPicture = false;
-    const DecodedEntry decoded = DecodeEntry(kind, bytes, readOnly, records);
-    for (std::int32_t number = 1; number <= decoded.pictureCount && !tally.quit; ++number) {
-        const EntryPicture picture = DrawEntryPicture(kind, records, {number, mipmaps});
+    DecodeEntry(kind, bytes, readOnly, records);
+    ForEachEntryPicture(kind, records, mipmaps, [&](std::int32_t number, const EntryPicture& picture) {
         if (!picture.bitmap) {
+            if (!picture.problem.empty())
+                ReportError(std::string(fileName) + ": " + picture.problem);
             ++tally.failed;
-            continue;
+            return true;
         }
         sink.Write(*picture.bitmap, PicturePath(kind, fileName, picture, number));
-    }
+        return !tally.quit;
+    });
 }
 
 void ConvertEntry(const ConvertOptions& options, const TXArc& archive, std::int32_t index, PictureSink& sink,

@@ -48,9 +48,13 @@ int RunRender(const RenderOptions& options, const GlobalOptions& global)
         return 1;
     DecodeRequest request;
     request.choice = {options.imageNumber, !options.noMipmaps};
-    const std::unique_ptr<Bitmap> picture = DecodeEntry(kind, bytes.Remaining(), request).picture.bitmap;
-    if (!picture)
+    EntryPicture drawn = DecodeEntry(kind, bytes.Remaining(), request).picture;
+    const std::unique_ptr<Bitmap> picture = std::move(drawn.bitmap);
+    if (!picture) {
+        if (!drawn.problem.empty())
+            ReportError(drawn.problem);
         return 1;
+    }
     const double factor = options.brightness ? *options.brightness : FactorAfterPresses(options.steps.value_or(0));
     AdjustBrightness(*picture, factor);
     if (ToStandardOutput(options))

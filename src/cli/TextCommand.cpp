@@ -7,6 +7,7 @@
 #include "StandardOutput.h"
 #include "StderrEvents.h"
 #include "formats/DecodeEntry.h"
+#include "formats/cir/CirText.h"
 
 namespace morvek::cli {
 
@@ -18,6 +19,19 @@ struct TextOptions {
     bool chunks = false;
     std::optional<std::int32_t> level;
 };
+
+// Prints the text a page at a time, up to its first zero byte.
+void PrintLazily(CirTextSource&& source)
+{
+    constexpr std::size_t kLinesAtOnce = 4096;
+    while (!source.AtEnd() && !StandardOutputFailed()) {
+        const std::string page = source.Next(kLinesAtOnce);
+        const std::string_view shown = ShownText(page);
+        WriteOut(shown);
+        if (shown.size() < page.size())
+            break;
+    }
+}
 
 int RunText(const TextOptions& options, const GlobalOptions& global)
 {
@@ -31,8 +45,15 @@ int RunText(const TextOptions& options, const GlobalOptions& global)
     request.drawPicture = false;
     request.chunkList = options.chunks;
     request.boneLevel = options.level;
-    const DecodedEntry decoded = DecodeEntry(kind, bytes.Remaining(), request);
-    WriteOut(ShownText(decoded.text));
+    request.textLater = true;
+    TXMGFile xmg;
+    TTMFile tm;
+    TCirFile cir;
+    const DecodedEntry decoded = DecodeEntry(kind, bytes.Remaining(), request, {xmg, tm, cir});
+    if (kind == EntryKind::Cir)
+        PrintLazily(CirTextSource(cir, options.level));
+    else
+        WriteOut(ShownText(decoded.text));
     return 0;
 }
 

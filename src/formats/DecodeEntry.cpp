@@ -19,21 +19,30 @@ std::unique_ptr<Bitmap> XmgPreviewBitmap(const TXMGFile& xmg)
     return nullptr;
 }
 
-// A TM's chosen image; `imageName` becomes its chunk's name, or empty when
-// none could be drawn (reported).
-std::unique_ptr<Bitmap> TmPreviewBitmap(const TTMFile& tm, std::int32_t imageNumber, bool withMipmaps,
-                                        std::string& imageName)
+// The drawn size, or why a picture of this size cannot be drawn.
+void NoteSize(EntryPicture& picture, std::int64_t width, std::int64_t height)
 {
-    TmChoice choice;
-    std::unique_ptr<Bitmap> bitmap = TMToBitmap(tm, imageNumber, withMipmaps, choice);
-    if (!bitmap) {
-        imageName.clear();
+    if (picture.bitmap) {
+        picture.width = picture.bitmap->Width();
+        picture.height = picture.bitmap->Height();
+    } else if (width > 0 && height > 0 && !Bitmap::CanProvide(width, height)) {
+        picture.problem = Bitmap::LimitText(width, height);
+    }
+}
+
+// The image of records already chosen, reported when it cannot be drawn.
+EntryPicture DrawTmImage(const TTMFile& tm, TmChoice choice, bool withMipmaps)
+{
+    EntryPicture picture;
+    picture.bitmap = TMToBitmap(tm, choice, withMipmaps);
+    if (picture.bitmap) {
+        picture.imageName = tm.Chunks[static_cast<std::size_t>(choice.ImageIndex)].Body.Name;
+    } else {
         ShowMessage("Error. BitMap = 0.");
         Beep();
-        return nullptr;
     }
-    imageName = tm.Chunks[static_cast<std::size_t>(choice.ImageIndex)].Body.Name;
-    return bitmap;
+    NoteSize(picture, choice.Width, choice.Height);
+    return picture;
 }
 
 }  // namespace
@@ -56,8 +65,9 @@ DecodedEntry DecodeEntry(EntryKind kind, ByteView bytes, const DecodeRequest& re
         break;
     case EntryKind::Cir:
         ReadCirFile(bytes, records.cir);
-        decoded.text =
-            request.boneLevel ? CirSummaryText(records.cir, *request.boneLevel) : CirDisplayText(records.cir);
+        if (!request.textLater)
+            decoded.text =
+                request.boneLevel ? CirSummaryText(records.cir, *request.boneLevel) : CirDisplayText(records.cir);
         break;
     case EntryKind::Other:
         break;
@@ -78,15 +88,29 @@ DecodedEntry DecodeEntry(EntryKind kind, ByteView bytes, const DecodeRequest& re
 EntryPicture DrawEntryPicture(EntryKind kind, const ParsedRecords& records, const PictureChoice& choice)
 {
     EntryPicture picture;
-    if (kind == EntryKind::Xmg)
+    if (kind == EntryKind::Xmg) {
         picture.bitmap = XmgPreviewBitmap(records.xmg);
-    else if (kind == EntryKind::Tm)
-        picture.bitmap = TmPreviewBitmap(records.tm, choice.imageNumber, choice.withMipmaps, picture.imageName);
-    if (picture.bitmap) {
-        picture.width = picture.bitmap->Width();
-        picture.height = picture.bitmap->Height();
+        NoteSize(picture, records.xmg.Width, records.xmg.Height);
+    } else if (kind == EntryKind::Tm) {
+        picture = DrawTmImage(records.tm, ChooseTmChunks(records.tm, choice.imageNumber), choice.withMipmaps);
     }
     return picture;
+}
+
+void ForEachEntryPicture(EntryKind kind, const ParsedRecords& records, bool withMipmaps,
+                         const std::function<bool(std::int32_t number, EntryPicture picture)>& take)
+{
+    if (kind == EntryKind::Xmg) {
+        take(1, DrawEntryPicture(kind, records, {1, withMipmaps}));
+        return;
+    }
+    if (kind != EntryKind::Tm)
+        return;
+    const std::vector<TmChoice> images = TmNumberedImages(records.tm);
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        if (!take(static_cast<std::int32_t>(i + 1), DrawTmImage(records.tm, images[i], withMipmaps)))
+            return;
+    }
 }
 
 }  // namespace morvek

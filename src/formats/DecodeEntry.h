@@ -5,6 +5,7 @@
 // the same problems in the same order.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,9 @@ struct DecodeRequest {
     PictureChoice choice;
     bool chunkList = false;                 // TM: the chunk list in place of the header text
     std::optional<std::int32_t> boneLevel;  // CIR: the bones at this level in place of summary and meshes
+    // CIR: leave the text empty; the caller reads it from a CirTextSource
+    // over the parsed record, a few lines at a time.
+    bool textLater = false;
 };
 
 struct EntryPicture {
@@ -45,6 +49,9 @@ struct EntryPicture {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::string imageName;  // TM: the drawn image chunk's name; empty when none was drawn
+    // Why there is no bitmap when the preview's report does not say it (a
+    // picture larger than a bitmap can be); empty otherwise.
+    std::string problem;
 };
 
 struct DecodedEntry {
@@ -69,5 +76,11 @@ DecodedEntry DecodeEntry(EntryKind kind, ByteView bytes, const DecodeRequest& re
 // side is not positive), a TM's chosen image ("Error. BitMap = 0." and a
 // beep when there is none); nothing for other kinds.
 EntryPicture DrawEntryPicture(EntryKind kind, const ParsedRecords& records, const PictureChoice& choice);
+
+// Draws every picture of an entry already parsed into `records`, number 1
+// first, and hands each to `take` with its number until `take` returns
+// false; the TM's images are found in one walk over its chunks.
+void ForEachEntryPicture(EntryKind kind, const ParsedRecords& records, bool withMipmaps,
+                         const std::function<bool(std::int32_t number, EntryPicture picture)>& take);
 
 }  // namespace morvek

@@ -7,6 +7,13 @@ bool Bitmap::CanProvide(std::int64_t width, std::int64_t height)
     return width >= 0 && height >= 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
 }
 
+std::string Bitmap::LimitText(std::int64_t width, std::int64_t height)
+{
+    return "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels, more than a bitmap can hold (" + std::to_string(kMaxSide) + " pixels a side, " +
+           std::to_string(kMaxPixels) + " pixels in all)";
+}
+
 std::unique_ptr<Bitmap> Bitmap::Create(std::int64_t width, std::int64_t height)
 {
     if (!CanProvide(width, height))

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace morvek {
@@ -17,6 +18,9 @@ public:
 
     // A white bitmap, or none when the size cannot be provided.
     static std::unique_ptr<Bitmap> Create(std::int64_t width, std::int64_t height);
+    static bool CanProvide(std::int64_t width, std::int64_t height);
+    // Why a picture of this size has no bitmap.
+    static std::string LimitText(std::int64_t width, std::int64_t height);
 
     std::int32_t Width() const { return width_; }
     std::int32_t Height() const { return height_; }
@@ -33,7 +37,6 @@ public:
 
 private:
     Bitmap() = default;
-    static bool CanProvide(std::int64_t width, std::int64_t height);
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     std::vector<std::uint8_t> pixels_;

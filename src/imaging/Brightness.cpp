@@ -1,5 +1,6 @@
 #include "Brightness.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace morvek {
@@ -58,14 +59,21 @@ ToneTable BrightnessTable(double factor)
     return table;
 }
 
+float ClampedFactor(double factor)
+{
+    if (std::isnan(factor))
+        return 1;
+    return static_cast<float>(std::clamp(factor, -kLargestFactor, kLargestFactor));
+}
+
 float BrighterStep(float factor)
 {
-    return static_cast<float>(static_cast<double>(factor) * 1.05);
+    return ClampedFactor(static_cast<double>(factor) * 1.05);
 }
 
 float DarkerStep(float factor)
 {
-    return static_cast<float>(static_cast<double>(factor) / 1.05);
+    return ClampedFactor(static_cast<double>(factor) / 1.05);
 }
 
 float FactorAfterPresses(int presses)

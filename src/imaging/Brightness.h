@@ -17,9 +17,15 @@ using ToneTable = std::array<std::uint8_t, 256>;
 ToneTable BrightnessTable(double factor);
 void AdjustBrightness(Bitmap& bitmap, double factor);
 
+// The largest factor, either way, that a label can show as a percentage and
+// that the steps can still multiply without leaving the float range.
+constexpr double kLargestFactor = 1e9;
+// `factor` held within +-kLargestFactor; not a number gives 1.
+float ClampedFactor(double factor);
+
 // The brightness buttons: one step multiplies (brighter) or divides (darker)
 // by 1.05 in double precision and keeps the result as a 32-bit float, so
-// that presses compound exactly as they always have.
+// that presses compound exactly as they always have (clamped as above).
 float BrighterStep(float factor);
 float DarkerStep(float factor);
 // The factor after `presses` presses of "+" from 1 (negative: of "-").

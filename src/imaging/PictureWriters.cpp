@@ -1,10 +1,16 @@
 #include "PictureWriters.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <new>
+#include <optional>
+#include <utility>
 #include <vector>
 
 // libjpeg's header needs FILE and size_t declared first.
@@ -14,30 +20,77 @@
 #include "_MyFunc/ByteWriter.h"
 #include "_MyFunc/Errors.h"
 #include "_MyFunc/FileNames.h"
+#include "_MyFunc/SafeFiles.h"
 #include "_MyFunc/TextCompare.h"
 
 namespace morvek {
 
 namespace {
 
-using FileHandle = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+constexpr std::int32_t kJpegMaxSide = 65500;  // JPEG_MAX_DIMENSION of libjpeg
 
-FileHandle CreatePictureFile(const std::string& path)
+std::string AbsolutePath(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        std::error_code ignored;
-        throw EFCreateError(std::filesystem::absolute(path, ignored).string(), errno);
+    std::error_code ignored;
+    return std::filesystem::absolute(path, ignored).string();
+}
+
+// A picture file being written: a temporary file beside the target that
+// replaces it only once the whole picture is there, so a failed write keeps
+// whatever file was there before.
+class PictureFile {
+public:
+    explicit PictureFile(const std::string& path) : path_(path)
+    {
+        const std::filesystem::path target(path);
+        const std::string folder = target.parent_path().empty() ? "." : target.parent_path().string();
+        folder_ = OpenFolder(folder);
+        if (!folder_.IsOpen())
+            throw EFCreateError(AbsolutePath(path), errno);
+        if (!target.has_filename())
+            throw EFCreateError(AbsolutePath(path), EISDIR);
+        file_.emplace(folder_.Fd(), target.filename().string());
+        if (const int error = file_->Open())
+            throw EFCreateError(AbsolutePath(path), error);
+        const int fd = ::fcntl(file_->Fd(), F_DUPFD_CLOEXEC, 0);
+        stream_ = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+        if (!stream_) {
+            const int error = errno;
+            if (fd >= 0)
+                ::close(fd);
+            throw EFCreateError(AbsolutePath(path), error);
+        }
     }
-    return FileHandle(file, &std::fclose);
-}
+    ~PictureFile()
+    {
+        if (stream_)
+            std::fclose(stream_);
+    }
+    PictureFile(const PictureFile&) = delete;
+    PictureFile& operator=(const PictureFile&) = delete;
 
-void Finish(FileHandle& file)
-{
-    const bool failed = std::ferror(file.get()) != 0;
-    if (std::fclose(file.release()) != 0 || failed)
-        throw EWriteError();
-}
+    std::FILE* Stream() const { return stream_; }
+    // The errno of a failed write so far, or 0.
+    int WriteError() const { return std::ferror(stream_) ? (errno ? errno : EIO) : 0; }
+
+    void Commit()
+    {
+        std::FILE* stream = std::exchange(stream_, nullptr);
+        errno = 0;
+        const bool failed = std::ferror(stream) != 0 || std::fflush(stream) != 0;
+        const int writeError = errno ? errno : EIO;
+        if (std::fclose(stream) != 0 || failed)
+            throw EFWriteError(AbsolutePath(path_), failed ? writeError : errno);
+        if (const int error = file_->Commit())
+            throw EFWriteError(AbsolutePath(path_), error);
+    }
+
+private:
+    std::string path_;
+    FileHandle folder_;
+    std::optional<AtomicFile> file_;
+    std::FILE* stream_ = nullptr;
+};
 
 // The file header and the BITMAPINFOHEADER of a 24-bit picture stored
 // bottom-up.
@@ -65,18 +118,41 @@ ByteWriter BmpHeaders(const Bitmap& bitmap, std::uint32_t imageBytes)
 struct JpegErrorExit {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
+    char reason[JMSG_LENGTH_MAX];
 };
 
 [[noreturn]] void OnJpegError(j_common_ptr info)
 {
-    std::longjmp(reinterpret_cast<JpegErrorExit*>(info->err)->jump, 1);
+    auto* exit = reinterpret_cast<JpegErrorExit*>(info->err);
+    exit->manager.format_message(info, exit->reason);
+    std::longjmp(exit->jump, 1);
+}
+
+void CheckJpegSize(const Bitmap& bitmap)
+{
+    if (bitmap.Width() == 0 || bitmap.Height() == 0)
+        throw PlatformError("JPEG image has no pixels");
+    if (bitmap.Width() > kJpegMaxSide)
+        throw PlatformError("JPEG pictures can be at most 65,500 pixels wide");
+    if (bitmap.Height() > kJpegMaxSide)
+        throw PlatformError("JPEG pictures can be at most 65,500 pixels high");
 }
 
 // --- PNG -------------------------------------------------------------------
 
-[[noreturn]] void OnPngError(png_structp png, png_const_charp)
+[[noreturn]] void OnPngError(png_structp png, png_const_charp message)
 {
+    *static_cast<std::string*>(png_get_error_ptr(png)) = message;
     png_longjmp(png, 1);
+}
+
+// The reason of a failed encoder: the file's write error when there was
+// one, else the encoder's own words.
+[[noreturn]] void ThrowEncoderFailure(const PictureFile& file, const std::string& path, const std::string& reason)
+{
+    if (const int error = file.WriteError())
+        throw EFWriteError(AbsolutePath(path), error);
+    throw PlatformError("Cannot write file \"" + AbsolutePath(path) + "\". " + reason);
 }
 
 }  // namespace
@@ -85,8 +161,8 @@ void WriteBmp(const Bitmap& bitmap, const std::string& path)
 {
     const std::uint32_t rowBytes = static_cast<std::uint32_t>(bitmap.RowBytes() + 3) & ~3u;
     const ByteWriter header = BmpHeaders(bitmap, rowBytes * static_cast<std::uint32_t>(bitmap.Height()));
-    FileHandle file = CreatePictureFile(path);
-    std::fwrite(header.Bytes().data(), 1, header.Size(), file.get());
+    PictureFile file(path);
+    std::fwrite(header.Bytes().data(), 1, header.Size(), file.Stream());
     std::vector<std::uint8_t> row(rowBytes, 0);
     for (std::int32_t y = bitmap.Height() - 1; y >= 0; --y) {
         const std::uint8_t* rgb = bitmap.Row(y);
@@ -95,26 +171,25 @@ void WriteBmp(const Bitmap& bitmap, const std::string& path)
             row[3 * x + 1] = rgb[3 * x + 1];
             row[3 * x + 2] = rgb[3 * x];
         }
-        std::fwrite(row.data(), 1, row.size(), file.get());
+        std::fwrite(row.data(), 1, row.size(), file.Stream());
     }
-    Finish(file);
+    file.Commit();
 }
 
 void WriteJpeg(const Bitmap& bitmap, const std::string& path, int quality)
 {
-    if (bitmap.Width() == 0 || bitmap.Height() == 0)
-        throw PlatformError("JPEG image has no pixels");
-    FileHandle file = CreatePictureFile(path);
+    CheckJpegSize(bitmap);
+    PictureFile file(path);
     jpeg_compress_struct info{};
     JpegErrorExit error{};
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = OnJpegError;
     if (setjmp(error.jump)) {
         jpeg_destroy_compress(&info);
-        throw EWriteError();
+        ThrowEncoderFailure(file, path, error.reason);
     }
     jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file.get());
+    jpeg_stdio_dest(&info, file.Stream());
     info.image_width = static_cast<JDIMENSION>(bitmap.Width());
     info.image_height = static_cast<JDIMENSION>(bitmap.Height());
     info.input_components = 3;
@@ -128,23 +203,24 @@ void WriteJpeg(const Bitmap& bitmap, const std::string& path, int quality)
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
-    Finish(file);
+    file.Commit();
 }
 
 void WritePng(const Bitmap& bitmap, const std::string& path)
 {
-    FileHandle file = CreatePictureFile(path);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, nullptr);
+    PictureFile file(path);
+    std::string reason;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &reason, OnPngError, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        throw EWriteError();
+        throw std::bad_alloc();
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        throw EWriteError();
+        ThrowEncoderFailure(file, path, reason);
     }
-    png_init_io(png, file.get());
+    png_init_io(png, file.Stream());
     png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.Width()), static_cast<png_uint_32>(bitmap.Height()), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -152,7 +228,7 @@ void WritePng(const Bitmap& bitmap, const std::string& path)
         png_write_row(png, bitmap.Row(y));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    Finish(file);
+    file.Commit();
 }
 
 void WritePicture(const Bitmap& bitmap, const std::string& path, PictureFormat format)

@@ -1,7 +1,10 @@
 #pragma once
 // Saving a bitmap as a picture file: 24-bit BMP, baseline JFIF JPEG and PNG.
-// Each raises EFCreateError when the file cannot be created and
-// EWriteError when writing fails.
+// The picture goes to a temporary file beside the target that is renamed
+// over it once complete, so a failure keeps any old file. Each raises
+// EFCreateError when the file cannot be created, EFWriteError when writing
+// fails, and PlatformError with the encoder's reason when the picture cannot
+// be encoded (a JPEG wider than 65,500 pixels ...).
 
 #include <string>
 #include <string_view>

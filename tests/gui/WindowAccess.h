@@ -49,6 +49,7 @@ struct TForm1::TestAccess {
     QToolButton* SpeedButton2() const { return form.SpeedButton2; }
     QToolButton* SpeedButton3() const { return form.SpeedButton3; }
     QScrollArea* ScrollBox1() const { return form.ScrollBox1; }
+    QScrollArea* Label3Scroll() const { return form.Label3Scroll; }
     PictureView* Image1() const { return form.Image1; }
     QLabel* StatusPanel(int index) const { return form.StatusPanels[index]; }
     QAction* HexView1() const { return form.HexView1; }

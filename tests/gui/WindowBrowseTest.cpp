@@ -17,7 +17,7 @@
 
 #include "BrowserStatus.h"
 #include "FolderTreeModel.h"
-#include "IniFile.h"
+#include "settings/IniFile.h"
 #include "WindowFixture.h"
 #include "support/TreeSnapshot.h"
 
@@ -208,7 +208,7 @@ TEST_F(BrowseTest, HeaderClicksSortAscendingAndTheDescendingToggleTurnsEverySort
     form->ListView1ColumnClick(0);
     EXPECT_EQ(RowName(0), "textures\\stone\\rock.TM");
     EXPECT_EQ(Ui().SortColumn(), 0);
-    EXPECT_EQ(app::IniFile::Load(SettingsPath()).Value("Browse", "SortDescending").value_or(""), "1");
+    EXPECT_EQ(IniFile::Load(SettingsPath()).Value("Browse", "SortDescending").value_or(""), "1");
 
     // The choice comes back in a new window; the header menu holds it too.
     form.reset();
@@ -237,9 +237,9 @@ TEST_F(BrowseTest, ColumnWidthsStartAsWrittenFitOnDoubleClickAndPersist)
     EXPECT_LT(header->sectionSize(0), 300);  // fitted to the short names
     header->resizeSection(2, 123);
     form->close();
-    EXPECT_EQ(app::IniFile::Load(SettingsPath()).Value("Browse", "ColumnWidths").value_or(""),
+    EXPECT_EQ(IniFile::Load(SettingsPath()).Value("Browse", "ColumnWidths").value_or(""),
               std::to_string(header->sectionSize(0)) + ",50,123,70");
-    const std::string before = app::IniFile::Load(SettingsPath()).Value("Browse", "ColumnWidths").value_or("");
+    const std::string before = IniFile::Load(SettingsPath()).Value("Browse", "ColumnWidths").value_or("");
     form = std::make_unique<app::TForm1>(dialogs);
     EXPECT_EQ(Ui().ListView1()->horizontalHeader()->sectionSize(2), 123);
     EXPECT_FALSE(before.empty());

@@ -8,7 +8,7 @@
 
 #include <QMenu>
 
-#include "IniFile.h"
+#include "settings/IniFile.h"
 #include "WindowFixture.h"
 
 namespace morvek::testing {
@@ -296,7 +296,7 @@ TEST_F(WindowTest, RecentArchivesAreRememberedNewestFirstAndMissingOnesGreyedOut
     items[2]->trigger();
     EXPECT_EQ(Ui().OpenDialog1FileName(), paths[8]);
     // The window's own keys are not touched by the list.
-    EXPECT_FALSE(app::IniFile::Load(SettingsPath()).Value("TForm1", "Recent1").has_value());
+    EXPECT_FALSE(IniFile::Load(SettingsPath()).Value("TForm1", "Recent1").has_value());
 }
 
 }  // namespace

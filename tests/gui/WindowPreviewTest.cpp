@@ -2,16 +2,17 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QToolButton>
 
 #include <filesystem>
 #include <regex>
 
-#include "IniFile.h"
+#include "settings/IniFile.h"
 #include "PictureSaving.h"
 #include "_MyFunc/NumberFormat.h"
-#include "StoredNumber.h"
+#include "settings/StoredNumber.h"
 #include "WindowFixture.h"
 #include "fixtures/CirBuilder.h"
 #include "fixtures/TmEncoder.h"
@@ -98,7 +99,7 @@ protected:
 
     std::string StoredBrightness() const
     {
-        return app::IniFile::Load(SettingsPath()).Value("TForm1", "Brightness1").value_or("<none>");
+        return IniFile::Load(SettingsPath()).Value("TForm1", "Brightness1").value_or("<none>");
     }
 
     std::string archive_;
@@ -213,6 +214,31 @@ TEST_F(PreviewTest, AMeshShowsItsSummaryAndTheClickPicksRowsByModifierKeys)
         form->Label3Click();
         EXPECT_EQ(events.events, std::vector<std::string>{"message: " + CirSummaryText(cir, click.level)});
     }
+}
+
+TEST_F(PreviewTest, ALongMeshTextComesAPageAtATimeAsTheViewScrollsDown)
+{
+    CirFixture many;
+    many.materials = {{"hull", "hull.tm", 2}};
+    many.bones = {{0x3F800000u, 0, 0, 0xFFFFFFFFu}};
+    many.meshes.assign(6000, {0, {{0, 1}}, 1});
+    const std::string bytes = BuildCir(many);
+    Open(WriteArchive({{"fleet.cir", bytes}}, "fleet.xarc"));
+    SelectRows({0});
+    TCirFile cir;
+    ReadCirFile(AsBytes(bytes), cir);
+    const std::string whole = CirDisplayText(cir);
+    std::string caption = Caption(Ui().Label3());
+    ASSERT_LT(caption.size(), whole.size());
+    EXPECT_EQ(whole.compare(0, caption.size(), caption), 0);
+
+    QScrollBar* bar = Ui().Label3Scroll()->verticalScrollBar();
+    for (int page = 0; page < 100 && caption.size() < whole.size(); ++page) {
+        bar->setValue(bar->maximum());
+        Settle();
+        caption = Caption(Ui().Label3());
+    }
+    EXPECT_EQ(caption, whole);
 }
 
 TEST_F(PreviewTest, AMeshWithAWrongSignatureShowsWhatWasRead)
@@ -356,7 +382,7 @@ TEST_F(PreviewTest, SettingsComeBackInANewWindow)
     Ui().CheckBox2()->click();
     PressButton(Ui().SpeedButton1(), 2);
     form->close();
-    const app::IniFile settings = app::IniFile::Load(SettingsPath());
+    const IniFile settings = IniFile::Load(SettingsPath());
     EXPECT_EQ(settings.Value("TForm1", "OpenDialog1.FileName").value_or(""), archive_);
     EXPECT_EQ(settings.Value("TForm1", "CheckBox1.Checked").value_or(""), "1");
     EXPECT_EQ(settings.Value("TForm1", "CheckBox2.Checked").value_or(""), "0");
@@ -372,7 +398,7 @@ TEST_F(PreviewTest, SettingsComeBackInANewWindow)
 
 TEST_F(PreviewTest, AStoredFactorIsTakenAtTheFirstShowAndKeptAsText)
 {
-    app::IniFile settings;
+    IniFile settings;
     settings.SetValue("TForm1", "Brightness1", "1,5");
     settings.SetValue("Other", "Keep", "this, too");
     ASSERT_TRUE(settings.Save(SettingsPath()));
@@ -381,7 +407,7 @@ TEST_F(PreviewTest, AStoredFactorIsTakenAtTheFirstShowAndKeptAsText)
     Settle();
     EXPECT_FLOAT_EQ(Ui().Brightness(), 1.5f);
     form->close();
-    const app::IniFile after = app::IniFile::Load(SettingsPath());
+    const IniFile after = IniFile::Load(SettingsPath());
     EXPECT_EQ(after.Value("TForm1", "Brightness1").value_or(""), "1,5");
     EXPECT_EQ(after.Value("other", "keep").value_or(""), "this, too");
 }
@@ -423,17 +449,17 @@ TEST(StoredNumber, TextToNumberRules)
         {"e5", std::nullopt},   {"1,5,0", std::nullopt},
     };
     for (const auto& [text, value] : cases) {
-        const std::optional<double> parsed = app::ParseStoredNumber(text);
+        const std::optional<double> parsed = ParseStoredNumber(text);
         ASSERT_EQ(parsed.has_value(), value.has_value()) << "'" << text << "'";
         if (value) {
             EXPECT_DOUBLE_EQ(*parsed, *value) << "'" << text << "'";
         }
     }
     SetDecimalSeparator('.');
-    EXPECT_EQ(app::FormatStoredNumber(BrighterStep(1)), "1.04999995231628");
-    EXPECT_EQ(app::FormatStoredNumber(1), "1");
+    EXPECT_EQ(FormatStoredNumber(BrighterStep(1)), "1.04999995231628");
+    EXPECT_EQ(FormatStoredNumber(1), "1");
     SetDecimalSeparator(',');
-    EXPECT_EQ(app::FormatStoredNumber(1.5), "1,5");
+    EXPECT_EQ(FormatStoredNumber(1.5), "1,5");
     SetDecimalSeparator('\0');
 }
 

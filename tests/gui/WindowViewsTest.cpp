@@ -10,7 +10,7 @@
 
 #include <fstream>
 
-#include "IniFile.h"
+#include "settings/IniFile.h"
 #include "WindowFixture.h"
 #include "fixtures/CirBuilder.h"
 #include "fixtures/TmEncoder.h"
@@ -222,7 +222,7 @@ TEST_F(ViewsTest, TheZoomAndTheBackgroundPersist)
 {
     Ui().Viewer().SetBackground(PictureBackground::Checkerboard);
     Ui().Viewer().SetZoom(PictureZoom::Scaled, 2.0);
-    const app::IniFile stored = app::IniFile::Load(SettingsPath());
+    const IniFile stored = IniFile::Load(SettingsPath());
     EXPECT_EQ(stored.Value("PictureViewer", "Background").value_or(""), "checkerboard");
     EXPECT_EQ(stored.Value("PictureViewer", "Zoom").value_or(""), "200");
     EXPECT_FALSE(stored.Value("TForm1", "PictureViewer.Zoom"));

@@ -71,47 +71,111 @@ std::string CirBoneGaps(const TCirFile& cir, std::int32_t field, std::int32_t mi
     return text;
 }
 
-std::string CirSummaryText(const TCirFile& cir, std::int32_t level)
+namespace {
+
+std::string SummaryHead(const TCirFile& cir)
 {
-    const auto& bones = cir.BlockA.Bones;
-    const auto boneCount = static_cast<std::int32_t>(bones.size());
+    const auto boneCount = static_cast<std::int32_t>(cir.BlockA.Bones.size());
     std::string text = "Bones Count: " + std::to_string(boneCount) + " [ " +
                        HexText(static_cast<std::uint32_t>(boneCount)) + " ]" + kLineEnd;
     AppendFieldLines(text, cir, 1, "Bone1");
     AppendFieldLines(text, cir, 2, "Bone2");
-    if (level == 3)
-        return text;
-    for (std::size_t i = 0; i < bones.size(); ++i) {
-        text += std::to_string(i);
-        text += ')';
-        for (std::uint32_t word : bones[i].Words) {
-            text += ' ';
-            text += BoneWordText(word, level);
+    return text;
+}
+
+void AppendBoneRow(const TCirFile& cir, std::int32_t level, std::size_t i, std::string& text)
+{
+    text += std::to_string(i);
+    text += ')';
+    for (std::uint32_t word : cir.BlockA.Bones[i].Words) {
+        text += ' ';
+        text += BoneWordText(word, level);
+    }
+    text += kLineEnd;
+}
+
+void AppendMaterialLine(const TCirFile& cir, std::size_t i, std::string& text)
+{
+    const TCirMaterial& material = cir.MatLib.Materials[i];
+    text += std::to_string(i) + " " + material.Name1 + " :: " + material.Name2 + " :: " +
+            std::to_string(material.Number) + kLineEnd;
+}
+
+void AppendMeshLine(const TCirFile& cir, std::size_t i, std::string& text)
+{
+    const TCirMesh& mesh = cir.Meshs.Items[i];
+    text += std::to_string(i) + ")   MaterInd:" + std::to_string(mesh.MaterInd) +
+            "  Vertix:" + std::to_string(mesh.Vertix.size()) + "  Triangles:" + std::to_string(mesh.Triangles.size()) +
+            kLineEnd;
+}
+
+}  // namespace
+
+CirTextSource::CirTextSource(const TCirFile& cir, std::optional<std::int32_t> boneLevel)
+{
+    const auto emptyLine = [](std::size_t, std::string& text) { text += kLineEnd; };
+    sections_.push_back({1, [head = SummaryHead(cir)](std::size_t, std::string& text) { text += head; }});
+    if (boneLevel) {
+        if (*boneLevel != 3)
+            sections_.push_back({cir.BlockA.Bones.size(), [&cir, level = *boneLevel](std::size_t i, std::string& text) {
+                                     AppendBoneRow(cir, level, i, text);
+                                 }});
+        return;
+    }
+    sections_.push_back({1, emptyLine});
+    sections_.push_back(
+        {cir.MatLib.Materials.size(), [&cir](std::size_t i, std::string& text) { AppendMaterialLine(cir, i, text); }});
+    sections_.push_back({1, emptyLine});
+    sections_.push_back(
+        {cir.Meshs.Items.size(), [&cir](std::size_t i, std::string& text) { AppendMeshLine(cir, i, text); }});
+}
+
+std::string CirTextSource::Next(std::size_t lines)
+{
+    std::string text;
+    for (; lines > 0 && !AtEnd(); --lines) {
+        while (!AtEnd() && index_ >= sections_[section_].count) {
+            ++section_;
+            index_ = 0;
         }
-        text += kLineEnd;
+        if (AtEnd())
+            break;
+        sections_[section_].append(index_++, text);
+    }
+    while (!AtEnd() && index_ >= sections_[section_].count) {
+        ++section_;
+        index_ = 0;
     }
     return text;
+}
+
+std::string CirTextSource::Rest()
+{
+    std::string text;
+    while (!AtEnd())
+        text += Next(4096);
+    return text;
+}
+
+std::string CirSummaryText(const TCirFile& cir, std::int32_t level)
+{
+    return CirTextSource(cir, level).Rest();
 }
 
 std::string CirMeshText(const TCirFile& cir)
 {
     std::string text;
-    const auto& materials = cir.MatLib.Materials;
-    for (std::size_t i = 0; i < materials.size(); ++i)
-        text += std::to_string(i) + " " + materials[i].Name1 + " :: " + materials[i].Name2 + " :: " +
-                std::to_string(materials[i].Number) + kLineEnd;
+    for (std::size_t i = 0; i < cir.MatLib.Materials.size(); ++i)
+        AppendMaterialLine(cir, i, text);
     text += kLineEnd;
-    const auto& meshes = cir.Meshs.Items;
-    for (std::size_t i = 0; i < meshes.size(); ++i)
-        text += std::to_string(i) + ")   MaterInd:" + std::to_string(meshes[i].MaterInd) +
-                "  Vertix:" + std::to_string(meshes[i].Vertix.size()) +
-                "  Triangles:" + std::to_string(meshes[i].Triangles.size()) + kLineEnd;
+    for (std::size_t i = 0; i < cir.Meshs.Items.size(); ++i)
+        AppendMeshLine(cir, i, text);
     return text;
 }
 
 std::string CirDisplayText(const TCirFile& cir)
 {
-    return CirSummaryText(cir, 3) + kLineEnd + CirMeshText(cir);
+    return CirTextSource(cir, std::nullopt).Rest();
 }
 
 }  // namespace morvek

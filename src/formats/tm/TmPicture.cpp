@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "MipLevels.h"
 #include "_MyFunc/NumberFormat.h"
@@ -102,12 +103,35 @@ void DrawLevel(Bitmap& bitmap, const std::vector<std::uint8_t>* stored, const Mi
 
 }  // namespace
 
+std::vector<TmChoice> TmNumberedImages(const TTMFile& tm)
+{
+    std::vector<TmChoice> images;
+    std::int32_t lastPalette = -1;
+    for (std::size_t i = 0; i < tm.Chunks.size(); ++i) {
+        const std::int32_t type = tm.Chunks[i].ChunkType;
+        if (type == kTmPaletteChunk)
+            lastPalette = static_cast<std::int32_t>(i);
+        else if (type == kTmImageChunk && lastPalette >= 0)
+            images.push_back({lastPalette, static_cast<std::int32_t>(i)});
+    }
+    return images;
+}
+
 std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, std::int32_t imageNumber, bool withMipmaps, TmChoice& choice)
 {
     choice = TmChoice{};
     if (tm.Chunks.size() < 2)
         return nullptr;
     choice = ChooseTmChunks(tm, imageNumber);
+    return TMToBitmap(tm, choice, withMipmaps);
+}
+
+std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, TmChoice& choice, bool withMipmaps)
+{
+    choice.Width = choice.Height = 0;
+    const auto records = static_cast<std::int64_t>(tm.Chunks.size());
+    if (choice.PaletteIndex < 0 || choice.PaletteIndex >= records || choice.ImageIndex < 0 || choice.ImageIndex >= records)
+        return nullptr;
     const TTMChunks& palette = tm.Chunks[static_cast<std::size_t>(choice.PaletteIndex)];
     const TTMChunks& image = tm.Chunks[static_cast<std::size_t>(choice.ImageIndex)];
     if (palette.ChunkType != kTmPaletteChunk || image.ChunkType != kTmImageChunk)
@@ -116,6 +140,8 @@ std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, std::int32_t imageNumber, 
     const TTMChunkSecond& body = image.Body;
     const std::int64_t levels = withMipmaps ? body.MipCount : std::min(body.MipCount, 1);
     const Layout layout = MeasureLevels(body.Width, body.Height, levels);
+    choice.Width = layout.width;
+    choice.Height = layout.height;
     std::unique_ptr<Bitmap> bitmap = Bitmap::Create(layout.width, layout.height);
     if (!bitmap)
         return nullptr;

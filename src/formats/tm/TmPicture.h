@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Tm.h"
 #include "imaging/Bitmap.h"
@@ -14,6 +15,10 @@ namespace morvek {
 struct TmChoice {
     std::int32_t PaletteIndex = -1;
     std::int32_t ImageIndex = -1;
+    // The size the picture has (or would have had) once the records are
+    // known to be a palette and an image; 0 before.
+    std::int64_t Width = 0;
+    std::int64_t Height = 0;
 };
 
 // The palette and image chunks that image `imageNumber` names. Image
@@ -21,6 +26,9 @@ struct TmChoice {
 // each with the palette chunk last met before it; a number that names none
 // falls back to records 0 and 1.
 TmChoice ChooseTmChunks(const TTMFile& tm, std::int32_t imageNumber);
+// The palette and image records of every numbered image, image 1 first; one
+// walk over the chunks, so that drawing every image stays linear.
+std::vector<TmChoice> TmNumberedImages(const TTMFile& tm);
 
 // Image numbers count the image chunks after the first palette chunk, from
 // 1; a number that names none falls back to records 0 and 1. Returns none
@@ -28,6 +36,9 @@ TmChoice ChooseTmChunks(const TTMFile& tm, std::int32_t imageNumber);
 // than two records, or when the picture would be too large. `choice` tells
 // which records were taken (-1 when none).
 std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, std::int32_t imageNumber, bool withMipmaps, TmChoice& choice);
+// The picture of records already chosen (an entry of TmNumberedImages);
+// fills in the choice's size.
+std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, TmChoice& choice, bool withMipmaps);
 
 std::string TMHeaderText(const TTMFile& tm);
 std::string TMInfoText(const TTMFile& tm);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -44,6 +45,45 @@ void ReportCutShortPayload()
     Beep();
 }
 
+RunHeader PeekRunHeader(ByteView head)
+{
+    if (head[0] < 0xC0)
+        return {static_cast<std::uint8_t>(head[0] >> 6), head[0] & 0x3F, false};
+    return {static_cast<std::uint8_t>((head[0] >> 4) & 3), (head[0] & 0x0F) * 256 + head[1], true};
+}
+
+std::size_t PayloadBytes(const RunHeader& header)
+{
+    const std::size_t count = static_cast<std::size_t>(header.Count);
+    return header.Kind == 0 ? count * kGroupBytes : header.Kind == 2 ? count * kTileBytes : 0;
+}
+
+struct RunTotals {
+    std::size_t runs = 0;
+    std::size_t tiles = 0;
+};
+
+// Walks the run headers the way ReadXMG does, without reports, so that the
+// run and tile arrays are sized once: growing them run by run would need
+// twice their size for a while.
+RunTotals CountRuns(ByteView data)
+{
+    RunTotals totals;
+    ByteCursor in(data);
+    while (in.Remaining() >= 2) {
+        const RunHeader header = PeekRunHeader(in.Rest().first(2));
+        in.Skip(header.TwoBytes ? 2 : 1);
+        ++totals.runs;
+        if (header.Kind == 0 || header.Kind == 2)
+            totals.tiles += static_cast<std::size_t>(header.Count);
+        const std::size_t payload = PayloadBytes(header);
+        if (payload > in.Remaining())
+            break;
+        in.Skip(payload);
+    }
+    return totals;
+}
+
 // Copies a run's payload of `count` records of `recordBytes` into `target`;
 // a payload the data cannot hold is reported, and what is there is copied.
 // Returns false when the run was cut short (reading then ends).
@@ -56,22 +96,23 @@ bool CopyPayload(ByteCursor& data, std::uint8_t* target, std::int32_t count, std
     return whole;
 }
 
-bool ReadLumaChromaRun(ByteCursor& data, TXMGTiles& run)
+// Groups the data does not hold are all zero.
+bool ReadLumaChromaRun(ByteCursor& data, std::int32_t count, XmgTile* tiles)
 {
-    const auto count = static_cast<std::size_t>(run.Count);
-    run.YCbCr.assign(count * kGroupBytes, 0);
-    const bool whole = count == 0 || CopyPayload(data, run.YCbCr.data(), run.Count, kGroupBytes);
-    run.Pixels.resize(count);
-    for (std::size_t i = 0; i < count; ++i)
-        run.Pixels[i] = ConvertYCbCrTile(run.YCbCr.data() + i * kGroupBytes);
+    const bool whole = FitsInRemaining(count, kGroupBytes, data.Remaining());
+    if (!whole)
+        ReportCutShortPayload();
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::uint8_t group[kGroupBytes] = {};
+        data.ReadSome(group, kGroupBytes);
+        tiles[i] = ConvertYCbCrTile(group);
+    }
     return whole;
 }
 
-bool ReadRgbRun(ByteCursor& data, TXMGTiles& run)
+bool ReadRgbRun(ByteCursor& data, std::int32_t count, XmgTile* tiles)
 {
-    const auto count = static_cast<std::size_t>(run.Count);
-    run.Pixels.assign(count, XmgTile{});
-    return count == 0 || CopyPayload(data, run.Pixels.data()->data(), run.Count, kTileBytes);
+    return count == 0 || CopyPayload(data, tiles->data(), count, kTileBytes);
 }
 
 }  // namespace
@@ -83,9 +124,8 @@ void ClearXMG(TXMGFile& xmg)
 
 RunHeader DecodeOptCode(std::uint8_t b0, std::uint8_t b1, std::int32_t runIndex)
 {
-    if (b0 < 0xC0)
-        return {static_cast<std::uint8_t>(b0 >> 6), b0 & 0x3F, false};
-    const RunHeader code{static_cast<std::uint8_t>((b0 >> 4) & 3), (b0 & 0x0F) * 256 + b1, true};
+    const std::uint8_t head[2] = {b0, b1};
+    const RunHeader code = PeekRunHeader(ByteView(head));
     if (code.Kind == 3) {
         Beep();
         ShowMessage("Wrong OptCode !  Tile: " + std::to_string(runIndex));
@@ -103,6 +143,10 @@ void ReadXMG(ByteView bytes, TXMGFile& xmg)
         Beep();
         return;
     }
+    const RunTotals totals = CountRuns(ByteView(xmg.Data));
+    std::size_t nextTile = xmg.Pixels.size();
+    xmg.Tiles.reserve(xmg.Tiles.size() + totals.runs);
+    xmg.Pixels.resize(nextTile + totals.tiles);
     ByteCursor data{ByteView(xmg.Data)};
     while (data.Remaining() >= 2) {
         const ByteView head = data.Rest().first(2);
@@ -110,12 +154,30 @@ void ReadXMG(ByteView bytes, TXMGFile& xmg)
         data.Skip(header.TwoBytes ? 2 : 1);
         TXMGTiles& run = xmg.Tiles.emplace_back();
         run.OptCode = header.Kind;
-        run.Count = header.Count;
-        const bool whole =
-            header.Kind == 0 ? ReadLumaChromaRun(data, run) : header.Kind == 2 ? ReadRgbRun(data, run) : true;
+        run.Count = static_cast<std::uint16_t>(header.Count);
+        XmgTile* tiles = xmg.Pixels.data() + nextTile;
+        if (HasStoredTiles(run)) {
+            std::fill_n(tiles, header.Count, XmgTile{});
+            nextTile += static_cast<std::size_t>(header.Count);
+        }
+        const bool whole = header.Kind == 0   ? ReadLumaChromaRun(data, header.Count, tiles)
+                           : header.Kind == 2 ? ReadRgbRun(data, header.Count, tiles)
+                                              : true;
         if (!whole)
             break;
     }
+}
+
+std::vector<std::span<const XmgTile>> XmgRunPixels(const TXMGFile& xmg)
+{
+    std::vector<std::span<const XmgTile>> runs;
+    std::size_t next = 0;
+    for (const TXMGTiles& run : xmg.Tiles) {
+        const std::size_t count = HasStoredTiles(run) ? run.Count : 0;
+        runs.emplace_back(xmg.Pixels.data() + next, count);
+        next += count;
+    }
+    return runs;
 }
 
 std::string XMGHeaderText(const TXMGFile& xmg)

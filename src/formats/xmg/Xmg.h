@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,15 @@ namespace morvek {
 // Four pixels as R, G, B: top-left, top-right, bottom-left, bottom-right.
 using XmgTile = std::array<std::uint8_t, 12>;
 
+// One run in two bytes: an entry of one-byte runs must not cost more than a
+// few bytes per byte. Its tiles (kinds 0 and 2) lie in the file's shared
+// `Pixels`, after those of the runs before it; a kind-0 run's luma/chroma
+// payload is its stretch of `Data`.
 struct TXMGTiles {
-    std::uint8_t OptCode = 0;
-    std::int32_t Count = 0;
-    std::vector<std::uint8_t> YCbCr;  // kind 0: the payload, Count * 6 bytes
-    PackedArray<XmgTile> Pixels;      // kinds 0 and 2: Count tiles
+    std::uint16_t OptCode : 2 = 0;
+    std::uint16_t Count : 14 = 0;  // 0-4095
 };
+static_assert(sizeof(TXMGTiles) == 2, "a run record stays two bytes");
 
 struct TXMGFile {
     std::int32_t Unknown1 = 0;
@@ -38,7 +42,19 @@ struct TXMGFile {
     std::int32_t Unknown4 = 0;
     std::vector<std::uint8_t> Data;  // everything after the header
     std::vector<TXMGTiles> Tiles;    // one per run
+    // Kinds 0 and 2: every run's Count tiles, run after run, as RGB. A run
+    // cut short still has all its tiles (built from zero bytes).
+    PackedArray<XmgTile> Pixels;
 };
+
+// Whether a run's tiles are stored in `Pixels`.
+constexpr bool HasStoredTiles(const TXMGTiles& run)
+{
+    return run.OptCode == 0 || run.OptCode == 2;
+}
+
+// The tiles of each run in file order (empty for kinds 1 and 3).
+std::vector<std::span<const XmgTile>> XmgRunPixels(const TXMGFile& xmg);
 
 // A decoded run header: the run's kind, its tile count and whether the
 // header took two bytes.

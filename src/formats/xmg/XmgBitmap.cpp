@@ -64,15 +64,14 @@ std::unique_ptr<Bitmap> XMGToBitmap(const TXMGFile& xmg)
         return nullptr;
     TileCursor cursor(*bitmap);
     const XmgTile fill = FillTile(xmg);
+    const XmgTile* nextTile = xmg.Pixels.data();
     for (const TXMGTiles& run : xmg.Tiles) {
         // Tiles past the picture are dropped, but the walk goes on so that
         // every invalid run is still reported.
-        if (run.OptCode == 0 || run.OptCode == 2) {
-            for (const XmgTile& tile : run.Pixels) {
-                if (cursor.PastTheEnd())
-                    break;
-                cursor.Paint(tile);
-            }
+        if (HasStoredTiles(run)) {
+            for (std::int32_t i = 0; i < run.Count && !cursor.PastTheEnd(); ++i)
+                cursor.Paint(nextTile[i]);
+            nextTile += run.Count;
         } else if (run.OptCode == 1) {
             for (std::int32_t i = 0; i < run.Count && !cursor.PastTheEnd(); ++i)
                 cursor.Paint(fill);

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace morvek::app {
+namespace morvek {
 
 // Rules: trailing spaces are ignored and an empty text fails; a sign only as
 // the very first character; digits with at most one decimal separator,
@@ -17,4 +17,4 @@ std::optional<double> ParseStoredNumber(const std::string& text);
 
 std::string FormatStoredNumber(double value);
 
-}  // namespace morvek::app
+}  // namespace morvek

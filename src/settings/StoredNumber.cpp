@@ -4,7 +4,7 @@
 
 #include "_MyFunc/NumberFormat.h"
 
-namespace morvek::app {
+namespace morvek {
 
 namespace {
 
@@ -91,4 +91,4 @@ std::string FormatStoredNumber(double value)
     return text;
 }
 
-}  // namespace morvek::app
+}  // namespace morvek

@@ -2,13 +2,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <utility>
 
+#include "_MyFunc/SafeFiles.h"
 #include "_MyFunc/TextCompare.h"
 
-namespace morvek::app {
+namespace morvek {
 
 namespace {
 
@@ -25,10 +29,28 @@ std::string Trimmed(const std::string& text)
 
 IniFile IniFile::Load(const std::string& path)
 {
-    IniFile file;
     std::ifstream in(path, std::ios::binary);
-    std::string raw;
-    while (std::getline(in, raw)) {
+    std::string text(kLargestFile + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kLargestFile) {
+        std::fprintf(stderr, "morvek-extractor: the settings file %s is larger than %ju bytes; it is ignored and left as it is\n",
+                     path.c_str(), kLargestFile);
+        IniFile ignored;
+        ignored.savable_ = false;
+        return ignored;
+    }
+    return Parse(text);
+}
+
+IniFile IniFile::Parse(std::string_view text)
+{
+    IniFile file;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string raw(text.substr(start, end - start));
+        start = end + 1;
         if (!raw.empty() && raw.back() == '\r')
             raw.pop_back();
         const std::string line = Trimmed(raw);
@@ -84,7 +106,7 @@ void IniFile::SetValue(const std::string& section, const std::string& key, const
     found->lines.push_back({{}, key, value, true});
 }
 
-bool IniFile::Save(const std::string& path) const
+std::string IniFile::Text() const
 {
     std::string text;
     const auto append = [&text](const std::vector<Line>& lines) {
@@ -96,18 +118,50 @@ bool IniFile::Save(const std::string& path) const
         text += "[" + section.name + "]\n";
         append(section.lines);
     }
-    const std::string temporary = path + ".tmp" + std::to_string(getpid());
-    std::FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (!out)
-        return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    const bool flushed = std::fflush(out) == 0 && fsync(fileno(out)) == 0;
-    const bool closed = std::fclose(out) == 0;
-    if (!(written && flushed && closed) || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return text;
 }
 
-}  // namespace morvek::app
+namespace {
+
+// Where `path` leads once every symbolic link on its last component is
+// followed (a link may lead to a file that does not exist yet).
+std::filesystem::path LinkTarget(std::filesystem::path path)
+{
+    constexpr int kMostLinks = 40;
+    std::error_code error;
+    for (int hop = 0; hop < kMostLinks && std::filesystem::is_symlink(path, error); ++hop) {
+        const std::filesystem::path next = std::filesystem::read_symlink(path, error);
+        if (error)
+            break;
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return path;
+}
+
+}  // namespace
+
+bool IniFile::Save(const std::string& path) const
+{
+    if (!savable_)
+        return false;
+    const std::filesystem::path target = LinkTarget(path);
+    const std::string folderName = target.parent_path().empty() ? "." : target.parent_path().string();
+    const FileHandle folder = OpenFolder(folderName);
+    if (!folder.IsOpen() || !target.has_filename())
+        return false;
+    AtomicFile file(folder.Fd(), target.filename().string());
+    if (file.Open() != 0)
+        return false;
+    const std::string text = Text();
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(file.Fd(), text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return ::fsync(file.Fd()) == 0 && file.Commit() == 0;
+}
+
+}  // namespace morvek
