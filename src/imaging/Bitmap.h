@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "_MyFunc/LargeBlocks.h"
+
 namespace morvek {
 
 class Bitmap {
@@ -39,7 +41,7 @@ private:
     Bitmap() = default;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
-    std::vector<std::uint8_t> pixels_;
+    std::vector<std::uint8_t, LargeBlockAllocator<std::uint8_t>> pixels_;
 };
 
 }  // namespace morvek

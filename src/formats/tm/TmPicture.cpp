@@ -1,11 +1,10 @@
 #include "TmPicture.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <vector>
 
 #include "MipLevels.h"
+#include "PaletteRows.h"
 #include "_MyFunc/NumberFormat.h"
 #include "_MyFunc/UserEvents.h"
 
@@ -53,35 +52,31 @@ Layout MeasureLevels(std::int64_t w, std::int64_t h, std::int64_t levels)
     return layout;
 }
 
-// The colour of every possible index byte; indices past the palette have
-// none (they beep and leave the pixel white).
-struct IndexColours {
-    std::array<std::array<std::uint8_t, 3>, 256> rgb{};
-    std::array<bool, 256> known{};
-
-    explicit IndexColours(const std::vector<TmColor>& palette)
-    {
-        for (std::size_t v = 0; v < std::min<std::size_t>(palette.size(), 256); ++v) {
-            rgb[v] = {palette[v].Red, palette[v].Green, palette[v].Blue};
-            known[v] = true;
-        }
-    }
-};
-
-void DrawRow(std::uint8_t* row, const std::uint8_t* indices, std::int64_t count, const IndexColours& colours)
+// Indices past the palette have no colour: they beep and leave the pixel
+// white.
+void DrawRow(std::uint8_t* row, const std::uint8_t* indices, std::int64_t count, const PaletteChannels& colours)
 {
-    for (std::int64_t x = 0; x < count; ++x) {
+    const auto total = static_cast<std::size_t>(count);
+    std::size_t x = 0;
+    while (x < total) {
+        x += ExpandKnownIndices(indices + x, total - x, colours, row + 3 * x);
+        if (x == total)
+            break;
         const std::uint8_t v = indices[x];
-        if (colours.known[v])
-            std::memcpy(row + 3 * x, colours.rgb[v].data(), 3);
-        else
+        if (v < colours.known) {
+            row[3 * x] = colours.red[v];
+            row[3 * x + 1] = colours.green[v];
+            row[3 * x + 2] = colours.blue[v];
+        } else {
             Beep();
+        }
+        ++x;
     }
 }
 
 // Level bytes the data did not cover count as index 0.
 void DrawLevel(Bitmap& bitmap, const std::vector<std::uint8_t>* stored, const MipLevel& level,
-               const IndexColours& colours)
+               const PaletteChannels& colours)
 {
     const std::int64_t w = level.width;
     const std::int64_t h = level.height;
@@ -145,7 +140,7 @@ std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, TmChoice& choice, bool wit
     std::unique_ptr<Bitmap> bitmap = Bitmap::Create(layout.width, layout.height);
     if (!bitmap)
         return nullptr;
-    const IndexColours colours(palette.Body.Palette);
+    const PaletteChannels colours(palette.Body.Palette);
     WalkMipLevels(body.Width, body.Height, std::min<std::int64_t>(levels, kMipLevelsWithPixels),
                   [&](const MipLevel& level) {
                       const auto k = static_cast<std::size_t>(level.index);

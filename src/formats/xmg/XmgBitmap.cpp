@@ -1,5 +1,6 @@
 #include "XmgBitmap.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "_MyFunc/MyF.h"
@@ -26,13 +27,38 @@ public:
             for (int k = 0; k < 4; ++k)
                 bitmap_.SetPixel(x_ + (k & 1), y_ + (k >> 1), ColorRGB(tile[3 * k], tile[3 * k + 1], tile[3 * k + 2]));
         }
-        Advance();
+        Advance(1);
+    }
+
+    // Paints stored tiles in order; those past the picture are dropped.
+    void PaintAll(const XmgTile* tiles, std::int32_t count)
+    {
+        while (count > 0 && !PastTheEnd()) {
+            const std::int32_t whole = std::min(count, WholeTilesLeftInBand());
+            if (whole == 0) {
+                Paint(*tiles++);
+                --count;
+                continue;
+            }
+            CopyTilesToRowPair(tiles, static_cast<std::size_t>(whole), bitmap_.Row(y_) + 3 * x_,
+                               bitmap_.Row(y_ + 1) + 3 * x_);
+            tiles += whole;
+            count -= whole;
+            Advance(whole);
+        }
     }
 
 private:
-    void Advance()
+    // Tiles from here on that lie inside the picture with all four pixels.
+    std::int32_t WholeTilesLeftInBand() const
     {
-        x_ += 2;
+        return y_ + 1 < bitmap_.Height() ? (bitmap_.Width() - x_) / 2 : 0;
+    }
+
+    // Never past the end of the band.
+    void Advance(std::int32_t tiles)
+    {
+        x_ += 2 * tiles;
         if (x_ >= bitmap_.Width()) {
             x_ = 0;
             y_ += 2;
@@ -69,8 +95,7 @@ std::unique_ptr<Bitmap> XMGToBitmap(const TXMGFile& xmg)
         // Tiles past the picture are dropped, but the walk goes on so that
         // every invalid run is still reported.
         if (HasStoredTiles(run)) {
-            for (std::int32_t i = 0; i < run.Count && !cursor.PastTheEnd(); ++i)
-                cursor.Paint(nextTile[i]);
+            cursor.PaintAll(nextTile, run.Count);
             nextTile += run.Count;
         } else if (run.OptCode == 1) {
             for (std::int32_t i = 0; i < run.Count && !cursor.PastTheEnd(); ++i)
