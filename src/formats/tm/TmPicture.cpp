@@ -68,6 +68,7 @@ void DrawRow(std::uint8_t* row, const std::uint8_t* indices, std::int64_t count,
             row[3 * x + 1] = colours.green[v];
             row[3 * x + 2] = colours.blue[v];
         } else {
+            std::fill_n(row + 3 * x, 3, 0xFF);
             Beep();
         }
         ++x;
@@ -93,7 +94,14 @@ void DrawLevel(Bitmap& bitmap, const std::vector<std::uint8_t>* stored, const Mi
             DrawRow(row, stored->data() + begin, static_cast<std::int64_t>(covered), colours);
         if (static_cast<std::int64_t>(covered) < w)
             DrawRow(row + 3 * covered, zeros.data(), w - static_cast<std::int64_t>(covered), colours);
+        std::fill(row + 3 * w, row + bitmap.RowBytes(), 0xFF);
     }
+}
+
+void WhitenRows(Bitmap& bitmap, std::int64_t from, std::int64_t to)
+{
+    if (from < to)
+        std::fill(bitmap.Row(static_cast<std::int32_t>(from)), bitmap.Row(static_cast<std::int32_t>(to)), 0xFF);
 }
 
 }  // namespace
@@ -137,16 +145,23 @@ std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, TmChoice& choice, bool wit
     const Layout layout = MeasureLevels(body.Width, body.Height, levels);
     choice.Width = layout.width;
     choice.Height = layout.height;
-    std::unique_ptr<Bitmap> bitmap = Bitmap::Create(layout.width, layout.height);
+    // Every byte is written once: the levels, white beside and between them.
+    std::unique_ptr<Bitmap> bitmap = Bitmap::CreateUnpainted(layout.width, layout.height);
     if (!bitmap)
         return nullptr;
     const PaletteChannels colours(palette.Body.Palette);
+    std::int64_t paintedRows = 0;
     WalkMipLevels(body.Width, body.Height, std::min<std::int64_t>(levels, kMipLevelsWithPixels),
                   [&](const MipLevel& level) {
+                      if (level.width <= 0 || level.height <= 0)
+                          return true;
+                      WhitenRows(*bitmap, paintedRows, level.top);
                       const auto k = static_cast<std::size_t>(level.index);
                       DrawLevel(*bitmap, k < body.Mips.size() ? &body.Mips[k] : nullptr, level, colours);
+                      paintedRows = level.top + level.height;
                       return true;
                   });
+    WhitenRows(*bitmap, paintedRows, bitmap->Height());
     return bitmap;
 }
 

@@ -48,6 +48,19 @@ public:
         }
     }
 
+    // White from the next tile's place on: all the tiles painted so far
+    // cover the picture up to it.
+    void WhitenTheRest()
+    {
+        if (PastTheEnd())
+            return;
+        const std::size_t rowBytes = bitmap_.RowBytes();
+        const std::size_t from = 3 * static_cast<std::size_t>(x_);
+        std::fill(bitmap_.Row(y_) + from, bitmap_.Row(y_) + rowBytes, 0xFF);
+        if (y_ + 1 < bitmap_.Height())
+            std::fill(bitmap_.Row(y_ + 1) + from, bitmap_.Bytes() + bitmap_.ByteCount(), 0xFF);
+    }
+
 private:
     // Tiles from here on that lie inside the picture with all four pixels.
     std::int32_t WholeTilesLeftInBand() const
@@ -85,7 +98,7 @@ XmgTile FillTile(const TXMGFile& xmg)
 
 std::unique_ptr<Bitmap> XMGToBitmap(const TXMGFile& xmg)
 {
-    std::unique_ptr<Bitmap> bitmap = Bitmap::Create(xmg.Width, xmg.Height);
+    std::unique_ptr<Bitmap> bitmap = Bitmap::CreateUnpainted(xmg.Width, xmg.Height);
     if (!bitmap)
         return nullptr;
     TileCursor cursor(*bitmap);
@@ -104,6 +117,7 @@ std::unique_ptr<Bitmap> XMGToBitmap(const TXMGFile& xmg)
             ShowMessage("Error. Unknown OptCode (3) !");
         }
     }
+    cursor.WhitenTheRest();
     return bitmap;
 }
 
