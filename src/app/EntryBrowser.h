@@ -95,6 +95,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Widgets, menus and wiring (EntryBrowserWidgets.cpp).
+    void SetUpList();
     void BuildArea(QWidget& window);
     void BuildRowMenu();
     void BuildHeaderMenu();
@@ -102,6 +104,7 @@ private:
     void RestoreSettings();
 
     void ApplyFilter();
+    void DirectOnlyToggled(bool on);
     void ChooseFolder(std::int32_t folder);
     void SortDescendingToggled(bool on);
     void AfterRearrange();
