@@ -1,6 +1,7 @@
 #include "XmgBitmap.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "_MyFunc/MyF.h"
@@ -83,6 +84,8 @@ private:
     std::int32_t y_ = 0;
 };
 
+constexpr std::int32_t kFillStretch = 256;
+
 XmgTile FillTile(const TXMGFile& xmg)
 {
     XmgTile tile;
@@ -102,7 +105,8 @@ std::unique_ptr<Bitmap> XMGToBitmap(const TXMGFile& xmg)
     if (!bitmap)
         return nullptr;
     TileCursor cursor(*bitmap);
-    const XmgTile fill = FillTile(xmg);
+    std::array<XmgTile, kFillStretch> fills;
+    fills.fill(FillTile(xmg));
     const XmgTile* nextTile = xmg.Pixels.data();
     for (const TXMGTiles& run : xmg.Tiles) {
         // Tiles past the picture are dropped, but the walk goes on so that
@@ -111,8 +115,12 @@ std::unique_ptr<Bitmap> XMGToBitmap(const TXMGFile& xmg)
             cursor.PaintAll(nextTile, run.Count);
             nextTile += run.Count;
         } else if (run.OptCode == 1) {
-            for (std::int32_t i = 0; i < run.Count && !cursor.PastTheEnd(); ++i)
-                cursor.Paint(fill);
+            // Painted like stored tiles, a stretch of fill tiles at a time.
+            for (std::int32_t left = run.Count; left > 0 && !cursor.PastTheEnd();) {
+                const std::int32_t stretch = std::min<std::int32_t>(left, kFillStretch);
+                cursor.PaintAll(fills.data(), stretch);
+                left -= stretch;
+            }
         } else {
             ShowMessage("Error. Unknown OptCode (3) !");
         }
