@@ -305,6 +305,7 @@ void TForm1::ConnectEvents()
                            .savePicture = [this] { Button1Click(); },
                            .canSavePicture = [this] { return Savepicture1->isEnabled(); },
                            .resetBrightness = [this] { SpeedButton1Click(SpeedButton3); },
+                           .sortBy = [this](int column) { ListView1ColumnClick(column); },
                            .guard = [this](const std::function<void()>& command) { Guard(command); }});
 }
 
