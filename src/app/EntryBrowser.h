@@ -45,6 +45,7 @@ struct BrowserCommands {
     std::function<void()> savePicture;         // "Save picture ..."
     std::function<bool()> canSavePicture;
     std::function<void()> resetBrightness;     // the "esc" button
+    std::function<void(int column)> sortBy;    // a click on a column's header
     std::function<void(const std::function<void()>&)> guard;
 };
 

@@ -109,6 +109,7 @@ private:
     QWidget* BuildEntryList(QWidget* parent);
     QWidget* BuildPictureRow(QWidget* parent);
     QWidget* BuildPreviewArea(QWidget* parent);
+    void SetTabOrder();
     void BuildStatusBar();
     void ConnectEvents();
     void QueueSelectionChange();
