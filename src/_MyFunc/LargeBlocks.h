@@ -3,7 +3,8 @@
 // block is faulted in by the kernel one 4 KiB page at a time on first
 // touch, which on virtual machines costs many times filling the block; a
 // block of several MiB is therefore aligned to 2 MiB and advised to use
-// huge pages. Smaller blocks come from the ordinary heap.
+// huge pages, and a few freed lately are kept for reuse. Smaller blocks
+// come from the ordinary heap.
 
 #include <cstddef>
 #include <limits>
