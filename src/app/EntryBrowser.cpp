@@ -44,26 +44,6 @@ constexpr const char* kFolderPaneWidth = "FolderPaneWidth";
 constexpr const char* kFolderPaneShown = "FolderPaneShown";
 constexpr const char* kDirectEntriesOnly = "DirectEntriesOnly";
 
-// Rows are selected and focused whole: no focus box around one cell.
-class WholeRowDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->state &= ~QStyle::State_HasFocus;
-    }
-};
-
-QAction* AddAction(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {})
-{
-    QAction* action = menu->addAction(caption);
-    action->setShortcut(shortcut);
-    return action;
-}
-
 std::string ParentFolder(const std::string& path)
 {
     const std::filesystem::path parent = std::filesystem::absolute(std::filesystem::path(path)).parent_path();
@@ -72,22 +52,12 @@ std::string ParentFolder(const std::string& path)
 
 }  // namespace
 
-BrowserMenus EntryBrowser::AddMenus(QMenuBar& bar)
-{
-    return {bar.addMenu(QStringLiteral("&View")), bar.addMenu(QStringLiteral("&Help"))};
-}
-
 EntryBrowser::EntryBrowser(QTableView& list, CatalogueModel& model, const TXArc& archive, WindowSettings& settings,
                            std::function<std::string()> archivePath, QWidget& window)
     : QObject(&window), list_(list), model_(model), archive_(archive), settings_(settings),
       archivePath_(std::move(archivePath)), window_(window), dragOut_(archive, archivePath_)
 {
-    list_.setItemDelegate(new WholeRowDelegate(&list_));
-    list_.setDragEnabled(true);
-    list_.setDragDropMode(QAbstractItemView::DragOnly);
-    list_.setDefaultDropAction(Qt::CopyAction);
-    list_.setContextMenuPolicy(Qt::CustomContextMenu);
-    list_.horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    SetUpList();
     model_.SetDragData([this](std::vector<std::int32_t> entries) {
         return CanTakeOut(entries) ? dragOut_.DataFor(std::move(entries)) : nullptr;
     });
@@ -99,137 +69,6 @@ EntryBrowser::EntryBrowser(QTableView& list, CatalogueModel& model, const TXArc&
 }
 
 EntryBrowser::~EntryBrowser() = default;
-
-void EntryBrowser::BuildArea(QWidget& window)
-{
-    area_ = new QWidget(&window);
-    auto* layout = new QVBoxLayout(area_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    filterBox_ = new QLineEdit(area_);
-    filterBox_->setObjectName(QStringLiteral("FilterBox"));
-    filterBox_->setPlaceholderText(QStringLiteral("Filter names (Ctrl+F): part of a name, * and ? as wildcards"));
-    filterBox_->setClearButtonEnabled(true);
-    layout->addWidget(filterBox_);
-
-    panes_ = new QSplitter(Qt::Horizontal, area_);
-    panes_->setObjectName(QStringLiteral("BrowsePanes"));
-    panes_->setChildrenCollapsible(false);
-    folderSide_ = new QWidget(panes_);
-    auto* sideLayout = new QVBoxLayout(folderSide_);
-    sideLayout->setContentsMargins(0, 0, 0, 0);
-    sideLayout->setSpacing(2);
-    folderPane_ = new QTreeView(folderSide_);
-    folderPane_->setObjectName(QStringLiteral("FolderPane"));
-    folderModel_ = new FolderTreeModel(folderPane_);
-    folderPane_->setModel(folderModel_);
-    folderPane_->setUniformRowHeights(true);
-    folderPane_->setSelectionMode(QAbstractItemView::SingleSelection);
-    folderPane_->header()->setStretchLastSection(false);
-    folderPane_->header()->setSectionResizeMode(FolderTreeModel::Folder, QHeaderView::Stretch);
-    folderPane_->header()->setSectionResizeMode(FolderTreeModel::Entries, QHeaderView::ResizeToContents);
-    folderPane_->header()->setSectionResizeMode(FolderTreeModel::Bytes, QHeaderView::ResizeToContents);
-    directOnly_ = new QCheckBox(QStringLiteral("Direct entries only"), folderSide_);
-    directOnly_->setObjectName(QStringLiteral("DirectEntriesOnly"));
-    directOnly_->setToolTip(QStringLiteral("Show only the entries right in the chosen folder, none of its subfolders"));
-    sideLayout->addWidget(folderPane_, 1);
-    sideLayout->addWidget(directOnly_);
-    panes_->addWidget(folderSide_);
-    panes_->addWidget(&list_);
-    panes_->setStretchFactor(1, 1);
-    panes_->setSizes({240, 384});
-    layout->addWidget(panes_, 1);
-    RestoreSettings();
-}
-
-void EntryBrowser::FillMenus(const BrowserMenus& menus)
-{
-    filterAction_ = AddAction(menus.view, QStringLiteral("&Filter names"), QKeySequence(Qt::CTRL | Qt::Key_F));
-    showFolders_ = AddAction(menus.view, QStringLiteral("F&older pane"));
-    showFolders_->setCheckable(true);
-    showFolders_->setChecked(folderSide_->isVisibleTo(area_));
-    menus.view->addAction(sortDescending_);
-    connect(filterAction_, &QAction::triggered, this, [this] {
-        filterBox_->setFocus(Qt::ShortcutFocusReason);
-        filterBox_->selectAll();
-    });
-    connect(showFolders_, &QAction::toggled, folderSide_, &QWidget::setVisible);
-
-    connect(AddAction(menus.help, QStringLiteral("&Keyboard shortcuts")), &QAction::triggered, this,
-            [this] { Run([this] { ShowShortcuts(); }); });
-    connect(AddAction(menus.help, QStringLiteral("&About Morvek extractor")), &QAction::triggered, this,
-            [this] { Run([this] { ShowAbout(); }); });
-}
-
-void EntryBrowser::AddStatusSegment(QStatusBar& bar)
-{
-    status_ = std::make_unique<BrowserStatus>(bar);
-    ShowStatus();
-}
-
-void EntryBrowser::BuildRowMenu()
-{
-    rowMenu_ = new QMenu(&list_);
-    rowMenu_->setObjectName(QStringLiteral("RowMenu"));
-    rowExtractSelected_ = AddAction(rowMenu_, QStringLiteral("Extract selected ..."));
-    rowExtractWithFolders_ = AddAction(rowMenu_, QStringLiteral("Extract with folders ..."), QKeySequence(Qt::CTRL | Qt::Key_E));
-    rowExtractHere_ = AddAction(rowMenu_, QStringLiteral("Extract &here"));
-    rowMenu_->addSeparator();
-    rowSavePicture_ = AddAction(rowMenu_, QStringLiteral("Save picture ..."), QKeySequence(Qt::CTRL | Qt::Key_S));
-    rowMenu_->addSeparator();
-    rowCopyName_ = AddAction(rowMenu_, QStringLiteral("&Copy name"));
-    rowCopyNames_ = AddAction(rowMenu_, QStringLiteral("Copy &names"));
-    rowMenu_->addSeparator();
-    rowOpenFolder_ = AddAction(rowMenu_, QStringLiteral("&Open containing folder"));
-    // The menu's short cuts belong to the File menu; here they are shown only.
-    for (QAction* action : rowMenu_->actions())
-        action->setShortcutContext(Qt::WidgetShortcut);
-
-    connect(rowExtractSelected_, &QAction::triggered, this, [this] { Run(commands_.extractSelected); });
-    connect(rowExtractWithFolders_, &QAction::triggered, this, [this] { Run(commands_.extractWithFolders); });
-    connect(rowExtractHere_, &QAction::triggered, this, [this] { Run([this] { ExtractHere(); }); });
-    connect(rowSavePicture_, &QAction::triggered, this, [this] { Run(commands_.savePicture); });
-    connect(rowCopyName_, &QAction::triggered, this, [this] { CopyNames(false); });
-    connect(rowCopyNames_, &QAction::triggered, this, [this] { CopyNames(true); });
-    connect(rowOpenFolder_, &QAction::triggered, this, [this] { OpenContainingFolder(); });
-    BuildHeaderMenu();
-}
-
-void EntryBrowser::BuildHeaderMenu()
-{
-    sortDescending_ = new QAction(QStringLiteral("Sort &descending"), this);
-    sortDescending_->setCheckable(true);
-    sortDescending_->setChecked(model_.Descending());
-    headerMenu_ = new QMenu(&list_);
-    headerMenu_->addAction(sortDescending_);
-    QAction* fit = AddAction(headerMenu_, QStringLiteral("&Fit columns to their contents"));
-    connect(fit, &QAction::triggered, this, [this] { list_.resizeColumnsToContents(); });
-    connect(sortDescending_, &QAction::toggled, this, [this](bool on) { Run([&] { SortDescendingToggled(on); }); });
-}
-
-void EntryBrowser::ConnectEvents(QWidget& window)
-{
-    connect(filterBox_, &QLineEdit::textChanged, this, [this] { Run([this] { ApplyFilter(); }); });
-    connect(folderPane_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) { Run([&] { ChooseFolder(folderModel_->FolderOfIndex(current)); }); });
-    connect(directOnly_, &QCheckBox::toggled, this, [this](bool on) {
-        filter_.directOnly = on;
-        settings_.SaveOwnValue(kSection, kDirectEntriesOnly, on ? "1" : "0");
-        Run([this] { ApplyFilter(); });
-    });
-    connect(&list_, &QAbstractItemView::doubleClicked, this, [this] { Run(commands_.preview); });
-    connect(&list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ShowRowMenu(at); });
-    connect(list_.horizontalHeader(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { headerMenu_->popup(list_.horizontalHeader()->mapToGlobal(at)); });
-    connect(list_.selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { QueueStatus(); });
-    connect(&model_, &QAbstractItemModel::layoutChanged, this, [this] { AfterRearrange(); });
-    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { QueueStatus(); });
-    // Esc resets the brightness as the "esc" button does, also while that
-    // button is hidden; in the filter box it empties the filter.
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { Escape(); });
-}
 
 void EntryBrowser::RestoreSettings()
 {
@@ -295,7 +134,6 @@ void EntryBrowser::ShowFolder(std::int32_t folder)
         folderPane_->setCurrentIndex(folderModel_->IndexOfFolder(folder));
     }
     folderPane_->expand(folderModel_->RootIndex());
-    folderPane_->scrollTo(folderModel_->IndexOfFolder(folder));
     ApplyFilter();
 }
 
@@ -307,6 +145,13 @@ std::string EntryBrowser::CurrentFolderPath() const
 void EntryBrowser::ArchiveGoes()
 {
     folderModel_->Fill(nullptr);
+}
+
+void EntryBrowser::DirectOnlyToggled(bool on)
+{
+    filter_.directOnly = on;
+    settings_.SaveOwnValue(kSection, kDirectEntriesOnly, on ? "1" : "0");
+    Run([this] { ApplyFilter(); });
 }
 
 void EntryBrowser::ChooseFolder(std::int32_t folder)

@@ -103,6 +103,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Widgets, menus and wiring (EntryBrowserWidgets.cpp).
+    void SetUpList();
     void BuildArea(QWidget& window);
     void BuildRowMenu();
     void BuildHeaderMenu();
@@ -112,6 +114,7 @@ private:
     void ApplyFilter();
     void ShowFolder(std::int32_t folder);
     bool CanTakeOut(const std::vector<std::int32_t>& entries) const;
+    void DirectOnlyToggled(bool on);
     void ChooseFolder(std::int32_t folder);
     void SortDescendingToggled(bool on);
     void AfterRearrange();

@@ -137,6 +137,10 @@ private:
     // The text or hex view, the Info tab and the picture facts for the entry
     // just previewed, which took `milliseconds`.
     void ShowEntryViews(std::int32_t entry, EntryKind kind, double milliseconds);
+    // Enter or a double-click on a row: the row's preview, brought to the
+    // front; an entry shown as text or hex takes the keyboard, so that it
+    // can be read on at once.
+    void OpenRowView();
 
     void ExtractSelection(bool withFolders);
 

@@ -13,6 +13,7 @@
 
 #include "BytesPreview.h"
 #include "InfoTab.h"
+#include "ListSelection.h"
 #include "PictureView.h"
 #include "PictureViewer.h"
 #include "PreviewFacts.h"
@@ -89,6 +90,16 @@ void TForm1::ShowEntryViews(std::int32_t entry, EntryKind kind, double milliseco
         Facts->ShowFacts(previews_.LastFacts(), milliseconds);
     else
         Facts->Clear();
+}
+
+void TForm1::OpenRowView()
+{
+    ListView1Change();
+    if (!selection_->RowInList(selection_->CurrentRow()))
+        return;
+    PreviewTabs->setCurrentIndex(0);
+    if (BytesView->isVisible())
+        BytesView->currentWidget()->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace morvek::app

@@ -270,7 +270,7 @@ void TForm1::ConnectEvents()
     });
     for (QToolButton* button : {SpeedButton1, SpeedButton2, SpeedButton3})
         connect(button, &QToolButton::clicked, this, [this, button] { Guard([&] { SpeedButton1Click(button); }); });
-    browser_->SetCommands({.preview = [this] { ListView1Change(); },
+    browser_->SetCommands({.preview = [this] { OpenRowView(); },
                            .extractSelected = [this] { BitBtn1Click(); },
                            .extractWithFolders = [this] { ExtractWithFolders1Click(); },
                            .savePicture = [this] { Button1Click(); },
@@ -357,7 +357,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     if (watched == ListView1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            Guard([&] { ListView1Change(); });
+            Guard([&] { OpenRowView(); });
             return true;
         }
         if (key == Qt::Key_Delete)

@@ -56,6 +56,7 @@ struct TForm1::TestAccess {
     QAction* LineNumbers1() const { return form.LineNumbers1; }
     BytesPreview* BytesView() const { return form.BytesView; }
     InfoTab* Info() const { return form.InfoTab1; }
+    QTabWidget* PreviewTabs() const { return form.PreviewTabs; }
     PreviewFacts* Facts() const { return form.Facts; }
     PictureViewer& Viewer() const { return *form.viewer_; }
 

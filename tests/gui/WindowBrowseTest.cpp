@@ -5,11 +5,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTreeView>
 
@@ -50,6 +53,16 @@ protected:
         dropped = event->mimeData()->urls();
         event->acceptProposedAction();
     }
+};
+
+// Takes the URLs the desktop would open.
+class UrlCatcher final : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void Open(const QUrl& url) { opened.push_back(url); }
 };
 
 class BrowseTest : public WindowTest {
@@ -273,6 +286,61 @@ TEST_F(BrowseTest, RowKeysMoveAndSelectWholeRowsAndThePreviewFollows)
     EXPECT_EQ(Ui().ListView1()->selectionBehavior(), QAbstractItemView::SelectRows);
 }
 
+TEST_F(BrowseTest, EnterAndDoubleClickBringTheRowsPreviewToTheFrontAndTextTakesTheKeys)
+{
+    ActivateWindow();
+    SelectRows({3});  // readme.txt: shown as text
+    Ui().PreviewTabs()->setCurrentIndex(1);
+    Ui().ListView1()->setFocus();
+    QTest::keyClick(Ui().ListView1(), Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(Ui().PreviewTabs()->currentIndex(), 0);
+    EXPECT_TRUE(Ui().BytesView()->isVisible());
+    EXPECT_TRUE(Ui().BytesView()->isAncestorOf(QApplication::focusWidget()));
+
+    // A double-click on another row: its first click selected the row.
+    Ui().PreviewTabs()->setCurrentIndex(1);
+    Ui().ListView1()->setFocus();
+    SelectRows({4});
+    Q_EMIT Ui().ListView1()->doubleClicked(Ui().Model().index(4, 0));
+    Settle();
+    EXPECT_EQ(Panel(0), "Line:5");
+    EXPECT_EQ(Ui().PreviewTabs()->currentIndex(), 0);
+    EXPECT_TRUE(Ui().BytesView()->isAncestorOf(QApplication::focusWidget()));
+}
+
+TEST_F(BrowseTest, AfterASortTheSelectedRowStaysInView)
+{
+    std::vector<XArcFixtureEntry> many;
+    for (int i = 0; i < 400; ++i)
+        many.push_back({"entry" + std::to_string(1000 + i) + ".bin", std::string(static_cast<std::size_t>(i), 'x')});
+    Open(WriteArchive(many, "many.xarc"));
+    form->resize(640, 480);
+    Settle();
+    SelectRows({10});
+    QTableView* list = Ui().ListView1();
+    list->scrollTo(Ui().Model().index(10, 0));
+    form->ListView1ColumnClick(2);  // by size: the row keeps its place
+    Browser().SortDescending()->trigger();  // now it is near the end
+    Settle();
+    const int row = Ui().CurrentRow();
+    EXPECT_EQ(RowName(row), "entry1010.bin");
+    EXPECT_GT(row, 300);
+    EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(Ui().Model().index(row, 0))));
+}
+
+TEST_F(BrowseTest, OpenContainingFolderShowsTheArchivesFolder)
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
+    SelectRows({0});
+    ActionNamed(Browser().RowMenu(), "&Open containing folder")->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(catcher.opened.size(), 1);
+    EXPECT_EQ(std::filesystem::path(catcher.opened.front().toLocalFile().toStdString()),
+              std::filesystem::absolute(archive_).parent_path());
+}
+
 TEST_F(BrowseTest, TheRowMenuExtractsIntoAChosenFolderAndNextToTheArchive)
 {
     const std::filesystem::path root = dir_.Path();
@@ -375,3 +443,5 @@ TEST_F(BrowseTest, StatusSegmentTexts)
 
 }  // namespace
 }  // namespace morvek::testing
+
+#include "WindowBrowseTest.moc"
