@@ -150,6 +150,12 @@ std::vector<std::uint8_t> ArchiveEditing::ChangedEntries() const
     return changed;
 }
 
+std::string ArchiveEditing::PlannedName(std::int32_t entry) const
+{
+    const std::optional<std::int32_t> planned = PlannedIndex(entry);
+    return editor_ && planned ? editor_->Entries()[static_cast<std::size_t>(*planned)].name : std::string();
+}
+
 bool ArchiveEditing::HoldsUnsavedBytes(std::int32_t entry) const
 {
     const std::optional<std::int32_t> planned = PlannedIndex(entry);

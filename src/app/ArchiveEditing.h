@@ -37,6 +37,9 @@ public:
     TXArc PlannedCatalogue() const;
     // Per entry of the planned catalogue, 1 when it differs from the archive.
     std::vector<std::uint8_t> ChangedEntries() const;
+    // The entry's name as planned (as stored: "\" between folders).
+    std::string PlannedName(std::int32_t entry) const;
+    std::int32_t PlannedCount() const { return static_cast<std::int32_t>(shown_.size()); }
     // True for an entry whose bytes are only planned (added, replaced or
     // imported): the archive file does not hold them yet.
     bool HoldsUnsavedBytes(std::int32_t entry) const;

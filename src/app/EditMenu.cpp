@@ -183,7 +183,7 @@ void EditMenu::AddFiles(const std::vector<std::string>& paths)
         if (const EditProblem problem = editing_.AddFile(name, path))
             refused += (refused.empty() ? "" : "\n") + *problem;
         else
-            added.insert(name);
+            added.insert(editing_.PlannedName(editing_.PlannedCount() - 1));
     }
     if (!added.empty())
         ShowPlanned(added);
@@ -236,7 +236,7 @@ void EditMenu::Rename(std::int32_t entry, const std::string& newName)
     if (newName == archive_.FileName(static_cast<std::size_t>(entry)))
         return;
     if (Done(editing_.Rename(entry, newName)))
-        ShowPlanned({newName});
+        ShowPlanned({editing_.PlannedName(entry)});
 }
 
 void EditMenu::DeleteClick()

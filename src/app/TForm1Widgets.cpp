@@ -2,6 +2,7 @@
 // (signals, filtered keys and clicks, drops, show and close) to the handlers.
 // Every control carries its name as its object name.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -354,7 +355,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         Guard([&] { Label3Click(); });
         return true;
     }
-    if (watched == ListView1 && event->type() == QEvent::KeyPress) {
+    // Keys the name editor of a rename passes on are the editor's, not the list's.
+    const bool renaming = ListView1->viewport()->isAncestorOf(QApplication::focusWidget());
+    if (watched == ListView1 && event->type() == QEvent::KeyPress && !renaming) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             Guard([&] { OpenRowView(); });
