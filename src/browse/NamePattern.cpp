@@ -56,6 +56,18 @@ bool MiddleMatches(const unsigned char* bytes, std::size_t start, std::string_vi
 }
 
 #if defined(__x86_64__)
+// The first of the candidate starts in `hits` (bit i: start `block` + i)
+// whose middle fits too; npos when none does.
+std::size_t FirstFullMatch(const unsigned char* bytes, std::size_t block, std::uint64_t hits, std::string_view needle)
+{
+    for (std::uint64_t rest = hits; rest != 0; rest &= rest - 1) {
+        const std::size_t start = block + static_cast<std::size_t>(__builtin_ctzll(rest));
+        if (MiddleMatches(bytes, start, needle))
+            return start;
+    }
+    return std::string_view::npos;
+}
+
 // Many starts at a time (the widest the processor offers): a start is a candidate when its first and its last
 // byte both fit; only candidates are compared in full. Gives the first match
 // among the starts from `at` on that fill whole blocks, or npos with `at`
@@ -82,17 +94,25 @@ __attribute__((target("avx2"))) std::size_t FindInBlocksAvx2(const unsigned char
             continue;
         const std::uint64_t bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
                                    std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
-        for (std::uint64_t rest = bits; rest != 0; rest &= rest - 1) {
-            const std::size_t start = at + static_cast<std::size_t>(__builtin_ctzll(rest));
-            if (MiddleMatches(bytes, start, needle))
-                return start;
-        }
+        if (const std::size_t found = FirstFullMatch(bytes, at, bits, needle); found != std::string_view::npos)
+            return found;
     }
     return std::string_view::npos;
 }
 
+// The 64 starts from `block` on whose first and last byte fit, as bits.
+__attribute__((target("avx512bw"))) inline std::uint64_t CandidatesAvx512(const unsigned char* block, std::size_t tail,
+                                                                          __m512i firstMask, __m512i firstWanted,
+                                                                          __m512i lastMask, __m512i lastWanted)
+{
+    const __mmask64 heads =
+        _mm512_cmpeq_epi8_mask(_mm512_or_si512(_mm512_loadu_si512(block), firstMask), firstWanted);
+    return _mm512_mask_cmpeq_epi8_mask(heads, _mm512_or_si512(_mm512_loadu_si512(block + tail), lastMask), lastWanted);
+}
+
 // The same with 64 starts in one register and the comparisons giving bit
-// masks directly.
+// masks directly; two blocks a round, since most rounds find no candidate
+// and one test of both keeps the loop as short as a plain byte search.
 __attribute__((target("avx512bw"))) std::size_t FindInBlocksAvx512(const unsigned char* bytes, std::size_t& at,
                                                                    std::size_t lastStart, std::string_view needle,
                                                                    FoldedByte first, FoldedByte last)
@@ -102,17 +122,21 @@ __attribute__((target("avx512bw"))) std::size_t FindInBlocksAvx512(const unsigne
     const __m512i firstWanted = _mm512_set1_epi8(static_cast<char>(first.wanted));
     const __m512i lastMask = _mm512_set1_epi8(static_cast<char>(last.orMask));
     const __m512i lastWanted = _mm512_set1_epi8(static_cast<char>(last.wanted));
+    for (; at + 128 <= lastStart + 1; at += 128) {
+        const std::uint64_t low = CandidatesAvx512(bytes + at, tail, firstMask, firstWanted, lastMask, lastWanted);
+        const std::uint64_t high =
+            CandidatesAvx512(bytes + at + 64, tail, firstMask, firstWanted, lastMask, lastWanted);
+        if ((low | high) == 0)
+            continue;
+        if (const std::size_t found = FirstFullMatch(bytes, at, low, needle); found != std::string_view::npos)
+            return found;
+        if (const std::size_t found = FirstFullMatch(bytes, at + 64, high, needle); found != std::string_view::npos)
+            return found;
+    }
     for (; at + 64 <= lastStart + 1; at += 64) {
-        const __m512i heads = _mm512_loadu_si512(bytes + at);
-        const __m512i tails = _mm512_loadu_si512(bytes + at + tail);
-        const __mmask64 headHits = _mm512_cmpeq_epi8_mask(_mm512_or_si512(heads, firstMask), firstWanted);
-        const __mmask64 hits =
-            _mm512_mask_cmpeq_epi8_mask(headHits, _mm512_or_si512(tails, lastMask), lastWanted);
-        for (std::uint64_t rest = hits; rest != 0; rest &= rest - 1) {
-            const std::size_t start = at + static_cast<std::size_t>(__builtin_ctzll(rest));
-            if (MiddleMatches(bytes, start, needle))
-                return start;
-        }
+        const std::uint64_t hits = CandidatesAvx512(bytes + at, tail, firstMask, firstWanted, lastMask, lastWanted);
+        if (const std::size_t found = FirstFullMatch(bytes, at, hits, needle); found != std::string_view::npos)
+            return found;
     }
     return std::string_view::npos;
 }
