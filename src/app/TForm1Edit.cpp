@@ -49,7 +49,9 @@ void TForm1::ShowPlannedCatalogue(TXArc planned, std::vector<std::uint8_t> chang
     previews_.DropPendingReads();
     model_->Fill(nullptr);
     Archive = std::move(planned);
+    // Entries may have moved: no earlier preview stands for its entry now.
     lastPreviewedRow_ = -1;
+    previewIsPicture_ = false;
     model_->Fill(&Archive);
     model_->MarkChanged(std::move(changed));
     if (sorted)

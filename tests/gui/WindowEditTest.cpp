@@ -214,6 +214,17 @@ TEST_F(EditTest, ReplaceShowsTheNewSizeAndSaveAsLeavesTheOriginal)
 TEST_F(EditTest, RenameInPlaceRefusesNamesExtractionWouldRefuse)
 {
     SelectNamed("one.txt");
+    // Esc in the editor drops the edit, not the brightness.
+    Ui().ListView1()->setFocus();
+    QTest::keyClick(Ui().ListView1(), Qt::Key_F2);
+    ASSERT_NE(NameEditor(), nullptr);
+    NameEditor()->setText(QStringLiteral("dropped.txt"));
+    QTest::keyClick(NameEditor(), Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(NameEditor(), nullptr);
+    EXPECT_EQ(RowOf("one.txt"), 0);
+    EXPECT_EQ(Title(), kTitle);
+
     for (const char* unsafe : {"..\\evil.txt", "docs\\\\gap.txt", "/abs.txt"}) {
         events.events.clear();
         RenameTo(unsafe);
