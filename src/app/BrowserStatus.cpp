@@ -9,7 +9,15 @@ namespace morvek::app {
 BrowserStatus::BrowserStatus(QStatusBar& bar) : segment_(new QLabel(&bar))
 {
     segment_->setObjectName(QStringLiteral("BrowserStatus"));
+    segment_->setAccessibleName(QStringLiteral("Selection and order"));
     bar.addPermanentWidget(segment_);
+}
+
+QString BrowserStatus::CountText(const BrowserFacts& facts)
+{
+    if (facts.filtering)
+        return QStringLiteral("%1 of %2 entries").arg(facts.shown).arg(facts.total);
+    return QStringLiteral("%1 entries").arg(facts.total);
 }
 
 QString BrowserStatus::Text(const BrowserFacts& facts)
@@ -21,7 +29,7 @@ QString BrowserStatus::Text(const BrowserFacts& facts)
                      .arg(facts.selected)
                      .arg(static_cast<double>(facts.selectedBytes) / 1048576.0, 0, 'f', 1);
     if (facts.filtering)
-        parts << QStringLiteral("%1 of %2 entries").arg(facts.shown).arg(facts.total);
+        parts << CountText(facts);
     if (facts.sortedColumn && *facts.sortedColumn >= 0 && *facts.sortedColumn < 4)
         parts << QStringLiteral("sorted by %1, %2")
                      .arg(QLatin1String(columns[*facts.sortedColumn]),

@@ -29,6 +29,8 @@ public:
 
     // "3 selected, 1.2 MiB · 40 of 1000 entries · sorted by Size, descending"
     static QString Text(const BrowserFacts& facts);
+    // "40 of 1000 entries" while filtering, else "1000 entries".
+    static QString CountText(const BrowserFacts& facts);
     void Show(const BrowserFacts& facts);
     QLabel* Segment() const { return segment_; }
 

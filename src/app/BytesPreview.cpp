@@ -16,6 +16,8 @@ BytesPreview::BytesPreview(QWidget* parent)
 {
     text_->setObjectName(QStringLiteral("TextPreview"));
     hex_->setObjectName(QStringLiteral("HexView"));
+    text_->setAccessibleName(QStringLiteral("Entry as text"));
+    hex_->setAccessibleName(QStringLiteral("Entry bytes in hex"));
     addWidget(text_);
     addWidget(hex_);
 }

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "Accessibility.h"
 #include "BrowserStatus.h"
 #include "CatalogueModel.h"
 #include "EntryExtraction.h"
@@ -222,6 +223,8 @@ void EntryBrowser::ShowStatus()
     facts.sortedColumn = model_.SortedColumn();
     facts.descending = model_.Descending();
     status_->Show(facts);
+    // A screen reader hears how many rows the list holds as its description.
+    SetDescription(list_, BrowserStatus::CountText(facts));
 }
 
 // --- rows -------------------------------------------------------------------------

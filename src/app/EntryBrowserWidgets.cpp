@@ -69,6 +69,7 @@ void EntryBrowser::BuildArea(QWidget& window)
     layout->setSpacing(2);
     filterBox_ = new QLineEdit(area_);
     filterBox_->setObjectName(QStringLiteral("FilterBox"));
+    filterBox_->setAccessibleName(QStringLiteral("Filter names"));
     filterBox_->setPlaceholderText(QStringLiteral("Filter names (Ctrl+F): part of a name, * and ? as wildcards"));
     filterBox_->setClearButtonEnabled(true);
     layout->addWidget(filterBox_);
@@ -82,6 +83,7 @@ void EntryBrowser::BuildArea(QWidget& window)
     sideLayout->setSpacing(2);
     folderPane_ = new QTreeView(folderSide_);
     folderPane_->setObjectName(QStringLiteral("FolderPane"));
+    folderPane_->setAccessibleName(QStringLiteral("Folders"));
     folderModel_ = new FolderTreeModel(folderPane_);
     folderPane_->setModel(folderModel_);
     folderPane_->setUniformRowHeights(true);
@@ -100,6 +102,9 @@ void EntryBrowser::BuildArea(QWidget& window)
     panes_->setStretchFactor(1, 1);
     panes_->setSizes({240, 384});
     layout->addWidget(panes_, 1);
+    QWidget::setTabOrder(filterBox_, folderPane_);
+    QWidget::setTabOrder(folderPane_, directOnly_);
+    QWidget::setTabOrder(directOnly_, &list_);
     RestoreSettings();
 }
 

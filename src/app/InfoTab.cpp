@@ -25,6 +25,7 @@ InfoTab::InfoTab(QWidget* parent)
 {
     setObjectName(QStringLiteral("InfoTab"));
     text_->setObjectName(QStringLiteral("InfoText"));
+    text_->setAccessibleName(QStringLiteral("Entry information"));
     text_->setReadOnly(true);
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Accessibility.h"
 #include "PictureView.h"
 #include "WindowSettings.h"
 
@@ -129,13 +130,20 @@ void PictureViewer::Resize()
     const Bitmap* picture = view_.Picture();
     if (zoom_ == PictureZoom::Written || !picture) {
         view_.SetSmooth(false);
-        return;
+    } else {
+        const double scale = Scale();
+        view_.resize(std::max(1, int(std::lround(picture->Width() * scale))),
+                     std::max(1, int(std::lround(picture->Height() * scale))));
+        view_.SetStretch(true);
+        view_.SetSmooth(scale < 1.0);
     }
-    const double scale = Scale();
-    view_.resize(std::max(1, int(std::lround(picture->Width() * scale))),
-                 std::max(1, int(std::lround(picture->Height() * scale))));
-    view_.SetStretch(true);
-    view_.SetSmooth(scale < 1.0);
+    SetDescription(view_, PictureDescription(picture ? picture->Width() : 0, picture ? picture->Height() : 0,
+                                             pictureName_, Scale()));
+}
+
+void PictureViewer::SetPictureName(std::string name)
+{
+    pictureName_ = std::move(name);
 }
 
 void PictureViewer::SetZoom(PictureZoom zoom, double scale)

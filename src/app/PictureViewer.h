@@ -11,6 +11,7 @@
 #include <QPoint>
 
 #include <functional>
+#include <string>
 
 class QAction;
 class QActionGroup;
@@ -34,8 +35,12 @@ public:
     void AddMenuItems(QMenu& menu);
     // Takes the stored choices; the window calls it once settings are read.
     void Restore();
-    // Sizes the picture by the choice; the written display is already done.
+    // Sizes the picture by the choice (the written display is already done)
+    // and describes it for screen readers.
     void Resize();
+    // The name the description gives the next pictures (a texture's image
+    // name); empty for none.
+    void SetPictureName(std::string name);
 
     void SetZoom(PictureZoom zoom, double scale = 1.0);
     void ZoomBy(double factor);
@@ -62,6 +67,7 @@ private:
     PictureZoom zoom_ = PictureZoom::Written;
     double scale_ = 1.0;
     PictureBackground background_ = PictureBackground::Plain;
+    std::string pictureName_;
     QPoint dragFrom_;
     bool dragging_ = false;
     QAction* written_ = nullptr;

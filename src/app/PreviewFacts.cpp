@@ -5,6 +5,7 @@ namespace morvek::app {
 PreviewFacts::PreviewFacts(QWidget* parent) : QLabel(parent)
 {
     setObjectName(QStringLiteral("PreviewFacts"));
+    setAccessibleName(QStringLiteral("Picture facts"));
     setTextInteractionFlags(Qt::TextSelectableByMouse);
 }
 

@@ -111,6 +111,7 @@ private:
     QWidget* BuildEntryList(QWidget* parent);
     QWidget* BuildPictureRow(QWidget* parent);
     QWidget* BuildPreviewArea(QWidget* parent);
+    void SetTabOrder();
     void BuildStatusBar();
     void ConnectEvents();
     void QueueSelectionChange();

@@ -73,6 +73,7 @@ void TForm1::ShowXmgBranch(std::int32_t index)
         return;
     StatusPanels[2]->setText(QStringLiteral(" Extract time: ") + ToQtText(FixedText(ElapsedMs() / 1000.0, 3)) +
                              QStringLiteral(" sec."));
+    viewer_->SetPictureName({});
     SizeImageToPicture();
     VisibleImageControls(true, false);
 }
@@ -84,6 +85,7 @@ void TForm1::ShowTmBranch(std::int32_t index)
     ReadImageTM(OpenDialog1.FileName, index, UpDown1Position, CheckBox2->isChecked());
     if (previews_.Superseded())
         return;
+    viewer_->SetPictureName(previews_.TMImageName);
     SizeImageToPicture();
     VisibleImageControls(true, previews_.CurrentTM.ImageCount > 1);
     // The spin box cannot hold a number above its maximum; the position

@@ -25,8 +25,11 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
+#include "Accessibility.h"
+#include "BytesPreview.h"
 #include "CatalogueModel.h"
 #include "EditMenu.h"
 #include "EntryBrowser.h"
@@ -50,10 +53,15 @@ Control* Named(const char* name, Arguments&&... arguments)
     return control;
 }
 
-QToolButton* FlatButton(const char* name, const QString& caption, int tag, int fontPixels, QWidget* parent)
+// `spoken` names the button for screen readers and, with its key, is its
+// tool tip.
+QToolButton* FlatButton(const char* name, const QString& caption, const QString& spoken, const QString& key, int tag,
+                        int fontPixels, QWidget* parent)
 {
     auto* button = Named<QToolButton>(name, parent);
     button->setText(caption);
+    button->setAccessibleName(spoken);
+    button->setToolTip(spoken + QStringLiteral(" (") + key + QStringLiteral(")"));
     button->setAutoRaise(true);
     button->setProperty("tag", tag);
     button->setFixedSize(23, 22);
@@ -93,6 +101,7 @@ TForm1::TForm1(FileDialogs& dialogs, QWidget* parent) : QMainWindow(parent), dia
     BuildViewMenu();
     selection_ = std::make_unique<ListSelection>(*ListView1, *model_, Archive);
     BuildEditMenu();
+    SetTabOrder();
     ConnectEvents();
     UpdateActions();
     FormCreate();
@@ -138,6 +147,7 @@ QWidget* TForm1::BuildEntryList(QWidget* parent)
     // A table without grid or row numbers looks like a report list and,
     // unlike a tree, keeps nothing per row: a million rows open at once.
     ListView1 = Named<QTableView>("ListView1", Panel3);
+    ListView1->setAccessibleName(QStringLiteral("Entries"));
     model_ = new CatalogueModel(ListView1);
     ListView1->setModel(model_);
     ListView1->setShowGrid(false);
@@ -178,13 +188,18 @@ QWidget* TForm1::BuildPictureRow(QWidget* parent)
     Edit2->setRange(1, 1);
     Edit2->setValue(1);
     Edit2->setFixedWidth(66);
+    Label5->setBuddy(Edit2);
+    Edit2->setAccessibleName(QStringLiteral("Image number"));
     CheckBox2 = Named<QCheckBox>("CheckBox2", QStringLiteral("Show mipmaps"), Panel4);
     CheckBox2->setChecked(true);
     CheckBox1 = Named<QCheckBox>("CheckBox1", QStringLiteral("scale image x2"), Panel4);
     Label6 = Named<QLabel>("Label6", QStringLiteral("Brightness:100%"), Panel4);
-    SpeedButton1 = FlatButton("SpeedButton1", QStringLiteral("+"), 0, 16, Panel4);
-    SpeedButton2 = FlatButton("SpeedButton2", QStringLiteral("-"), 1, 16, Panel4);
-    SpeedButton3 = FlatButton("SpeedButton3", QStringLiteral("esc"), 2, 0, Panel4);
+    SpeedButton1 = FlatButton("SpeedButton1", QStringLiteral("+"), QStringLiteral("Brighter"), QStringLiteral("+"), 0, 16,
+                              Panel4);
+    SpeedButton2 = FlatButton("SpeedButton2", QStringLiteral("-"), QStringLiteral("Darker"), QStringLiteral("-"), 1, 16,
+                              Panel4);
+    SpeedButton3 = FlatButton("SpeedButton3", QStringLiteral("esc"), QStringLiteral("Brightness back to 100%"),
+                              QStringLiteral("Esc"), 2, 0, Panel4);
     for (QWidget* control : std::initializer_list<QWidget*>{Label5, Edit2, CheckBox2, CheckBox1, Label6, SpeedButton1,
                                                             SpeedButton2, SpeedButton3}) {
         row->addWidget(control);
@@ -204,6 +219,7 @@ QWidget* TForm1::BuildPreviewArea(QWidget* parent)
     // (a mesh summary, a chunk list) stay readable.
     Label3Scroll = Named<QScrollArea>("Label3Scroll", Panel2);
     Label3Scroll->setFrameShape(QFrame::NoFrame);
+    Label3Scroll->setAccessibleName(QStringLiteral("Entry description"));
     auto* labels = new QWidget(Label3Scroll);
     auto* labelsLayout = new QVBoxLayout(labels);
     labelsLayout->setContentsMargins(8, 8, 8, 8);
@@ -214,6 +230,7 @@ QWidget* TForm1::BuildPreviewArea(QWidget* parent)
     Label3 = Named<QLabel>("Label3", labels);
     Label3->setTextInteractionFlags(Qt::NoTextInteraction);
     Label3->setTextFormat(Qt::PlainText);
+    Label3->setAccessibleName(QStringLiteral("Entry description"));
     Label3->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Label3->setCursor(Qt::PointingHandCursor);
     Label3->installEventFilter(this);
@@ -227,7 +244,9 @@ QWidget* TForm1::BuildPreviewArea(QWidget* parent)
     ScrollBox1 = Named<QScrollArea>("ScrollBox1", Panel2);
     ScrollBox1->setWidgetResizable(false);
     ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ScrollBox1->setAccessibleName(QStringLiteral("Picture area"));
     Image1 = Named<PictureView>("Image1", ScrollBox1);
+    Image1->setAccessibleName(QStringLiteral("Picture"));
     Image1->resize(0, 0);
     ScrollBox1->setWidget(Image1);
 
@@ -237,11 +256,24 @@ QWidget* TForm1::BuildPreviewArea(QWidget* parent)
     return Panel2;
 }
 
+// Tab goes the way the eye reads the window: from the browser's filter,
+// folders and list (its own order) to the picture's controls, then into
+// the preview.
+void TForm1::SetTabOrder()
+{
+    QWidget* const chain[] = {ListView1,   Edit2,       CheckBox2,    CheckBox1,  SpeedButton1, SpeedButton2,
+                              SpeedButton3, PreviewTabs, Label3Scroll, ScrollBox1, BytesView};
+    for (std::size_t i = 0; i + 1 < std::size(chain); ++i)
+        setTabOrder(chain[i], chain[i + 1]);
+}
+
 void TForm1::BuildStatusBar()
 {
     const int widths[] = {70, 150, 50};
+    const char* const spoken[] = {"Selected line", "Archive", "Preview time"};
     for (int panel = 0; panel < 3; ++panel) {
         StatusPanels[panel] = new QLabel(this);
+        StatusPanels[panel]->setAccessibleName(QLatin1String(spoken[panel]));
         StatusPanels[panel]->setMinimumWidth(widths[panel]);
         if (panel == 0)
             StatusPanels[panel]->setAlignment(Qt::AlignCenter);
@@ -306,6 +338,8 @@ void TForm1::showEvent(QShowEvent* event)
         return;
     settings_.Reload();
     RestoreSettings();
+    if (!(windowState() & Qt::WindowMaximized))
+        FitWindowOnScreen(*this);
     viewer_->Restore();
     Guard([&] { FormShow(); });
 }

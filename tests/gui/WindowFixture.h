@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "ScriptedDialogs.h"
@@ -65,7 +66,12 @@ protected:
     {
         return Ui().Model().index(row, 0).data().toString().toLatin1().toStdString();
     }
-    std::string SettingsPath() const { return (config_.Path() / "morvek_gui_tests.INI").string(); }
+    // The settings file is named after the program.
+    std::string SettingsPath() const
+    {
+        const std::string program = QCoreApplication::applicationFilePath().toStdString();
+        return (config_.Path() / (std::filesystem::path(program).filename().string() + ".INI")).string();
+    }
 
     TempDir dir_;
     TempDir config_;

@@ -1,0 +1,31 @@
+#pragma once
+// What screen readers and small screens need of the window: descriptions
+// that follow what a control shows (told to assistive technology when they
+// change), and a placement that fits the screen it is on.
+
+#include <QRect>
+#include <QString>
+
+#include <string>
+
+class QWidget;
+
+namespace morvek::app {
+
+// "Picture, 96 × 96 pixels, bark, zoom 150%" (the name only when there is
+// one); "No picture" for 0 × 0.
+QString PictureDescription(int width, int height, const std::string& imageName, double scale);
+
+// Sets the widget's accessible description and, when it changed, tells the
+// screen reader.
+void SetDescription(QWidget& widget, const QString& description);
+
+// `frame` moved and shrunk as little as needed to lie wholly within
+// `available`.
+QRect FitOnScreen(const QRect& frame, const QRect& available);
+
+// Fits the window's frame onto the available area of the screen it is on
+// (the primary screen when it is on none, say after a monitor went).
+void FitWindowOnScreen(QWidget& window);
+
+}  // namespace morvek::app
