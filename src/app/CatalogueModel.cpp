@@ -180,12 +180,15 @@ QVariant CatalogueModel::data(const QModelIndex& index, int role) const
         return ColumnAlignment(index.column());
     if (role == Qt::EditRole && index.column() == FileName)
         return ToQtText(archive_->FileName(static_cast<std::size_t>(entry)));
-    if (role == Qt::FontRole && static_cast<std::size_t>(entry) < changed_.size() &&
-        changed_[static_cast<std::size_t>(entry)]) {
+    const bool changed = static_cast<std::size_t>(entry) < changed_.size() && changed_[static_cast<std::size_t>(entry)];
+    if (role == Qt::FontRole && changed) {
         QFont italic;
         italic.setItalic(true);
         return italic;
     }
+    // What the italics say, for those who do not see them.
+    if (role == Qt::AccessibleDescriptionRole && changed && index.column() == FileName)
+        return QStringLiteral("Changed, not saved yet");
     return {};
 }
 

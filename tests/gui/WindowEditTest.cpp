@@ -69,7 +69,15 @@ protected:
             names.push_back(RowName(row));
         return names;
     }
-    bool Italic(int row) const { return Ui().Model().index(row, 0).data(Qt::FontRole).value<QFont>().italic(); }
+    // Changed rows show in italics and say so to screen readers.
+    bool Italic(int row) const
+    {
+        const QModelIndex cell = Ui().Model().index(row, 0);
+        const bool italic = cell.data(Qt::FontRole).value<QFont>().italic();
+        EXPECT_EQ(cell.data(Qt::AccessibleDescriptionRole).toString().toStdString(),
+                  italic ? "Changed, not saved yet" : "");
+        return italic;
+    }
     std::string Cell(int row, int column) const { return Ui().Model().index(row, column).data().toString().toStdString(); }
     std::string CurrentName() const { return Ui().CurrentRow() < 0 ? "" : RowName(Ui().CurrentRow()); }
 
