@@ -48,6 +48,7 @@ struct BrowserCommands {
     // Whether these entries' bytes are in the archive file, so that they can
     // be taken out (changed entries are not, until the archive is saved).
     std::function<bool(const std::vector<std::int32_t>&)> canTakeOut;
+    std::function<void(int column)> sortBy;    // a click on a column's header
     std::function<void(const std::function<void()>&)> guard;
 };
 

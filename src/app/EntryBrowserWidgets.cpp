@@ -114,6 +114,15 @@ void EntryBrowser::FillMenus(const BrowserMenus& menus)
     showFolders_ = AddAction(menus.view, QStringLiteral("F&older pane"));
     showFolders_->setCheckable(true);
     showFolders_->setChecked(folderSide_->isVisibleTo(area_));
+    // The header's clicks, for the keyboard.
+    QMenu* sortBy = menus.view->addMenu(QStringLiteral("Sort &by"));
+    for (int column = 0; column < CatalogueModel::ColumnCount; ++column) {
+        const QString caption = model_.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        connect(sortBy->addAction(caption), &QAction::triggered, this, [this, column] {
+            if (commands_.sortBy)
+                Run([&] { commands_.sortBy(column); });
+        });
+    }
     menus.view->addAction(sortDescending_);
     connect(filterAction_, &QAction::triggered, this, [this] {
         filterBox_->setFocus(Qt::ShortcutFocusReason);

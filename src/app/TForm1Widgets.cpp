@@ -310,6 +310,7 @@ void TForm1::ConnectEvents()
                            .canSavePicture = [this] { return Savepicture1->isEnabled(); },
                            .resetBrightness = [this] { SpeedButton1Click(SpeedButton3); },
                            .canTakeOut = [this](const std::vector<std::int32_t>& entries) { return edit_->CanTakeOut(entries); },
+                           .sortBy = [this](int column) { ListView1ColumnClick(column); },
                            .guard = [this](const std::function<void()>& command) { Guard(command); }});
 }
 

@@ -238,6 +238,21 @@ TEST_F(BrowseTest, HeaderClicksSortAscendingAndTheDescendingToggleTurnsEverySort
     EXPECT_EQ(RowName(0), "..\\evil.txt");
 }
 
+TEST_F(BrowseTest, TheViewMenuSortsByAColumnAsAHeaderClickDoes)
+{
+    QMenu* sortBy = nullptr;
+    for (QAction* item : Ui().View1()->actions())
+        if (item->menu() && item->text() == QLatin1String("Sort &by"))
+            sortBy = item->menu();
+    ASSERT_NE(sortBy, nullptr);
+    ActionNamed(sortBy, "Size")->trigger();
+    EXPECT_EQ(RowName(0), "..\\evil.txt");
+    EXPECT_EQ(Ui().SortColumn(), 2);
+    ActionNamed(sortBy, "File name")->trigger();
+    EXPECT_EQ(RowName(0), "..\\evil.txt");
+    EXPECT_EQ(Ui().SortColumn(), 0);
+}
+
 TEST_F(BrowseTest, ColumnWidthsStartAsWrittenFitOnDoubleClickAndPersist)
 {
     QHeaderView* header = Ui().ListView1()->horizontalHeader();
