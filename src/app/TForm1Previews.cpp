@@ -175,14 +175,14 @@ void TForm1::SetBrightness(float factor)
 void TForm1::Edit2Change()
 {
     const std::optional<std::int32_t> entry = selection_->SelectedEntry();
-    if (entry && KindOfEntry(EntryName(*entry)) == EntryKind::Tm)
+    if (entry && KindOfEntry(EntryName(*entry)) == EntryKind::Tm && !edit_->HoldsUnsavedBytes(*entry))
         ShowTmBranch(*entry);
 }
 
 void TForm1::Label3Click()
 {
     const std::optional<std::int32_t> entry = selection_->SelectedEntry();
-    if (!entry)
+    if (!entry || edit_->HoldsUnsavedBytes(*entry))
         return;
     switch (KindOfEntry(EntryName(*entry))) {
     case EntryKind::Tm:
