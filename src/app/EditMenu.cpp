@@ -14,7 +14,6 @@
 #include "FileDialogs.h"
 #include "ListSelection.h"
 #include "QtPaths.h"
-#include "QtText.h"
 #include "_MyFunc/UserEvents.h"
 #include "formats/EntryKind.h"
 
