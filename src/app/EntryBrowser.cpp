@@ -362,6 +362,8 @@ void EntryBrowser::ShowShortcuts()
     ShowMessage("Keyboard shortcuts\n\n"
                 "Ctrl+O\tOpen an archive\n"
                 "Ctrl+S\tSave the shown picture\n"
+                "Ctrl+Shift+S\tSave the archive's changes\n"
+                "F2, Del\tRename, delete the selected entry (saved with the archive)\n"
                 "Ctrl+E\tExtract the selected entries with their folders\n"
                 "Ctrl+F\tFilter names (* and ? as wildcards)\n"
                 "Esc\tEmpty the filter (in the filter box); elsewhere brightness back to 100%\n"
@@ -369,7 +371,8 @@ void EntryBrowser::ShowShortcuts()
                 "Enter, double-click\tPreview the row\n"
                 "Home, End, Page Up, Page Down\tFirst, last, a page up or down (Shift extends the selection)\n"
                 "Ctrl+A\tSelect every row\n"
-                "Ctrl+C\tCopy the selected entries as files; paste them in a file manager");
+                "Ctrl+C\tCopy the selected entries as files; paste them in a file manager\n"
+                "Tab\tFilter, folders, list, picture controls, preview");
 }
 
 void EntryBrowser::Run(const std::function<void()>& command)

@@ -58,6 +58,11 @@ public:
     // defined with the tests, so the program itself never uses it.
     struct TestAccess;
 
+    // Closes at once, as when the session ends or the process is told to
+    // stop: no question can be answered then, so unsaved archive changes
+    // are dropped (the archive on disk stays as it was).
+    void CloseWithoutQuestions();
+
     // --- handlers ---------------------------------------------------------------
     void FormCreate();
     void FormShow();
@@ -228,6 +233,7 @@ private:
     bool previewIsPicture_ = false;
     int lastPreviewedRow_ = -1;
     bool changePending_ = false;
+    bool closingWithoutQuestions_ = false;
 };
 
 }  // namespace morvek::app

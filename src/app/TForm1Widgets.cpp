@@ -345,6 +345,12 @@ void TForm1::showEvent(QShowEvent* event)
     Guard([&] { FormShow(); });
 }
 
+void TForm1::CloseWithoutQuestions()
+{
+    closingWithoutQuestions_ = true;
+    close();
+}
+
 void TForm1::closeEvent(QCloseEvent* event)
 {
     // A decode still waits on the window's stack: close once it is done.
@@ -353,8 +359,9 @@ void TForm1::closeEvent(QCloseEvent* event)
         QTimer::singleShot(50, this, [this] { close(); });
         return;
     }
-    bool settled = false;
-    Guard([&] { settled = edit_->ChangesSettled(); });
+    bool settled = closingWithoutQuestions_;
+    if (!settled)
+        Guard([&] { settled = edit_->ChangesSettled(); });
     if (!settled) {
         event->ignore();
         return;

@@ -14,8 +14,10 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 
+#include "CloseOnSessionEnd.h"
 #include "FolderTreeModel.h"
 #include "WindowFixture.h"
 #include "fixtures/RgbPicture.h"
@@ -359,6 +361,23 @@ TEST_F(EditTest, ClosingOrOpeningAnotherArchiveAsksAboutUnsavedChanges)
     events.yesNoCancelAnswers = {YesNoCancel::No};
     EXPECT_TRUE(form->close());
     EXPECT_EQ(ReadFile(other), otherBytes);
+}
+
+TEST_F(EditTest, AStopSignalClosesWithoutAskingAndLeavesTheArchiveAsItWas)
+{
+    const std::string before = ReadFile(archive_);
+    SelectNamed("one.txt");
+    events.answers = {true};
+    Trigger(Edit().Delete1);
+    ASSERT_EQ(Title(), kMarkedTitle);
+    events.events.clear();
+    const app::CloseOnSessionEnd closing(form.get());
+    std::raise(SIGTERM);
+    for (int i = 0; i < 100 && form->isVisible(); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(events.events.empty()) << events.events.front();
+    EXPECT_EQ(ReadFile(archive_), before);
 }
 
 TEST_F(EditTest, FilesDroppedOnTheListGoUnderTheChosenFolderAndArchivesStillOpen)
