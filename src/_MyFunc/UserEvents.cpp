@@ -78,6 +78,11 @@ ReplaceAnswer AskReplace(std::string_view title, std::string_view question)
     return Sink().AskReplace(UpToFirstZero(title), UpToFirstZero(question));
 }
 
+YesNoCancel AskYesNoCancel(std::string_view title, std::string_view question)
+{
+    return Sink().AskYesNoCancel(UpToFirstZero(title), UpToFirstZero(question));
+}
+
 bool IsKeyDown(Key key)
 {
     return Sink().IsKeyDown(key);

@@ -15,6 +15,10 @@ enum class Key { Shift, Control };
 // answers stand for every file still to come, Quit ends the run.
 enum class ReplaceAnswer { Yes, No, YesToAll, NoToAll, Quit };
 
+// The answers to a question that also lets the person step back ("save the
+// changes first?"): Cancel leaves everything as it was.
+enum class YesNoCancel { Yes, No, Cancel };
+
 class UserEvents {
 public:
     virtual ~UserEvents() = default;
@@ -27,6 +31,12 @@ public:
     virtual ReplaceAnswer AskReplace(const std::string& title, const std::string& question)
     {
         return Confirm(title, question) ? ReplaceAnswer::Yes : ReplaceAnswer::No;
+    }
+    // A Yes/No/Cancel question; a sink that cannot offer Cancel asks it as
+    // Confirm does.
+    virtual YesNoCancel AskYesNoCancel(const std::string& title, const std::string& question)
+    {
+        return Confirm(title, question) ? YesNoCancel::Yes : YesNoCancel::No;
     }
     virtual bool IsKeyDown(Key key) = 0;
 };
@@ -69,6 +79,7 @@ void Beep();
 void ShowMessage(std::string_view text);
 bool ConfirmYesNo(std::string_view title, std::string_view question);
 ReplaceAnswer AskReplace(std::string_view title, std::string_view question);
+YesNoCancel AskYesNoCancel(std::string_view title, std::string_view question);
 bool IsKeyDown(Key key);
 
 }  // namespace morvek

@@ -1,6 +1,7 @@
 #include "CatalogueModel.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QMimeData>
 #include <QStyle>
 
@@ -21,8 +22,37 @@ void CatalogueModel::Fill(const TXArc* archive)
     std::iota(order_.begin(), order_.end(), 0);
     shown_.clear();
     sortedColumn_.reset();
+    changed_.clear();
+    renamable_ = -1;
     TakeShownRows();
     endResetModel();
+}
+
+void CatalogueModel::MarkChanged(std::vector<std::uint8_t> changed)
+{
+    changed_ = std::move(changed);
+    if (!rows_.empty())
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1), {Qt::FontRole});
+}
+
+void CatalogueModel::AllowRename(std::int32_t entry, std::function<void(std::int32_t, std::string)> rename)
+{
+    renamable_ = entry;
+    rename_ = std::move(rename);
+}
+
+bool CatalogueModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || index.column() != FileName || EntryOfRow(index.row()) != renamable_)
+        return false;
+    const std::int32_t entry = renamable_;
+    renamable_ = -1;
+    // The rename refills the list, which must not happen while its editor
+    // is still handing over the text.
+    QMetaObject::invokeMethod(
+        this, [this, entry, name = value.toString().toLatin1().toStdString()] { rename_(entry, name); },
+        Qt::QueuedConnection);
+    return true;
 }
 
 void CatalogueModel::TakeShownRows()
@@ -148,6 +178,17 @@ QVariant CatalogueModel::data(const QModelIndex& index, int role) const
     }
     if (role == Qt::TextAlignmentRole)
         return ColumnAlignment(index.column());
+    if (role == Qt::EditRole && index.column() == FileName)
+        return ToQtText(archive_->FileName(static_cast<std::size_t>(entry)));
+    const bool changed = static_cast<std::size_t>(entry) < changed_.size() && changed_[static_cast<std::size_t>(entry)];
+    if (role == Qt::FontRole && changed) {
+        QFont italic;
+        italic.setItalic(true);
+        return italic;
+    }
+    // What the italics say, for those who do not see them.
+    if (role == Qt::AccessibleDescriptionRole && changed && index.column() == FileName)
+        return QStringLiteral("Changed, not saved yet");
     return {};
 }
 
@@ -183,7 +224,10 @@ namespace morvek::app {
 
 Qt::ItemFlags CatalogueModel::flags(const QModelIndex& index) const
 {
-    return QAbstractTableModel::flags(index) | (index.isValid() ? Qt::ItemIsDragEnabled : Qt::NoItemFlags);
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index) | (index.isValid() ? Qt::ItemIsDragEnabled : Qt::NoItemFlags);
+    if (index.isValid() && index.column() == FileName && EntryOfRow(index.row()) == renamable_)
+        flags |= Qt::ItemIsEditable;
+    return flags;
 }
 
 QStringList CatalogueModel::mimeTypes() const

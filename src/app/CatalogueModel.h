@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "formats/xarc/XArc.h"
@@ -43,6 +44,13 @@ public:
     // What a drag of the rows carries; made by the drag-out.
     void SetDragData(std::function<QMimeData*(std::vector<std::int32_t>)> makeData) { makeDragData_ = std::move(makeData); }
 
+    // Entries marked 1 (one byte per entry) show in italics: changed and
+    // not saved yet. Filling the list clears the marks.
+    void MarkChanged(std::vector<std::uint8_t> changed);
+    // Lets the name of `entry` be edited in place once; the new name goes to
+    // `rename` after the editor has closed.
+    void AllowRename(std::int32_t entry, std::function<void(std::int32_t, std::string)> rename);
+
     std::int32_t EntryOfRow(int row) const { return rows_[static_cast<std::size_t>(row)]; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -50,6 +58,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
@@ -71,6 +80,9 @@ private:
     bool descending_ = false;
     std::optional<int> sortedColumn_;
     std::function<QMimeData*(std::vector<std::int32_t>)> makeDragData_;
+    std::vector<std::uint8_t> changed_;  // per entry; empty when nothing changed
+    std::int32_t renamable_ = -1;
+    std::function<void(std::int32_t, std::string)> rename_;
 };
 
 }  // namespace morvek::app

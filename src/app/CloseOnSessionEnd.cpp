@@ -6,9 +6,10 @@
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
-#include <QWidget>
 
 #include <csignal>
+
+#include "TForm1.h"
 
 namespace morvek::app {
 
@@ -24,16 +25,17 @@ extern "C" void WriteSignalByte(int)
 
 }  // namespace
 
-CloseOnSessionEnd::CloseOnSessionEnd(QWidget* window) : QObject(window)
+CloseOnSessionEnd::CloseOnSessionEnd(TForm1* window) : QObject(window)
 {
-    QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, window, [window] { window->close(); });
+    QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, window,
+                     [window] { window->CloseWithoutQuestions(); });
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return;
     notifier_ = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
     QObject::connect(notifier_, &QSocketNotifier::activated, window, [window] {
         char byte = 0;
         [[maybe_unused]] const ssize_t ignored = ::read(signalPipe[1], &byte, 1);
-        window->close();
+        window->CloseWithoutQuestions();
     });
     struct sigaction action {};
     action.sa_handler = WriteSignalByte;

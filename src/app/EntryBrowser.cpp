@@ -59,7 +59,9 @@ EntryBrowser::EntryBrowser(QTableView& list, CatalogueModel& model, const TXArc&
       archivePath_(std::move(archivePath)), window_(window), dragOut_(archive, archivePath_)
 {
     SetUpList();
-    model_.SetDragData([this](std::vector<std::int32_t> entries) { return dragOut_.DataFor(std::move(entries)); });
+    model_.SetDragData([this](std::vector<std::int32_t> entries) {
+        return CanTakeOut(entries) ? dragOut_.DataFor(std::move(entries)) : nullptr;
+    });
     BuildArea(window);
     BuildRowMenu();
     ConnectEvents(window);
@@ -114,13 +116,31 @@ void EntryBrowser::ArchiveFilled()
     dragOut_.ArchiveChanged();
     anchorRow_ = -1;
     folderModel_->Fill(&archive_);
-    filter_.folder = 0;
+    ShowFolder(0);
+}
+
+void EntryBrowser::ArchiveRefilled(const std::string& folderPath)
+{
+    dragOut_.ArchiveChanged();
+    anchorRow_ = -1;
+    folderModel_->Fill(&archive_);
+    ShowFolder(folderModel_->Tree().FolderWithPath(archive_, folderPath).value_or(0));
+}
+
+void EntryBrowser::ShowFolder(std::int32_t folder)
+{
+    filter_.folder = folder;
     {
         const QSignalBlocker quiet(folderPane_->selectionModel());
-        folderPane_->setCurrentIndex(folderModel_->RootIndex());
+        folderPane_->setCurrentIndex(folderModel_->IndexOfFolder(folder));
     }
     folderPane_->expand(folderModel_->RootIndex());
     ApplyFilter();
+}
+
+std::string EntryBrowser::CurrentFolderPath() const
+{
+    return folderModel_->Tree().Folders().empty() ? std::string() : folderModel_->Tree().Path(archive_, filter_.folder);
 }
 
 void EntryBrowser::ArchiveGoes()
@@ -216,7 +236,13 @@ std::vector<std::int32_t> EntryBrowser::SelectedEntries() const
 
 QMimeData* EntryBrowser::SelectionAsFiles()
 {
-    return dragOut_.DataFor(SelectedEntries());
+    std::vector<std::int32_t> entries = SelectedEntries();
+    return CanTakeOut(entries) ? dragOut_.DataFor(std::move(entries)) : nullptr;
+}
+
+bool EntryBrowser::CanTakeOut(const std::vector<std::int32_t>& entries) const
+{
+    return !commands_.canTakeOut || commands_.canTakeOut(entries);
 }
 
 void EntryBrowser::MoveToRow(int row, bool extend)
@@ -262,7 +288,8 @@ bool EntryBrowser::eventFilter(QObject* watched, QEvent* event)
             break;
         }
         if (key->matches(QKeySequence::Copy)) {
-            QGuiApplication::clipboard()->setMimeData(SelectionAsFiles());
+            if (QMimeData* files = SelectionAsFiles())
+                QGuiApplication::clipboard()->setMimeData(files);
             return true;
         }
     }
@@ -307,7 +334,7 @@ void EntryBrowser::CopyNames(bool all)
 void EntryBrowser::ExtractHere()
 {
     const std::vector<std::int32_t> entries = SelectedEntries();
-    if (entries.empty())
+    if (entries.empty() || !CanTakeOut(entries))
         return;
     const std::string folder = ParentFolder(archivePath_());
     const ExtractionSummary summary =
@@ -335,6 +362,8 @@ void EntryBrowser::ShowShortcuts()
     ShowMessage("Keyboard shortcuts\n\n"
                 "Ctrl+O\tOpen an archive\n"
                 "Ctrl+S\tSave the shown picture\n"
+                "Ctrl+Shift+S\tSave the archive's changes\n"
+                "F2, Del\tRename, delete the selected entry (saved with the archive)\n"
                 "Ctrl+E\tExtract the selected entries with their folders\n"
                 "Ctrl+F\tFilter names (* and ? as wildcards)\n"
                 "Esc\tEmpty the filter (in the filter box); elsewhere brightness back to 100%\n"
@@ -342,7 +371,8 @@ void EntryBrowser::ShowShortcuts()
                 "Enter, double-click\tPreview the row\n"
                 "Home, End, Page Up, Page Down\tFirst, last, a page up or down (Shift extends the selection)\n"
                 "Ctrl+A\tSelect every row\n"
-                "Ctrl+C\tCopy the selected entries as files; paste them in a file manager");
+                "Ctrl+C\tCopy the selected entries as files; paste them in a file manager\n"
+                "Tab\tFilter, folders, list, picture controls, preview");
 }
 
 void EntryBrowser::Run(const std::function<void()>& command)

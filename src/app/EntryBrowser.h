@@ -45,6 +45,9 @@ struct BrowserCommands {
     std::function<void()> savePicture;         // "Save picture ..."
     std::function<bool()> canSavePicture;
     std::function<void()> resetBrightness;     // the "esc" button
+    // Whether these entries' bytes are in the archive file, so that they can
+    // be taken out (changed entries are not, until the archive is saved).
+    std::function<bool(const std::vector<std::int32_t>&)> canTakeOut;
     std::function<void(int column)> sortBy;    // a click on a column's header
     std::function<void(const std::function<void()>&)> guard;
 };
@@ -72,6 +75,11 @@ public:
 
     // The list has been filled from a newly opened archive.
     void ArchiveFilled();
+    // The list has been filled again from the same archive, changed: the
+    // folder at `folderPath` stays chosen while it is still there.
+    void ArchiveRefilled(const std::string& folderPath);
+    // The chosen folder's path, "\" between names; empty for the root.
+    std::string CurrentFolderPath() const;
     // The catalogue goes before the widgets do: the folder pane lets go of it.
     void ArchiveGoes();
     // The window closes: widths and choices are stored, dragged files go.
@@ -105,6 +113,8 @@ private:
     void RestoreSettings();
 
     void ApplyFilter();
+    void ShowFolder(std::int32_t folder);
+    bool CanTakeOut(const std::vector<std::int32_t>& entries) const;
     void DirectOnlyToggled(bool on);
     void ChooseFolder(std::int32_t folder);
     void SortDescendingToggled(bool on);

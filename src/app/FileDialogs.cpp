@@ -31,6 +31,16 @@ std::optional<std::string> QtFileDialogs::OpenFile(const std::string& start, con
     return FromQtPath(chosen);
 }
 
+std::vector<std::string> QtFileDialogs::OpenFiles(const std::string& start, const std::vector<std::string>& filters)
+{
+    const QStringList chosen = QFileDialog::getOpenFileNames(parent_, QString(), ToQtPath(start),
+                                                             QtFilters(filters).join(QStringLiteral(";;")));
+    std::vector<std::string> paths;
+    for (const QString& path : chosen)
+        paths.push_back(FromQtPath(path));
+    return paths;
+}
+
 std::optional<SaveChoice> QtFileDialogs::SaveFile(const std::string& proposed, const std::vector<std::string>& filters,
                                                   const std::string& defaultSuffix)
 {

@@ -1,6 +1,6 @@
 #pragma once
-// The three file dialogs the window asks: an archive to open, a picture file
-// to save and a destination folder. The Qt forms below are the real ones;
+// The file dialogs the window asks: an archive to open, files to add to it,
+// a picture or archive file to save and a destination folder. The Qt forms below are the real ones;
 // tests put scripted stand-ins in their place.
 
 #include <optional>
@@ -21,6 +21,8 @@ public:
     virtual ~FileDialogs() = default;
     // An existing file, starting from `start`; none when cancelled.
     virtual std::optional<std::string> OpenFile(const std::string& start, const std::vector<std::string>& filters) = 0;
+    // Existing files, several at once; empty when cancelled.
+    virtual std::vector<std::string> OpenFiles(const std::string& start, const std::vector<std::string>& filters) = 0;
     virtual std::optional<SaveChoice> SaveFile(const std::string& proposed, const std::vector<std::string>& filters,
                                                const std::string& defaultSuffix) = 0;
     // An existing folder, starting at `start`; none when cancelled.
@@ -31,6 +33,7 @@ class QtFileDialogs final : public FileDialogs {
 public:
     explicit QtFileDialogs(QWidget* parent) : parent_(parent) {}
     std::optional<std::string> OpenFile(const std::string& start, const std::vector<std::string>& filters) override;
+    std::vector<std::string> OpenFiles(const std::string& start, const std::vector<std::string>& filters) override;
     std::optional<SaveChoice> SaveFile(const std::string& proposed, const std::vector<std::string>& filters,
                                        const std::string& defaultSuffix) override;
     std::optional<std::string> ChooseFolder(const std::string& instruction, const std::string& start) override;

@@ -35,6 +35,13 @@ std::int32_t FolderTreeModel::FolderOfIndex(const QModelIndex& index) const
     return index.isValid() ? static_cast<std::int32_t>(index.internalId()) : 0;
 }
 
+QModelIndex FolderTreeModel::IndexOfFolder(std::int32_t folder) const
+{
+    if (!archive_ || folder <= 0)
+        return RootIndex();
+    return createIndex(tree_.Folder(folder).row, 0, static_cast<quintptr>(folder));
+}
+
 QModelIndex FolderTreeModel::index(int row, int column, const QModelIndex& parent) const
 {
     if (!archive_ || row < 0 || column < 0 || column >= ColumnCount)

@@ -22,6 +22,7 @@ public:
     const FolderTree& Tree() const { return tree_; }
     std::int32_t FolderOfIndex(const QModelIndex& index) const;
     QModelIndex RootIndex() const { return index(0, 0); }
+    QModelIndex IndexOfFolder(std::int32_t folder) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;

@@ -120,6 +120,19 @@ ReplaceAnswer QtUserEvents::AskReplace(const std::string& title, const std::stri
     return yes ? ReplaceAnswer::Yes : ReplaceAnswer::No;
 }
 
+YesNoCancel QtUserEvents::AskYesNoCancel(const std::string& title, const std::string& question)
+{
+    switch (QMessageBox::question(parent_, ToQtText(title), ToQtText(question),
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel)) {
+    case QMessageBox::Yes:
+        return YesNoCancel::Yes;
+    case QMessageBox::No:
+        return YesNoCancel::No;
+    default:
+        return YesNoCancel::Cancel;
+    }
+}
+
 bool QtUserEvents::IsKeyDown(Key key)
 {
     const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();

@@ -28,6 +28,7 @@ public:
     bool Confirm(const std::string& title, const std::string& question) override;
     // The question with a check box "Do the same for all remaining files".
     ReplaceAnswer AskReplace(const std::string& title, const std::string& question) override;
+    YesNoCancel AskYesNoCancel(const std::string& title, const std::string& question) override;
     bool IsKeyDown(Key key) override;
 
 private:

@@ -12,6 +12,7 @@
 
 #include "BytesPreview.h"
 #include "CatalogueModel.h"
+#include "EditMenu.h"
 #include "EntryBrowser.h"
 #include "EntryExtraction.h"
 #include "ListSelection.h"
@@ -47,6 +48,18 @@ void TForm1::UpdateActions()
     Extract1->setEnabled(model_->rowCount() > 0);
     ExtractWithFolders1->setEnabled(model_->rowCount() > 0);
     Savepicture1->setEnabled(previewIsPicture_);
+
+    const EditActions& edit = edit_->Actions();
+    const bool anySelected = ListView1->selectionModel()->hasSelection();
+    const std::optional<std::int32_t> entry = anySelected ? selection_->SelectedEntry() : std::nullopt;
+    const EntryKind kind = entry ? KindOfEntry(EntryName(*entry)) : EntryKind::Other;
+    edit.Addfiles1->setEnabled(edit_->ArchiveIsOpen());
+    edit.Replaceentry1->setEnabled(entry.has_value());
+    edit.Importpicture1->setEnabled(kind == EntryKind::Xmg || kind == EntryKind::Tm);
+    edit.Rename1->setEnabled(entry.has_value());
+    edit.Delete1->setEnabled(anySelected);
+    edit.Savearchive1->setEnabled(edit_->HasChanges());
+    edit.Savearchiveas1->setEnabled(edit_->ArchiveIsOpen());
 }
 
 // --- start-up and window ---------------------------------------------------------
@@ -91,6 +104,8 @@ void TForm1::Open1Click()
 
 void TForm1::OpenArchive(const std::string& path)
 {
+    if (!edit_->ChangesSettled())
+        return;
     // A catalogue that could not be read to its end lists the entries read.
     std::optional<TXArc> partlyRead;
     Result<TXArc> loaded = LoadCatalogue(path, &partlyRead);
@@ -103,6 +118,7 @@ void TForm1::OpenArchive(const std::string& path)
     model_->Fill(nullptr);
     Archive = loaded ? std::move(*loaded) : std::move(*partlyRead);
     OpenDialog1.FileName = path;
+    edit_->ArchiveOpened(path, Archive.Count());
     FillFileList();
     StatusPanels[1]->setText(QStringLiteral("File name: ") + ToQtPath(FileNamePart(path)));
     ScrollBox1->hide();
@@ -167,6 +183,8 @@ void TForm1::ExtractSelection(bool withFolders)
         ShowMessage("Error ! Select one or more frames.");
         return;
     }
+    if (!edit_->CanTakeOut(entries))
+        return;
     if (LastExtractDir.empty())
         LastExtractDir = CurrentFolder();
     StatusPanels[2]->setText(QString());

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "EntryPreviews.h"
 #include "FileDialogs.h"
@@ -38,6 +39,7 @@ namespace morvek::app {
 
 class BytesPreview;
 class CatalogueModel;
+class EditMenu;
 class InfoTab;
 class EntryBrowser;
 class ListSelection;
@@ -55,6 +57,11 @@ public:
     // Lets the window's tests reach the private controls and state; it is
     // defined with the tests, so the program itself never uses it.
     struct TestAccess;
+
+    // Closes at once, as when the session ends or the process is told to
+    // stop: no question can be answered then, so unsaved archive changes
+    // are dropped (the archive on disk stays as it was).
+    void CloseWithoutQuestions();
 
     // --- handlers ---------------------------------------------------------------
     void FormCreate();
@@ -143,6 +150,17 @@ private:
 
     void ExtractSelection(bool withFolders);
 
+    // --- editing the archive (TForm1Edit.cpp) -------------------------------------------
+    void BuildEditMenu();
+    // Shows the archive as planned in place of the opened one, keeping the
+    // list's order, folder and filter.
+    void ShowPlannedCatalogue(TXArc planned, std::vector<std::uint8_t> changed);
+    // The preview of an entry whose bytes are not in the archive yet.
+    void ShowUnsavedEntry();
+    // An archive opens wherever it is dropped; other files dropped on the
+    // list are added to the archive.
+    void DropFiles(const std::vector<std::string>& paths, bool onList);
+
     // --- settings ---------------------------------------------------------------------
     void RestoreSettings();
     void SaveSettings();
@@ -209,11 +227,13 @@ private:
     PictureSaving saving_;
     ShownPicture shown_;
     EntryBrowser* browser_ = nullptr;  // a child of the window
+    EditMenu* edit_ = nullptr;         // a child of the window
     PagedLabel* label3Pages_ = nullptr;  // a child of Label3
     // Whether the last preview was of a picture, which "Save picture ..." saves.
     bool previewIsPicture_ = false;
     int lastPreviewedRow_ = -1;
     bool changePending_ = false;
+    bool closingWithoutQuestions_ = false;
 };
 
 }  // namespace morvek::app

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "EditMenu.h"
 #include "ListSelection.h"
 #include "PagedLabel.h"
 #include "PictureView.h"
@@ -35,6 +36,8 @@ void TForm1::ListView1Change()
         UpdateActions();
         return;
     }
+    if (edit_->HoldsUnsavedBytes(*entry))
+        return ShowUnsavedEntry();
     QElapsedTimer took;
     took.start();
     const EntryKind kind = KindOfEntry(EntryName(*entry));
@@ -172,14 +175,14 @@ void TForm1::SetBrightness(float factor)
 void TForm1::Edit2Change()
 {
     const std::optional<std::int32_t> entry = selection_->SelectedEntry();
-    if (entry && KindOfEntry(EntryName(*entry)) == EntryKind::Tm)
+    if (entry && KindOfEntry(EntryName(*entry)) == EntryKind::Tm && !edit_->HoldsUnsavedBytes(*entry))
         ShowTmBranch(*entry);
 }
 
 void TForm1::Label3Click()
 {
     const std::optional<std::int32_t> entry = selection_->SelectedEntry();
-    if (!entry)
+    if (!entry || edit_->HoldsUnsavedBytes(*entry))
         return;
     switch (KindOfEntry(EntryName(*entry))) {
     case EntryKind::Tm:

@@ -2,6 +2,7 @@
 // (signals, filtered keys and clicks, drops, show and close) to the handlers.
 // Every control carries its name as its object name.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -23,12 +24,14 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
 #include "Accessibility.h"
 #include "BytesPreview.h"
 #include "CatalogueModel.h"
+#include "EditMenu.h"
 #include "EntryBrowser.h"
 #include "ListSelection.h"
 #include "PictureView.h"
@@ -97,6 +100,7 @@ TForm1::TForm1(FileDialogs& dialogs, QWidget* parent) : QMainWindow(parent), dia
     BuildStatusBar();
     BuildViewMenu();
     selection_ = std::make_unique<ListSelection>(*ListView1, *model_, Archive);
+    BuildEditMenu();
     SetTabOrder();
     ConnectEvents();
     UpdateActions();
@@ -305,6 +309,7 @@ void TForm1::ConnectEvents()
                            .savePicture = [this] { Button1Click(); },
                            .canSavePicture = [this] { return Savepicture1->isEnabled(); },
                            .resetBrightness = [this] { SpeedButton1Click(SpeedButton3); },
+                           .canTakeOut = [this](const std::vector<std::int32_t>& entries) { return edit_->CanTakeOut(entries); },
                            .sortBy = [this](int column) { ListView1ColumnClick(column); },
                            .guard = [this](const std::function<void()>& command) { Guard(command); }});
 }
@@ -322,6 +327,7 @@ void TForm1::QueueSelectionChange()
             changePending_ = false;
             if (selection_->CurrentRow() != lastPreviewedRow_)
                 Guard([&] { ListView1Change(); });
+            UpdateActions();
         },
         Qt::QueuedConnection);
 }
@@ -339,12 +345,25 @@ void TForm1::showEvent(QShowEvent* event)
     Guard([&] { FormShow(); });
 }
 
+void TForm1::CloseWithoutQuestions()
+{
+    closingWithoutQuestions_ = true;
+    close();
+}
+
 void TForm1::closeEvent(QCloseEvent* event)
 {
     // A decode still waits on the window's stack: close once it is done.
     if (previews_.Busy()) {
         event->ignore();
         QTimer::singleShot(50, this, [this] { close(); });
+        return;
+    }
+    bool settled = closingWithoutQuestions_;
+    if (!settled)
+        Guard([&] { settled = edit_->ChangesSettled(); });
+    if (!settled) {
+        event->ignore();
         return;
     }
     SaveSettings();
@@ -357,15 +376,19 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event)
     if (event->source())  // entries dragged out of the list, not an archive
         return;
     const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.size() == 1 && urls.front().isLocalFile())
+    if (!urls.isEmpty() && std::all_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); }))
         event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event)
 {
-    const std::string path = FromQtPath(event->mimeData()->urls().front().toLocalFile());
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        paths.push_back(FromQtPath(url.toLocalFile()));
+    const QWidget* rows = ListView1->viewport();
+    const bool onList = rows->isVisible() && rows->rect().contains(rows->mapFrom(this, event->position().toPoint()));
     event->acceptProposedAction();
-    Guard([&] { OpenArchive(path); });
+    Guard([&] { DropFiles(paths, onList); });
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
@@ -374,7 +397,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         Guard([&] { Label3Click(); });
         return true;
     }
-    if (watched == ListView1 && event->type() == QEvent::KeyPress) {
+    // Keys the name editor of a rename passes on are the editor's, not the list's.
+    const bool renaming = ListView1->viewport()->isAncestorOf(QApplication::focusWidget());
+    if (watched == ListView1 && event->type() == QEvent::KeyPress && !renaming) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             Guard([&] { OpenRowView(); });

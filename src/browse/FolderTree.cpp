@@ -55,6 +55,25 @@ std::string_view FolderTree::Name(const TXArc& archive, std::int32_t folder) con
     return std::string_view(archive.Names).substr(node.nameBegin, node.nameEnd - node.nameBegin);
 }
 
+std::string FolderTree::Path(const TXArc& archive, std::int32_t folder) const
+{
+    std::vector<std::string_view> names;
+    for (std::int32_t f = folder; f > 0; f = Folder(f).parent)
+        names.push_back(Name(archive, f));
+    std::string path;
+    for (auto name = names.rbegin(); name != names.rend(); ++name)
+        path.append(path.empty() ? "" : "\\").append(*name);
+    return path;
+}
+
+std::optional<std::int32_t> FolderTree::FolderWithPath(const TXArc& archive, std::string_view path) const
+{
+    for (std::size_t folder = 0; folder < folders_.size(); ++folder)
+        if (PathEqual{}(Path(archive, static_cast<std::int32_t>(folder)), path))
+            return static_cast<std::int32_t>(folder);
+    return std::nullopt;
+}
+
 std::size_t FolderTree::MemoryBytes() const
 {
     std::size_t bytes = entryFolder_.capacity() * sizeof(std::int32_t) + folders_.capacity() * sizeof(FolderNode);

@@ -7,6 +7,8 @@
 // keeps only the number of the entry's folder.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +37,10 @@ public:
     const std::vector<FolderNode>& Folders() const { return folders_; }
     const FolderNode& Folder(std::int32_t folder) const { return folders_[static_cast<std::size_t>(folder)]; }
     std::string_view Name(const TXArc& archive, std::int32_t folder) const;
+    // The folder's path from the root, its names joined by "\"; empty for the root.
+    std::string Path(const TXArc& archive, std::int32_t folder) const;
+    // The folder with this path ("\" and "/" alike), if the tree has one.
+    std::optional<std::int32_t> FolderWithPath(const TXArc& archive, std::string_view path) const;
     std::int32_t FolderOf(std::int32_t entry) const { return entryFolder_[static_cast<std::size_t>(entry)]; }
 
     bool IsBelow(std::int32_t entry, std::int32_t folder) const

@@ -17,6 +17,15 @@ public:
         openStarts.push_back(start);
         return Next(openAnswers);
     }
+    std::vector<std::string> OpenFiles(const std::string& start, const std::vector<std::string>&) override
+    {
+        openStarts.push_back(start);
+        if (openManyAnswers.empty())
+            return {};
+        std::vector<std::string> answer = openManyAnswers.front();
+        openManyAnswers.pop_front();
+        return answer;
+    }
     std::optional<app::SaveChoice> SaveFile(const std::string& proposed, const std::vector<std::string>& filters,
                                             const std::string&) override
     {
@@ -32,6 +41,7 @@ public:
     }
 
     std::deque<std::optional<std::string>> openAnswers;
+    std::deque<std::vector<std::string>> openManyAnswers;  // for OpenFiles; cancelled once empty
     std::deque<std::optional<app::SaveChoice>> saveAnswers;
     std::deque<std::optional<std::string>> folderAnswers;
     std::vector<std::string> openStarts;

@@ -14,6 +14,7 @@
 
 #include "BytesPreview.h"
 #include "CatalogueModel.h"
+#include "EditMenu.h"
 #include "InfoTab.h"
 #include "EntryBrowser.h"
 #include "ListSelection.h"
@@ -36,6 +37,7 @@ struct TForm1::TestAccess {
     QMenu* View1() const { return form.View1; }
     QMenu* Help1() const { return form.Help1; }
     EntryBrowser& Browser() const { return *form.browser_; }
+    const EditActions& Edit() const { return form.edit_->Actions(); }
     QTableView* ListView1() const { return form.ListView1; }
     CatalogueModel& Model() const { return *form.model_; }
     QLabel* Label3() const { return form.Label3; }

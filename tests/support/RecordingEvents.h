@@ -36,11 +36,22 @@ public:
         replaceAnswers.pop_front();
         return answer;
     }
+    // Answers from `yesNoCancelAnswers` while it lasts, then as Confirm does.
+    YesNoCancel AskYesNoCancel(const std::string& title, const std::string& question) override
+    {
+        if (yesNoCancelAnswers.empty())
+            return Confirm(title, question) ? YesNoCancel::Yes : YesNoCancel::No;
+        events.push_back("confirm: " + title + ": " + question);
+        const YesNoCancel answer = yesNoCancelAnswers.front();
+        yesNoCancelAnswers.pop_front();
+        return answer;
+    }
     bool IsKeyDown(Key key) override { return key == Key::Shift ? shiftDown : controlDown; }
 
     std::vector<std::string> events;
     std::deque<bool> answers;
     std::deque<ReplaceAnswer> replaceAnswers;
+    std::deque<YesNoCancel> yesNoCancelAnswers;
     bool shiftDown = false;
     bool controlDown = false;
 

@@ -1,0 +1,65 @@
+#pragma once
+// The changes made to the opened archive from the window, kept until they
+// are saved: the archive as planned (the core's editor does the work) and
+// the catalogue the list shows of it. Entries are counted as the list counts
+// them, in the planned catalogue: removed entries are gone from it, added
+// ones follow the archive's own.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/ImportPicture.h"
+#include "formats/xarc/ArchiveEditor.h"
+#include "formats/xarc/XArc.h"
+
+namespace morvek::app {
+
+class ArchiveEditing {
+public:
+    // A newly opened archive with `entries` entries: nothing is planned.
+    void ArchiveOpened(const std::string& path, std::int32_t entries);
+    bool ArchiveIsOpen() const { return !path_.empty(); }
+    const std::string& ArchivePath() const { return path_; }
+    bool HasChanges() const { return editor_ && editor_->HasChanges(); }
+
+    // Each change is made whole or not at all; a refused one says why.
+    EditProblem AddFile(std::string_view name, const std::string& filePath);
+    EditProblem Replace(std::int32_t entry, const std::string& filePath);
+    EditProblem ImportPicture(std::int32_t entry, const std::string& picturePath, const ImportSettings& settings);
+    EditProblem Rename(std::int32_t entry, std::string_view newName);
+    EditProblem Remove(const std::vector<std::int32_t>& entries);
+
+    // The catalogue as planned: the entries that stay, with their new names
+    // and sizes. Entries that keep the archive's bytes still point at them.
+    TXArc PlannedCatalogue() const;
+    // Per entry of the planned catalogue, 1 when it differs from the archive.
+    std::vector<std::uint8_t> ChangedEntries() const;
+    // The entry's name as planned (as stored: "\" between folders).
+    std::string PlannedName(std::int32_t entry) const;
+    std::int32_t PlannedCount() const { return static_cast<std::int32_t>(shown_.size()); }
+    // True for an entry whose bytes are only planned (added, replaced or
+    // imported): the archive file does not hold them yet.
+    bool HoldsUnsavedBytes(std::int32_t entry) const;
+
+    // Writes the planned archive to `target` (the archive itself or a new
+    // file); afterwards nothing is planned. On failure the plan stays and
+    // the files are as they were.
+    EditProblem SaveTo(const std::string& target);
+
+private:
+    // The editor, opened on the first change.
+    EditProblem StartEditing();
+    // The planned entry an entry of the planned catalogue is.
+    std::optional<std::int32_t> PlannedIndex(std::int32_t entry) const;
+    void TakeShownEntries();
+
+    std::string path_;
+    std::int32_t openedEntries_ = 0;
+    std::optional<ArchiveEditor> editor_;
+    std::vector<std::int32_t> shown_;  // planned index of each entry of the planned catalogue
+};
+
+}  // namespace morvek::app

@@ -1,0 +1,90 @@
+// The window's plan of changes, without the window: the catalogue the list
+// shows while changes wait must still lead every unchanged entry to its own
+// bytes in the archive file, whatever was removed before it.
+
+#include <gtest/gtest.h>
+
+#include "ArchiveEditing.h"
+#include "fixtures/XArcBuilder.h"
+#include "support/TempDir.h"
+
+namespace morvek::testing {
+namespace {
+
+using namespace morvek::fixtures;
+
+class ArchiveEditingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path_ = dir_.Path() / "a.xarc";
+        WriteFile(path_, BuildXArc({{"one.txt", "first"}, {"two.txt", "second!"}, {"three.txt", "third"}}));
+        editing_.ArchiveOpened(path_, 3);
+    }
+
+    // What the planned catalogue says the entry's bytes are, read from the file.
+    std::string BytesInFile(const TXArc& planned, std::size_t entry) const
+    {
+        return ReadFile(path_).substr(static_cast<std::size_t>(planned.Entries[entry].Start),
+                                      static_cast<std::size_t>(planned.Entries[entry].Size));
+    }
+
+    TempDir dir_;
+    std::string path_;
+    app::ArchiveEditing editing_;
+};
+
+TEST_F(ArchiveEditingTest, ThePlannedCatalogueKeepsUnchangedEntriesOnTheirBytes)
+{
+    EXPECT_FALSE(editing_.HasChanges());
+    const std::string added = dir_.Path() / "new.bin";
+    WriteFile(added, "fresh");
+
+    ASSERT_FALSE(editing_.Remove({0}));
+    // Entries now count as the list shows them: "two.txt" is entry 0.
+    ASSERT_FALSE(editing_.Rename(0, "docs/two.txt"));
+    ASSERT_FALSE(editing_.AddFile("new.bin", added));
+    EXPECT_TRUE(editing_.HasChanges());
+
+    const TXArc planned = editing_.PlannedCatalogue();
+    ASSERT_EQ(planned.Count(), 3);
+    EXPECT_EQ(planned.FilesCount, 3);
+    EXPECT_EQ(planned.FileName(0), "docs\\two.txt");
+    EXPECT_EQ(planned.FileName(1), "three.txt");
+    EXPECT_EQ(planned.FileName(2), "new.bin");
+    EXPECT_EQ(planned.Entries[2].Size, 5);
+    EXPECT_EQ(BytesInFile(planned, 0), "second!");
+    EXPECT_EQ(BytesInFile(planned, 1), "third");
+    EXPECT_EQ(editing_.ChangedEntries(), (std::vector<std::uint8_t>{1, 0, 1}));
+    EXPECT_FALSE(editing_.HoldsUnsavedBytes(0));  // renamed: its bytes are in the file
+    EXPECT_FALSE(editing_.HoldsUnsavedBytes(1));
+    EXPECT_TRUE(editing_.HoldsUnsavedBytes(2));
+    EXPECT_EQ(editing_.PlannedName(0), "docs\\two.txt");
+
+    ASSERT_FALSE(editing_.SaveTo(path_));
+    EXPECT_FALSE(editing_.HasChanges());
+}
+
+TEST_F(ArchiveEditingTest, RefusedChangesChangeNothing)
+{
+    const std::string before = ReadFile(path_);
+    EXPECT_TRUE(editing_.Remove({0, 7}));  // one entry that is not there: none go
+    EXPECT_TRUE(editing_.Rename(1, "..\\up.txt"));
+    EXPECT_TRUE(editing_.Replace(5, path_));
+    EXPECT_TRUE(editing_.AddFile("missing.bin", dir_.Path() / "missing.bin"));
+    EXPECT_FALSE(editing_.HasChanges());
+    EXPECT_EQ(editing_.PlannedCatalogue().Count(), 3);
+    EXPECT_EQ(ReadFile(path_), before);
+}
+
+TEST_F(ArchiveEditingTest, AnArchiveThatChangedSinceItWasOpenedIsNotEdited)
+{
+    WriteFile(path_, BuildXArc({{"one.txt", "first"}}));
+    const EditProblem problem = editing_.Remove({0});
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(*problem, "The archive has changed since it was opened: open it again to change it.");
+    EXPECT_FALSE(editing_.HasChanges());
+}
+
+}  // namespace
+}  // namespace morvek::testing

@@ -1,0 +1,430 @@
+// The Edit menu: changes collect in the list (italic rows, a marked title)
+// until the archive is saved, and what is saved is what LoadCatalogue reads
+// back.
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QFont>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTableView>
+#include <QTest>
+#include <QTreeView>
+#include <QUrl>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+
+#include "CloseOnSessionEnd.h"
+#include "FolderTreeModel.h"
+#include "WindowFixture.h"
+#include "fixtures/RgbPicture.h"
+#include "fixtures/XmgEncoder.h"
+#include "formats/xarc/XArc.h"
+#include "imaging/PictureWriters.h"
+#include "support/PixelAt.h"
+#include "support/TreeSnapshot.h"
+
+namespace morvek::testing {
+namespace {
+
+constexpr const char* kTitle = "Morvek extractor";
+constexpr const char* kMarkedTitle = "*Morvek extractor";
+
+class EditTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        archive_ = WriteArchive({{"one.txt", "first"}, {"two.txt", "second!"}, {"textures\\wall.txt", "bricks"}});
+        Open(archive_);
+    }
+
+    const app::EditActions& Edit() const { return Ui().Edit(); }
+    app::EntryBrowser& Browser() const { return Ui().Browser(); }
+    std::string Title() const { return form->windowTitle().toStdString(); }
+
+    void Trigger(QAction* action)
+    {
+        ASSERT_TRUE(action->isEnabled()) << action->text().toStdString();
+        action->trigger();
+        Settle();
+        Settle();  // what the first pass queued (a rename, the preview)
+    }
+
+    int RowOf(const std::string& name) const
+    {
+        for (int row = 0; row < Ui().Model().rowCount(); ++row)
+            if (RowName(row) == name)
+                return row;
+        return -1;
+    }
+    std::vector<std::string> RowNames() const
+    {
+        std::vector<std::string> names;
+        for (int row = 0; row < Ui().Model().rowCount(); ++row)
+            names.push_back(RowName(row));
+        return names;
+    }
+    // Changed rows show in italics and say so to screen readers.
+    bool Italic(int row) const
+    {
+        const QModelIndex cell = Ui().Model().index(row, 0);
+        const bool italic = cell.data(Qt::FontRole).value<QFont>().italic();
+        EXPECT_EQ(cell.data(Qt::AccessibleDescriptionRole).toString().toStdString(),
+                  italic ? "Changed, not saved yet" : "");
+        return italic;
+    }
+    std::string Cell(int row, int column) const { return Ui().Model().index(row, column).data().toString().toStdString(); }
+    std::string CurrentName() const { return Ui().CurrentRow() < 0 ? "" : RowName(Ui().CurrentRow()); }
+
+    void SelectNamed(const std::string& name)
+    {
+        const int row = RowOf(name);
+        ASSERT_GE(row, 0) << name;
+        SelectRows({row});
+    }
+
+    // The entries of the archive on disk, each name with its bytes.
+    std::vector<std::pair<std::string, std::string>> OnDisk(const std::string& path) const
+    {
+        const Result<TXArc> catalogue = LoadCatalogue(path);
+        EXPECT_TRUE(catalogue) << catalogue.Reason();
+        std::vector<std::pair<std::string, std::string>> entries;
+        if (!catalogue)
+            return entries;
+        const std::string bytes = ReadFile(path);
+        for (std::size_t i = 0; i < catalogue->Entries.size(); ++i)
+            entries.emplace_back(std::string(catalogue->FileName(i)),
+                                 bytes.substr(static_cast<std::size_t>(catalogue->Entries[i].Start),
+                                              static_cast<std::size_t>(catalogue->Entries[i].Size)));
+        return entries;
+    }
+
+    std::string WriteSource(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = dir_.Path() / "sources" / name;
+        std::filesystem::create_directories(dir_.Path() / "sources");
+        WriteFile(path, bytes);
+        return path;
+    }
+
+    QLineEdit* NameEditor() const
+    {
+        return qobject_cast<QLineEdit*>(Ui().ListView1()->indexWidget(Ui().ListView1()->currentIndex()));
+    }
+
+    // F2 on the list, the new name typed, Enter.
+    void RenameTo(const std::string& name)
+    {
+        Ui().ListView1()->setFocus();
+        QTest::keyClick(Ui().ListView1(), Qt::Key_F2);
+        QLineEdit* editor = NameEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QString::fromLatin1(name.c_str()));
+        QTest::keyClick(editor, Qt::Key_Return);
+        Settle();
+        Settle();
+    }
+
+    void Drop(const std::vector<std::string>& paths, QWidget* on)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const std::string& path : paths)
+            urls << QUrl::fromLocalFile(QString::fromStdString(path));
+        data.setUrls(urls);
+        const QPointF at = on->mapTo(form.get(), QPoint(5, 5));
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &drop);
+        Settle();
+        Settle();
+    }
+
+    std::string archive_;
+};
+
+TEST_F(EditTest, AddedFilesShowInItalicsUntilSavedAndTheSavedArchiveHoldsThem)
+{
+    EXPECT_EQ(Title(), kTitle);
+    EXPECT_TRUE(Edit().Addfiles1->isEnabled());
+    EXPECT_FALSE(Edit().Savearchive1->isEnabled());
+    const std::string original = ReadFile(archive_);
+
+    dialogs.openManyAnswers.push_back({WriteSource("new.bin", "fresh bytes"), WriteSource("more.dat", "xyz")});
+    Trigger(Edit().Addfiles1);
+    EXPECT_EQ(dialogs.openStarts.back(), dir_.Path().string());
+    ASSERT_EQ(Ui().Model().rowCount(), 5);
+    const int added = RowOf("new.bin");
+    ASSERT_GE(added, 0);
+    EXPECT_TRUE(Italic(added));
+    EXPECT_EQ(Cell(added, 2), "11");
+    EXPECT_TRUE(Italic(RowOf("more.dat")));
+    EXPECT_FALSE(Italic(RowOf("one.txt")));
+    EXPECT_EQ(Title(), kMarkedTitle);
+    EXPECT_TRUE(Edit().Savearchive1->isEnabled());
+    EXPECT_EQ(CurrentName(), "new.bin");  // the added rows are selected
+    EXPECT_EQ(ReadFile(archive_), original);  // nothing written yet
+
+    // The added bytes are not in the archive file yet: no preview, no extraction.
+    EXPECT_EQ(Caption(Ui().Label3()), "This entry has changed: save the archive to see it.");
+    events.events.clear();
+    Trigger(Ui().Extract1());
+    EXPECT_TRUE(dialogs.folderInstructions.empty());
+    ASSERT_EQ(events.events.size(), 2u);
+    EXPECT_EQ(events.events[1],
+              "message: Added, replaced and imported entries can be taken out once the archive is saved.");
+
+    SelectRows({added, RowOf("one.txt")});
+    Trigger(Edit().Savearchive1);
+    EXPECT_EQ(Title(), kTitle);
+    EXPECT_EQ(OnDisk(archive_), (std::vector<std::pair<std::string, std::string>>{{"one.txt", "first"},
+                                                                               {"two.txt", "second!"},
+                                                                               {"textures\\wall.txt", "bricks"},
+                                                                               {"new.bin", "fresh bytes"},
+                                                                               {"more.dat", "xyz"}}));
+    EXPECT_FALSE(Italic(RowOf("new.bin")));
+    EXPECT_FALSE(Edit().Savearchive1->isEnabled());
+    // Reopened, with the same rows selected.
+    EXPECT_EQ(Ui().ListView1()->selectionModel()->selectedRows().size(), 2);
+    EXPECT_EQ(CurrentName(), "one.txt");
+    EXPECT_EQ(Ui().OpenDialog1FileName(), archive_);
+}
+
+TEST_F(EditTest, ReplaceShowsTheNewSizeAndSaveAsLeavesTheOriginal)
+{
+    SelectNamed("two.txt");
+    dialogs.openAnswers.push_back(WriteSource("longer.txt", "a good deal longer"));
+    Trigger(Edit().Replaceentry1);
+    const int row = RowOf("two.txt");
+    EXPECT_TRUE(Italic(row));
+    EXPECT_EQ(Cell(row, 2), "18");
+    EXPECT_EQ(Title(), kMarkedTitle);
+
+    const std::string original = ReadFile(archive_);
+    const std::string copy = dir_.Path() / "copy.xarc";
+    dialogs.saveAnswers.push_back(app::SaveChoice{copy, 0});
+    Trigger(Edit().Savearchiveas1);
+    EXPECT_EQ(dialogs.saveProposals.back(), archive_);
+    EXPECT_EQ(ReadFile(archive_), original);
+    EXPECT_EQ(OnDisk(copy)[1], (std::pair<std::string, std::string>{"two.txt", "a good deal longer"}));
+    EXPECT_EQ(Ui().OpenDialog1FileName(), copy);
+    EXPECT_EQ(Title(), kTitle);
+    EXPECT_EQ(CurrentName(), "two.txt");
+}
+
+TEST_F(EditTest, RenameInPlaceRefusesNamesExtractionWouldRefuse)
+{
+    SelectNamed("one.txt");
+    // Esc in the editor drops the edit, not the brightness.
+    Ui().ListView1()->setFocus();
+    QTest::keyClick(Ui().ListView1(), Qt::Key_F2);
+    ASSERT_NE(NameEditor(), nullptr);
+    NameEditor()->setText(QStringLiteral("dropped.txt"));
+    QTest::keyClick(NameEditor(), Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(NameEditor(), nullptr);
+    EXPECT_EQ(RowOf("one.txt"), 0);
+    EXPECT_EQ(Title(), kTitle);
+
+    for (const char* unsafe : {"..\\evil.txt", "docs\\\\gap.txt", "/abs.txt"}) {
+        events.events.clear();
+        RenameTo(unsafe);
+        ASSERT_EQ(events.events.size(), 2u) << unsafe;
+        EXPECT_EQ(events.events[0], "beep");
+        EXPECT_NE(events.events[1].find("extraction would refuse it"), std::string::npos) << events.events[1];
+        EXPECT_EQ(RowOf("one.txt"), 0);
+        EXPECT_EQ(Title(), kTitle);
+    }
+    // A name another entry has is refused too.
+    events.events.clear();
+    RenameTo("two.txt");
+    EXPECT_EQ(events.events.back(), "message: The archive already holds an entry named \"two.txt\"");
+
+    RenameTo("docs/first.txt");
+    EXPECT_EQ(RowOf("one.txt"), -1);
+    const int renamed = RowOf("docs\\first.txt");
+    ASSERT_GE(renamed, 0);
+    EXPECT_TRUE(Italic(renamed));
+    EXPECT_EQ(CurrentName(), "docs\\first.txt");
+    EXPECT_EQ(Title(), kMarkedTitle);
+    // The folder pane knows the new folder.
+    EXPECT_EQ(Browser().Folders().rowCount(Browser().Folders().RootIndex()), 2);
+
+    Trigger(Edit().Savearchive1);
+    EXPECT_EQ(OnDisk(archive_)[0], (std::pair<std::string, std::string>{"docs\\first.txt", "first"}));
+}
+
+TEST_F(EditTest, DeleteAsksFirstAndDelGoesToTheListOnly)
+{
+    SelectNamed("two.txt");
+    events.answers = {false};
+    Ui().ListView1()->setFocus();
+    QTest::keyClick(Ui().ListView1(), Qt::Key_Delete);
+    Settle();
+    EXPECT_EQ(events.events.back(), "confirm: Confirm: Delete 'two.txt' from the archive?");
+    EXPECT_EQ(Ui().Model().rowCount(), 3);
+    EXPECT_EQ(Title(), kTitle);
+
+    // In the filter box Del edits the text.
+    Browser().FilterBox()->setText(QStringLiteral("tx"));
+    Browser().FilterBox()->setFocus();
+    Browser().FilterBox()->setCursorPosition(0);
+    const std::size_t asked = events.events.size();
+    QTest::keyClick(Browser().FilterBox(), Qt::Key_Delete);
+    Settle();
+    EXPECT_EQ(Browser().FilterBox()->text().toStdString(), "x");
+    EXPECT_EQ(events.events.size(), asked);
+    Browser().FilterBox()->clear();
+    Settle();
+
+    SelectRows({RowOf("one.txt"), RowOf("two.txt")});
+    events.answers = {true};
+    Trigger(Edit().Delete1);
+    EXPECT_EQ(events.events.back(), "confirm: Confirm: Delete the 2 selected entries from the archive?");
+    EXPECT_EQ(RowNames(), std::vector<std::string>{"textures\\wall.txt"});
+    EXPECT_EQ(CurrentName(), "textures\\wall.txt");  // the row that took their place
+    EXPECT_EQ(Title(), kMarkedTitle);
+
+    Trigger(Edit().Savearchive1);
+    EXPECT_EQ(OnDisk(archive_), (std::vector<std::pair<std::string, std::string>>{{"textures\\wall.txt", "bricks"}}));
+}
+
+TEST_F(EditTest, AnImportedPictureShowsItsPixelsOnceSaved)
+{
+    const std::uint8_t flat[3] = {10, 200, 30};
+    archive_ = WriteArchive({{"pic.xmg", fixtures::EncodeXmg(fixtures::TestCard(8, 6, flat), flat)},
+                             {"notes.txt", "text"}},
+                            "pictures.xarc");
+    Open(archive_);
+    SelectNamed("notes.txt");
+    EXPECT_FALSE(Edit().Importpicture1->isEnabled());
+    SelectNamed("pic.xmg");
+    EXPECT_TRUE(Edit().Importpicture1->isEnabled());
+
+    const std::uint8_t other[3] = {250, 5, 90};
+    const fixtures::RgbPicture imported = fixtures::TestCard(12, 7, other);
+    const std::string png = WriteSource("new.png", "");
+    WritePng(*fixtures::ToBitmap(imported), png);
+    dialogs.openAnswers.push_back(png);
+    Trigger(Edit().Importpicture1);
+    EXPECT_TRUE(Italic(RowOf("pic.xmg")));
+    EXPECT_EQ(Caption(Ui().Label3()), "This entry has changed: save the archive to see it.");
+    EXPECT_FALSE(Ui().Savepicture1()->isEnabled());
+
+    Trigger(Edit().Savearchive1);
+    EXPECT_EQ(CurrentName(), "pic.xmg");
+    const Bitmap* shown = Ui().Image1()->Picture();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->Width(), 12);
+    ASSERT_EQ(shown->Height(), 7);
+    const std::unique_ptr<Bitmap> expected = fixtures::ToBitmap(imported);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 12; ++x)
+            ASSERT_EQ(PixelAt(*shown, x, y), PixelAt(*expected, x, y)) << x << "," << y;
+    EXPECT_TRUE(Ui().Savepicture1()->isEnabled());
+}
+
+TEST_F(EditTest, ClosingOrOpeningAnotherArchiveAsksAboutUnsavedChanges)
+{
+    SelectNamed("one.txt");
+    events.answers = {true};
+    Trigger(Edit().Delete1);
+
+    events.yesNoCancelAnswers = {YesNoCancel::Cancel};
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(events.events.back(),
+              "confirm: Confirm: The archive 'a.xarc' has changes that are not saved. Save them?");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(Title(), kMarkedTitle);
+
+    // Opening another archive asks too; Yes saves first.
+    const std::string other = WriteArchive({{"x.txt", "x"}}, "other.xarc");
+    events.yesNoCancelAnswers = {YesNoCancel::Yes};
+    Open(other);
+    EXPECT_EQ(Ui().OpenDialog1FileName(), other);
+    EXPECT_EQ(OnDisk(archive_).size(), 2u);
+    EXPECT_EQ(Title(), kTitle);
+
+    // No drops the changes and closes.
+    SelectNamed("x.txt");
+    Trigger(Edit().Delete1);
+    const std::string otherBytes = ReadFile(other);
+    events.yesNoCancelAnswers = {YesNoCancel::No};
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(ReadFile(other), otherBytes);
+}
+
+TEST_F(EditTest, AStopSignalClosesWithoutAskingAndLeavesTheArchiveAsItWas)
+{
+    const std::string before = ReadFile(archive_);
+    SelectNamed("one.txt");
+    events.answers = {true};
+    Trigger(Edit().Delete1);
+    ASSERT_EQ(Title(), kMarkedTitle);
+    events.events.clear();
+    const app::CloseOnSessionEnd closing(form.get());
+    std::raise(SIGTERM);
+    for (int i = 0; i < 100 && form->isVisible(); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(events.events.empty()) << events.events.front();
+    EXPECT_EQ(ReadFile(archive_), before);
+}
+
+TEST_F(EditTest, FilesDroppedOnTheListGoUnderTheChosenFolderAndArchivesStillOpen)
+{
+    const QModelIndex textures = Browser().Folders().index(0, 0, Browser().Folders().RootIndex());
+    Browser().FolderPane()->setCurrentIndex(textures);
+    Settle();
+    EXPECT_EQ(Browser().CurrentFolderPath(), "textures");
+
+    Drop({WriteSource("stone.png", "not really a picture")}, Ui().ListView1()->viewport());
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"textures\\wall.txt", "textures\\stone.png"}));
+    EXPECT_TRUE(Italic(RowOf("textures\\stone.png")));
+    EXPECT_EQ(Browser().CurrentFolderPath(), "textures");  // the folder stays chosen
+    EXPECT_EQ(Title(), kMarkedTitle);
+
+    // A name extraction would refuse cannot come in by a drop either.
+    events.events.clear();
+    Drop({WriteSource("bad\x01name.txt", "x")}, Ui().ListView1()->viewport());
+    ASSERT_FALSE(events.events.empty());
+    EXPECT_NE(events.events.back().find("extraction would refuse it"), std::string::npos);
+
+    // An archive dropped anywhere opens, after the question about the changes.
+    const std::string other = WriteArchive({{"x.txt", "x"}}, "other.xarc");
+    events.yesNoCancelAnswers = {YesNoCancel::No};
+    Drop({other}, Ui().ListView1()->viewport());
+    EXPECT_EQ(Ui().OpenDialog1FileName(), other);
+    EXPECT_EQ(RowNames(), std::vector<std::string>{"x.txt"});
+    EXPECT_EQ(Title(), kTitle);
+    EXPECT_EQ(OnDisk(archive_).size(), 3u);  // the dropped file was never saved
+}
+
+TEST_F(EditTest, ASaveThatFailsLeavesTheArchiveAsItWas)
+{
+    const std::string source = WriteSource("gone.bin", "soon gone");
+    dialogs.openManyAnswers.push_back({source});
+    Trigger(Edit().Addfiles1);
+    std::filesystem::remove(source);
+    const TreeSnapshot before = SnapshotTree(dir_.Path());
+
+    events.events.clear();
+    Trigger(Edit().Savearchive1);
+    ASSERT_FALSE(events.events.empty());
+    EXPECT_NE(events.events.back().find("gone.bin"), std::string::npos) << events.events.back();
+    EXPECT_EQ(SnapshotTree(dir_.Path()), before);  // the archive byte for byte, no temporary file
+    EXPECT_EQ(Title(), kMarkedTitle);
+    EXPECT_TRUE(Italic(RowOf("gone.bin")));
+}
+
+}  // namespace
+}  // namespace morvek::testing
