@@ -38,7 +38,7 @@ BrowseFixture& Fixture()
 // The floor: one memchr over every name's bytes, for a byte none holds.
 void BM_MemchrOverNames(benchmark::State& state)
 {
-    const std::string& names = Fixture().archive.Names;
+    const auto& names = Fixture().archive.Names;
     for (auto _ : state)
         benchmark::DoNotOptimize(std::memchr(names.data(), '\x01', names.size()));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * names.size()));

@@ -464,6 +464,60 @@ TEST_F(CliPictureTest, ConvertAsksBeforeReplacingAPictureAndKeepsItWithoutATermi
     EXPECT_EQ(ReadFile(out + "/pics/card.png").substr(1, 3), "PNG");
 }
 
+// Converting on several threads gives what one thread gives, byte for
+// byte and in the same order: listed files, messages of bad entries, the
+// replace question without a terminal, clashing names, the summary.
+TEST_F(CliPictureTest, ConvertOnSeveralThreadsGivesWhatOneThreadGives)
+{
+    std::vector<XArcFixtureEntry> entries;
+    XmgHeaderFields noWidth;
+    noWidth.height = 4;
+    for (int i = 0; i < 24; ++i) {
+        const std::string n = std::to_string(i);
+        entries.push_back({"pics\\card" + n + ".xmg", EncodeXmg(TestCard(10 + i, 6 + i, kFill), kFill)});
+        if (i % 5 == 0)
+            entries.push_back({"zero" + n + ".xmg", XmgHeader(noWidth)});
+        if (i % 7 == 0)
+            entries.push_back({"pics\\card" + n + ".tm", std::string("not a texture")});
+    }
+    entries.push_back({"pics\\card3.xmg", EncodeXmg(TestCard(5, 5, kFill), kFill)});
+    const std::string archive = dir_ / "many.xarc";
+    WriteFile(archive, BuildXArc(entries));
+
+    struct Run {
+        CommandResult result;
+        TreeSnapshot tree;
+    };
+    const auto convert = [&](const char* threads) {
+        const std::filesystem::path out = dir_ / (std::string("out") + threads);
+        std::filesystem::create_directories(out / "pics");
+        WriteFile((out / "pics/card9.png").string(), "old");
+        ::setenv("MORVEK_THREADS", threads, 1);
+        Run run{Morvek({"--events", "convert", archive, "-o", out.string(), "-v"}), {}};
+        ::unsetenv("MORVEK_THREADS");
+        for (const auto& [path, what] : SnapshotTree(out))
+            run.tree[std::filesystem::relative(path, out).string()] = what;
+        // The same text whichever folder it went to.
+        for (std::string* text : {&run.result.out, &run.result.err})
+            for (std::size_t at; (at = text->find(out.string())) != std::string::npos;)
+                text->replace(at, out.string().size(), "OUT");
+        return run;
+    };
+    const Run alone = convert("1");
+    EXPECT_EQ(alone.result.status, 1);
+    EXPECT_NE(alone.result.err.find("message: "), std::string::npos);
+    EXPECT_NE(alone.result.err.find("card9.png' exists and was kept"), std::string::npos);
+    EXPECT_NE(alone.result.out.find("OUT/pics/card3~2.png\n"), std::string::npos) << alone.result.out;
+    for (const char* threads : {"2", "4"}) {
+        const Run pooled = convert(threads);
+        EXPECT_EQ(pooled.result.status, alone.result.status);
+        EXPECT_EQ(pooled.result.out, alone.result.out);
+        EXPECT_EQ(pooled.result.err, alone.result.err);
+        EXPECT_TRUE(pooled.tree == alone.tree) << threads << " threads";
+    }
+    EXPECT_EQ(alone.tree.size(), 26u);  // the folder, the kept picture and 24 written
+}
+
 // Whatever is planted in the output folder, convert writes nothing outside
 // it and leaves no temporary file behind.
 TEST(CliConvertHostileTest, NothingOutsideTheOutputFolderChanges)

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -7,6 +8,7 @@
 #include "ArchiveInput.h"
 #include "Commands.h"
 #include "FormatOption.h"
+#include "OrderedPool.h"
 #include "PictureBytes.h"
 #include "Progress.h"
 #include "StandardOutput.h"
@@ -61,8 +63,9 @@ public:
     {
     }
 
-    // `stem` is a relative path without extension, "/" between folders.
-    void Write(const Bitmap& picture, const fs::path& stem)
+    // `stem` is a relative path without extension, "/" between folders;
+    // `encode` gives the file's bytes, asked only when the file is written.
+    void Write(const fs::path& stem, const std::function<std::string()>& encode)
     {
         fs::path relative = stem;
         relative += PictureExtension(format_);
@@ -75,8 +78,10 @@ public:
         if (!OpenFolderOf(relative, path, folder) || !MayWrite(folder, relative.filename().string(), path)) {
             return;
         }
-        WriteFile(folder, relative.filename().string(), path, EncodePicture(picture, format_));
+        WriteFile(folder, relative.filename().string(), path, encode());
     }
+
+    PictureFormat Format() const { return format_; }
 
 private:
     void Fail(const std::string& report)
@@ -183,9 +188,54 @@ fs::path PicturePath(EntryKind kind, std::string_view fileName, const EntryPictu
     return stem.parent_path() / (stem.filename().string() + std::to_string(number));
 }
 
+// One step of converting an entry, in the order the entry's work meets it.
+// A worker converting ahead hands steps over to the thread that takes them
+// in entry order; converting on one thread, each is taken at once.
+struct ConvertStep {
+    enum class Kind {
+        Beep,
+        Message,    // text
+        Failed,     // text reported, when there is one
+        Converted,  // the entry's bytes were read
+        Picture,    // under stem: bitmap, to be encoded, or bytes already encoded (or the encoding's error)
+        Error,      // error: the rest of the entry is not done
+    };
+    explicit ConvertStep(Kind kind, std::string text = {}) : kind(kind), text(std::move(text)) {}
+
+    Kind kind;
+    std::string text;
+    fs::path stem;
+    std::unique_ptr<Bitmap> bitmap;
+    std::string bytes;
+    std::exception_ptr error;
+};
+
+using EmitStep = std::function<bool(ConvertStep&&)>;
+
+// Events of a worker, handed over as steps. Converting asks no questions.
+class DeferredEvents final : public UserEvents {
+public:
+    explicit DeferredEvents(const EmitStep& emit) : emit_(emit) {}
+    void Beep() override { emit_(ConvertStep(ConvertStep::Kind::Beep)); }
+    void ShowMessage(const std::string& text) override { emit_(ConvertStep(ConvertStep::Kind::Message, text)); }
+    bool Confirm(const std::string&, const std::string&) override { return false; }
+    bool IsKeyDown(Key) override { return false; }
+
+private:
+    const EmitStep& emit_;
+};
+
+struct EntryWork {
+    const ConvertOptions& options;
+    const TXArc& archive;
+    // Pictures are encoded as soon as drawn (on a worker) rather than when
+    // written.
+    bool encodeAhead = false;
+};
+
 // Every picture the entry holds, from one reading of its bytes.
-void ConvertPictures(EntryKind kind, std::string_view fileName, ByteView bytes, bool mipmaps, PictureSink& sink,
-                     Tally& tally)
+void ConvertPictures(const EntryWork& work, EntryKind kind, std::string_view fileName, ByteView bytes,
+                     const EmitStep& emit)
 {
     TXMGFile xmg;
     TTMFile tm;
@@ -194,34 +244,131 @@ void ConvertPictures(EntryKind kind, std::string_view fileName, ByteView bytes, 
     DecodeRequest readOnly;
     readOnly.drawPicture = false;
     DecodeEntry(kind, bytes, readOnly, records);
-    ForEachEntryPicture(kind, records, mipmaps, [&](std::int32_t number, const EntryPicture& picture) {
+    ForEachEntryPicture(kind, records, work.options.mipmaps, [&](std::int32_t number, EntryPicture&& picture) {
         if (!picture.bitmap) {
-            if (!picture.problem.empty())
-                ReportError(std::string(fileName) + ": " + picture.problem);
-            ++tally.failed;
-            return true;
+            const std::string report = picture.problem.empty() ? "" : std::string(fileName) + ": " + picture.problem;
+            return emit(ConvertStep(ConvertStep::Kind::Failed, report));
         }
-        sink.Write(*picture.bitmap, PicturePath(kind, fileName, picture, number));
-        return !tally.quit;
+        ConvertStep step(ConvertStep::Kind::Picture);
+        step.stem = PicturePath(kind, fileName, picture, number);
+        if (work.encodeAhead) {
+            try {
+                step.bytes = EncodePicture(*picture.bitmap, work.options.format.value_or(PictureFormat::Png));
+            } catch (const std::exception&) {
+                step.error = std::current_exception();
+            }
+        } else {
+            step.bitmap = std::move(picture.bitmap);
+        }
+        return emit(std::move(step));
     });
 }
 
-void ConvertEntry(const ConvertOptions& options, const TXArc& archive, std::int32_t index, PictureSink& sink,
-                  Tally& tally)
+void ConvertEntry(const EntryWork& work, std::int32_t index, const EmitStep& emit)
 {
-    const std::string_view name = archive.FileName(static_cast<std::size_t>(index));
+    const std::string_view name = work.archive.FileName(static_cast<std::size_t>(index));
     if (IsUnsafeEntryName(name)) {
-        ReportError("'" + std::string(name) + "' is not usable as a path below the output folder, not converted");
-        ++tally.failed;
+        emit(ConvertStep(ConvertStep::Kind::Failed,
+                         "'" + std::string(name) + "' is not usable as a path below the output folder, not converted"));
         return;
     }
     TMemoryStream bytes;
-    if (!ExtractForPreview(options.archivePath, index, archive, bytes)) {
-        ++tally.failed;
+    if (!ExtractForPreview(work.options.archivePath, index, work.archive, bytes)) {
+        emit(ConvertStep(ConvertStep::Kind::Failed));
         return;
     }
-    ++tally.entries;
-    ConvertPictures(KindOfEntry(name), name, bytes.Remaining(), options.mipmaps, sink, tally);
+    if (emit(ConvertStep(ConvertStep::Kind::Converted)))
+        ConvertPictures(work, KindOfEntry(name), name, bytes.Remaining(), emit);
+}
+
+// Does what a step says; false when the rest of the entry is to be left.
+bool TakeStep(ConvertStep& step, PictureSink& sink, Tally& tally)
+{
+    switch (step.kind) {
+    case ConvertStep::Kind::Beep:
+        Beep();
+        return true;
+    case ConvertStep::Kind::Message:
+        ShowMessage(step.text);
+        return true;
+    case ConvertStep::Kind::Failed:
+        if (!step.text.empty())
+            ReportError(step.text);
+        ++tally.failed;
+        return true;
+    case ConvertStep::Kind::Converted:
+        ++tally.entries;
+        return true;
+    case ConvertStep::Kind::Picture:
+        sink.Write(step.stem, [&] {
+            if (step.bitmap)
+                return EncodePicture(*step.bitmap, sink.Format());
+            if (step.error)
+                std::rethrow_exception(step.error);
+            return std::move(step.bytes);
+        });
+        return !tally.quit;
+    case ConvertStep::Kind::Error:
+        std::rethrow_exception(step.error);
+    }
+    return true;
+}
+
+void ReportFailure(const std::exception& error, Tally& tally)
+{
+    ReportError(ErrorReportText(error));
+    ++tally.failed;
+}
+
+// Entry after entry on this thread.
+void ConvertOneByOne(const EntryWork& work, const std::vector<std::int32_t>& entries, PictureSink& sink,
+                     Tally& tally, Progress& progress)
+{
+    for (std::int32_t index : entries) {
+        const ScopedMessageEntry about(work.archive.FileName(static_cast<std::size_t>(index)));
+        try {
+            ConvertEntry(work, index, [&](ConvertStep&& step) { return TakeStep(step, sink, tally); });
+        } catch (const std::exception& error) {
+            ReportFailure(error, tally);
+        }
+        if (tally.quit)
+            return;
+        progress.Advance(work.archive.Entries[static_cast<std::size_t>(index)].Size);
+    }
+}
+
+// Workers read, decode and encode entries ahead; this thread takes their
+// steps entry by entry, so that messages, questions, files and progress
+// come in the same order as one by one.
+void ConvertOnWorkers(EntryWork work, const std::vector<std::int32_t>& entries, unsigned threads,
+                      PictureSink& sink, Tally& tally, Progress& progress)
+{
+    work.encodeAhead = true;
+    OrderedPool<ConvertStep> pool(entries.size(), threads, [&](std::size_t job, const EmitStep& emit) {
+        DeferredEvents events(emit);
+        const ScopedThreadUserEvents scope(events);
+        try {
+            ConvertEntry(work, entries[job], emit);
+        } catch (const std::exception&) {
+            ConvertStep failure(ConvertStep::Kind::Error);
+            failure.error = std::current_exception();
+            emit(std::move(failure));
+        }
+    });
+    for (std::int32_t index : entries) {
+        const ScopedMessageEntry about(work.archive.FileName(static_cast<std::size_t>(index)));
+        pool.TakeNextJob([&](ConvertStep& step) {
+            try {
+                return TakeStep(step, sink, tally);
+            } catch (const std::exception& error) {
+                ReportFailure(error, tally);
+                return false;
+            }
+        });
+        if (tally.quit)
+            return;
+        progress.Advance(work.archive.Entries[static_cast<std::size_t>(index)].Size);
+    }
 }
 
 void PrintSummary(const ConvertOptions& options, const Tally& tally)
@@ -251,18 +398,14 @@ int RunConvert(const ConvertOptions& options, const GlobalOptions& global)
     PictureSink sink(options, tally);
     {
         Progress progress(static_cast<std::int64_t>(pictureEntries.size()), !options.verbosity.quiet);
-        for (std::int32_t index : pictureEntries) {
-            const ScopedMessageEntry about(archive.FileName(static_cast<std::size_t>(index)));
-            try {
-                ConvertEntry(options, archive, index, sink, tally);
-            } catch (const std::exception& error) {
-                ReportError(ErrorReportText(error));
-                ++tally.failed;
-            }
-            if (tally.quit)
-                return 1;
-            progress.Advance(archive.Entries[static_cast<std::size_t>(index)].Size);
-        }
+        const EntryWork work{options, archive};
+        const unsigned threads = BatchThreads();
+        if (threads > 1 && pictureEntries.size() > 1)
+            ConvertOnWorkers(work, pictureEntries, threads, sink, tally, progress);
+        else
+            ConvertOneByOne(work, pictureEntries, sink, tally, progress);
+        if (tally.quit)
+            return 1;
     }
     if (!options.verbosity.quiet)
         PrintSummary(options, tally);

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -46,7 +47,9 @@ private:
 std::string EncodePicture(const Bitmap& picture, PictureFormat format)
 {
     static const ScratchFolder scratch;
-    const fs::path file = scratch.Path() / (std::string("picture") + PictureExtension(format));
+    // Pictures are encoded on several threads at once: each has a file of its own.
+    static std::atomic<std::uint64_t> pictures{0};
+    const fs::path file = scratch.Path() / ("picture" + std::to_string(pictures++) + PictureExtension(format));
     WritePicture(picture, file.string(), format);
     std::ifstream in(file, std::ios::binary);
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

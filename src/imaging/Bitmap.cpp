@@ -1,5 +1,7 @@
 #include "Bitmap.h"
 
+#include <algorithm>
+
 namespace morvek {
 
 bool Bitmap::CanProvide(std::int64_t width, std::int64_t height)
@@ -16,12 +18,20 @@ std::string Bitmap::LimitText(std::int64_t width, std::int64_t height)
 
 std::unique_ptr<Bitmap> Bitmap::Create(std::int64_t width, std::int64_t height)
 {
+    std::unique_ptr<Bitmap> bitmap = CreateUnpainted(width, height);
+    if (bitmap)
+        std::fill(bitmap->pixels_.begin(), bitmap->pixels_.end(), 0xFF);
+    return bitmap;
+}
+
+std::unique_ptr<Bitmap> Bitmap::CreateUnpainted(std::int64_t width, std::int64_t height)
+{
     if (!CanProvide(width, height))
         return nullptr;
     std::unique_ptr<Bitmap> bitmap(new Bitmap);
     bitmap->width_ = static_cast<std::int32_t>(width);
     bitmap->height_ = static_cast<std::int32_t>(height);
-    bitmap->pixels_.assign(static_cast<std::size_t>(width * height * 3), 0xFF);
+    bitmap->pixels_.resize(static_cast<std::size_t>(width * height * 3));
     return bitmap;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "_MyFunc/PackedArray.h"
+
 namespace morvek {
 
 class Bitmap {
@@ -18,6 +20,9 @@ public:
 
     // A white bitmap, or none when the size cannot be provided.
     static std::unique_ptr<Bitmap> Create(std::int64_t width, std::int64_t height);
+    // The same with its bytes left as they come, for a builder that writes
+    // every one of them: filling it first would cost as much again.
+    static std::unique_ptr<Bitmap> CreateUnpainted(std::int64_t width, std::int64_t height);
     static bool CanProvide(std::int64_t width, std::int64_t height);
     // Why a picture of this size has no bitmap.
     static std::string LimitText(std::int64_t width, std::int64_t height);
@@ -39,7 +44,7 @@ private:
     Bitmap() = default;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
-    std::vector<std::uint8_t> pixels_;
+    PackedArray<std::uint8_t> pixels_;
 };
 
 }  // namespace morvek

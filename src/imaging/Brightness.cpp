@@ -88,11 +88,7 @@ float FactorAfterPresses(int presses)
 
 void AdjustBrightness(Bitmap& bitmap, double factor)
 {
-    const ToneTable table = BrightnessTable(factor);
-    std::uint8_t* byte = bitmap.Bytes();
-    std::uint8_t* const end = byte + bitmap.ByteCount();
-    for (; byte != end; ++byte)
-        *byte = table[*byte];
+    ApplyToneTable(std::span(bitmap.Bytes(), bitmap.ByteCount()), BrightnessTable(factor));
 }
 
 }  // namespace morvek

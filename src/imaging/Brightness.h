@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "Bitmap.h"
 
@@ -15,6 +16,8 @@ using ToneTable = std::array<std::uint8_t, 256>;
 // Factor 0 (or not a number) counts as 0.01. Negative and infinite factors
 // give values outside 0..255, which are clamped to that range.
 ToneTable BrightnessTable(double factor);
+// Every byte b becomes table[b].
+void ApplyToneTable(std::span<std::uint8_t> bytes, const ToneTable& table);
 void AdjustBrightness(Bitmap& bitmap, double factor);
 
 // The largest factor, either way, that a label can show as a percentage and

@@ -1,11 +1,10 @@
 #include "TmPicture.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <vector>
 
 #include "MipLevels.h"
+#include "PaletteRows.h"
 #include "_MyFunc/NumberFormat.h"
 #include "_MyFunc/UserEvents.h"
 
@@ -53,35 +52,32 @@ Layout MeasureLevels(std::int64_t w, std::int64_t h, std::int64_t levels)
     return layout;
 }
 
-// The colour of every possible index byte; indices past the palette have
-// none (they beep and leave the pixel white).
-struct IndexColours {
-    std::array<std::array<std::uint8_t, 3>, 256> rgb{};
-    std::array<bool, 256> known{};
-
-    explicit IndexColours(const std::vector<TmColor>& palette)
-    {
-        for (std::size_t v = 0; v < std::min<std::size_t>(palette.size(), 256); ++v) {
-            rgb[v] = {palette[v].Red, palette[v].Green, palette[v].Blue};
-            known[v] = true;
-        }
-    }
-};
-
-void DrawRow(std::uint8_t* row, const std::uint8_t* indices, std::int64_t count, const IndexColours& colours)
+// Indices past the palette have no colour: they beep and leave the pixel
+// white.
+void DrawRow(std::uint8_t* row, const std::uint8_t* indices, std::int64_t count, const PaletteChannels& colours)
 {
-    for (std::int64_t x = 0; x < count; ++x) {
+    const auto total = static_cast<std::size_t>(count);
+    std::size_t x = 0;
+    while (x < total) {
+        x += ExpandKnownIndices(indices + x, total - x, colours, row + 3 * x);
+        if (x == total)
+            break;
         const std::uint8_t v = indices[x];
-        if (colours.known[v])
-            std::memcpy(row + 3 * x, colours.rgb[v].data(), 3);
-        else
+        if (v < colours.known) {
+            row[3 * x] = colours.red[v];
+            row[3 * x + 1] = colours.green[v];
+            row[3 * x + 2] = colours.blue[v];
+        } else {
+            std::fill_n(row + 3 * x, 3, 0xFF);
             Beep();
+        }
+        ++x;
     }
 }
 
 // Level bytes the data did not cover count as index 0.
 void DrawLevel(Bitmap& bitmap, const std::vector<std::uint8_t>* stored, const MipLevel& level,
-               const IndexColours& colours)
+               const PaletteChannels& colours)
 {
     const std::int64_t w = level.width;
     const std::int64_t h = level.height;
@@ -98,7 +94,14 @@ void DrawLevel(Bitmap& bitmap, const std::vector<std::uint8_t>* stored, const Mi
             DrawRow(row, stored->data() + begin, static_cast<std::int64_t>(covered), colours);
         if (static_cast<std::int64_t>(covered) < w)
             DrawRow(row + 3 * covered, zeros.data(), w - static_cast<std::int64_t>(covered), colours);
+        std::fill(row + 3 * w, row + bitmap.RowBytes(), 0xFF);
     }
+}
+
+void WhitenRows(Bitmap& bitmap, std::int64_t from, std::int64_t to)
+{
+    if (from < to)
+        std::fill(bitmap.Row(static_cast<std::int32_t>(from)), bitmap.Row(static_cast<std::int32_t>(to)), 0xFF);
 }
 
 }  // namespace
@@ -142,16 +145,23 @@ std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, TmChoice& choice, bool wit
     const Layout layout = MeasureLevels(body.Width, body.Height, levels);
     choice.Width = layout.width;
     choice.Height = layout.height;
-    std::unique_ptr<Bitmap> bitmap = Bitmap::Create(layout.width, layout.height);
+    // Every byte is written once: the levels, white beside and between them.
+    std::unique_ptr<Bitmap> bitmap = Bitmap::CreateUnpainted(layout.width, layout.height);
     if (!bitmap)
         return nullptr;
-    const IndexColours colours(palette.Body.Palette);
+    const PaletteChannels colours(palette.Body.Palette);
+    std::int64_t paintedRows = 0;
     WalkMipLevels(body.Width, body.Height, std::min<std::int64_t>(levels, kMipLevelsWithPixels),
                   [&](const MipLevel& level) {
+                      if (level.width <= 0 || level.height <= 0)
+                          return true;
+                      WhitenRows(*bitmap, paintedRows, level.top);
                       const auto k = static_cast<std::size_t>(level.index);
                       DrawLevel(*bitmap, k < body.Mips.size() ? &body.Mips[k] : nullptr, level, colours);
+                      paintedRows = level.top + level.height;
                       return true;
                   });
+    WhitenRows(*bitmap, paintedRows, bitmap->Height());
     return bitmap;
 }
 

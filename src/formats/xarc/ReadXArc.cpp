@@ -86,6 +86,29 @@ std::string ReadLongName(BlockReader& reader)
     }
 }
 
+// Reads up to `wanted` records that lie whole in the block already read,
+// in one pass over it: one memchr finds each name's end and the two
+// integers follow. Returns how many it read.
+std::int32_t ReadWholeRecords(BlockReader& reader, TXArc& archive, std::int32_t wanted)
+{
+    ByteCursor block = reader.Unconsumed(0);
+    std::int32_t read = 0;
+    for (; read < wanted; ++read) {
+        const std::size_t zero = block.Find(0);
+        if (zero == ByteCursor::npos || block.Remaining() - zero - 1 < std::size_t{kXArcRecordIntegerBytes})
+            break;
+        const std::string_view name = AsText(block.Take(zero));
+        block.Skip(1);
+        const auto size = block.ReadLE<std::int32_t>();
+        const auto unknown = block.ReadLE<std::int32_t>();
+        AppendEntry(archive, name, size, unknown);
+    }
+    reader.Consume(block.Position());
+    return read;
+}
+
+// A record that crosses the end of the block read, or that the end of the
+// file cuts short.
 void ReadRecord(BlockReader& reader, TXArc& archive)
 {
     // Most records lie whole in the block already read: one memchr finds the
@@ -142,6 +165,10 @@ void ReadCatalogue(TFileStream& file, TXArc& archive)
     reader.Consume(header.Position());
     ReserveForCatalogue(archive, fileSize);
     for (std::int32_t i = 0; i < archive.FilesCount; ++i) {
+        // Records read whole lie before the end of the file.
+        i += ReadWholeRecords(reader, archive, archive.FilesCount - i);
+        if (i == archive.FilesCount)
+            return;
         if (reader.Position() >= fileSize) {
             ShowWrongFilesCount(archive.FilesCount, archive.Entries.size());
             return;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "_MyFunc/LargeBlocks.h"
 #include "_MyFunc/Result.h"
 
 namespace morvek {
@@ -36,11 +37,13 @@ struct TXArc {
     std::int32_t Unknown = 0;
     std::int32_t FilesCount = 0;  // as read, even when fewer records were there
     std::int32_t BaseOffset = 0;
-    std::vector<TXArcFileHeader> Entries;
+    // Both arrays take their memory as large blocks: for a big catalogue,
+    // faulting in fresh pages costs more than the parse.
+    std::vector<TXArcFileHeader, LargeBlockAllocator<TXArcFileHeader>> Entries;
     // Every entry's name back to back: one block instead of a million
     // small strings. Its size stays below 4 GiB (a larger catalogue is a
     // read error).
-    std::string Names;
+    std::basic_string<char, std::char_traits<char>, LargeBlockAllocator<char>> Names;
     // The first entry whose start the 32-bit sum could not reach; this one
     // and all after it raise EIntOverflow when extracted.
     std::size_t FirstOverflowingStart = SIZE_MAX;

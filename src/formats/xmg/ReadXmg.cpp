@@ -102,7 +102,10 @@ bool ReadLumaChromaRun(ByteCursor& data, std::int32_t count, XmgTile* tiles)
     const bool whole = FitsInRemaining(count, kGroupBytes, data.Remaining());
     if (!whole)
         ReportCutShortPayload();
-    for (std::int32_t i = 0; i < count; ++i) {
+    const std::size_t held = whole ? static_cast<std::size_t>(count) : data.Remaining() / kGroupBytes;
+    ConvertYCbCrTiles(data.Rest().data(), held, tiles);
+    data.Skip(held * kGroupBytes);
+    for (std::size_t i = held; i < static_cast<std::size_t>(count); ++i) {
         std::uint8_t group[kGroupBytes] = {};
         data.ReadSome(group, kGroupBytes);
         tiles[i] = ConvertYCbCrTile(group);
@@ -110,8 +113,10 @@ bool ReadLumaChromaRun(ByteCursor& data, std::int32_t count, XmgTile* tiles)
     return whole;
 }
 
+// Tiles the data does not hold are all zero.
 bool ReadRgbRun(ByteCursor& data, std::int32_t count, XmgTile* tiles)
 {
+    std::fill_n(tiles, count, XmgTile{});
     return count == 0 || CopyPayload(data, tiles->data(), count, kTileBytes);
 }
 
@@ -156,10 +161,8 @@ void ReadXMG(ByteView bytes, TXMGFile& xmg)
         run.OptCode = header.Kind;
         run.Count = static_cast<std::uint16_t>(header.Count);
         XmgTile* tiles = xmg.Pixels.data() + nextTile;
-        if (HasStoredTiles(run)) {
-            std::fill_n(tiles, header.Count, XmgTile{});
+        if (HasStoredTiles(run))
             nextTile += static_cast<std::size_t>(header.Count);
-        }
         const bool whole = header.Kind == 0   ? ReadLumaChromaRun(data, header.Count, tiles)
                            : header.Kind == 2 ? ReadRgbRun(data, header.Count, tiles)
                                               : true;

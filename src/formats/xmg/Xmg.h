@@ -40,7 +40,7 @@ struct TXMGFile {
     std::int32_t ScanLineLength = 0;
     std::int32_t Unknown3 = 0;
     std::int32_t Unknown4 = 0;
-    std::vector<std::uint8_t> Data;  // everything after the header
+    PackedArray<std::uint8_t> Data;  // everything after the header
     std::vector<TXMGTiles> Tiles;    // one per run
     // Kinds 0 and 2: every run's Count tiles, run after run, as RGB. A run
     // cut short still has all its tiles (built from zero bytes).
@@ -72,6 +72,9 @@ RunHeader DecodeOptCode(std::uint8_t b0, std::uint8_t b1, std::int32_t runIndex)
 // Full-range JFIF YCbCr to RGB for one group of six bytes, exact to the
 // decimal coefficients, truncating toward zero after clamping to 0..255.
 XmgTile ConvertYCbCrTile(const std::uint8_t* group);
+// The same for `count` consecutive groups, many at once where the processor
+// has vector instructions.
+void ConvertYCbCrTiles(const std::uint8_t* groups, std::size_t count, XmgTile* tiles);
 std::string XMGHeaderText(const TXMGFile& xmg);
 
 }  // namespace morvek

@@ -14,4 +14,8 @@ namespace morvek {
 // and paint nothing. The caller makes sure Width and Height are positive.
 std::unique_ptr<Bitmap> XMGToBitmap(const TXMGFile& xmg);
 
+// Paints `count` whole tiles side by side: their upper pixels from `top`
+// on, their lower ones from `bottom` on (6 bytes a tile in each row).
+void CopyTilesToRowPair(const XmgTile* tiles, std::size_t count, std::uint8_t* top, std::uint8_t* bottom);
+
 }  // namespace morvek

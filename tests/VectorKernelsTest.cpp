@@ -1,0 +1,255 @@
+// The vector kernels against their plain definitions, on the best target
+// this processor has and on the portable scalar target forced through
+// Highway's target mask: both must give the same bytes.
+
+#include <gtest/gtest.h>
+
+#include <hwy/targets.h>
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "fixtures/TmEncoder.h"
+#include "fixtures/XmgEncoder.h"
+#include "formats/tm/PaletteRows.h"
+#include "formats/tm/TmPicture.h"
+#include "formats/xmg/XmgBitmap.h"
+#include "imaging/Brightness.h"
+#include "support/RecordingEvents.h"
+
+namespace morvek {
+namespace {
+
+using namespace morvek::fixtures;
+using testing::RecordingEvents;
+
+enum class Target { Best, Scalar };
+constexpr Target kTargets[] = {Target::Best, Target::Scalar};
+
+const char* Name(Target target)
+{
+    return target == Target::Best ? "best target" : "scalar target";
+}
+
+// Runs `work` with the kernels dispatched to `target`.
+void On(Target target, const std::function<void()>& work)
+{
+    if (target == Target::Best) {
+        work();
+        return;
+    }
+    hwy::SetSupportedTargetsForTest(HWY_BASELINE_SCALAR);
+    hwy::GetChosenTarget().Update(hwy::SupportedTargets());
+    work();
+    hwy::SetSupportedTargetsForTest(0);
+    hwy::GetChosenTarget().Update(hwy::SupportedTargets());
+}
+
+std::vector<std::uint8_t> RandomBytes(std::size_t count, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> bytes(count);
+    for (std::uint8_t& b : bytes)
+        b = static_cast<std::uint8_t>(random());
+    return bytes;
+}
+
+// Counts long enough for several vectors of any width, and the tails.
+constexpr std::size_t kCounts[] = {0, 1, 2, 7, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 200, 1000};
+
+TEST(ConvertYCbCrTiles, EqualsTheTileByTileConversionForEveryLumaAndChromaCombination)
+{
+    // For one Cr: every Cb with every luma, four lumas a group.
+    std::vector<std::uint8_t> groups(256 * 64 * 6);
+    std::vector<XmgTile> tiles(256 * 64);
+    for (Target target : kTargets) {
+        std::int64_t mismatches = 0;
+        On(target, [&] {
+            for (int cr = 0; cr < 256; ++cr) {
+                for (int cb = 0; cb < 256; ++cb) {
+                    for (int y = 0; y < 64; ++y) {
+                        std::uint8_t* group = groups.data() + 6 * (cb * 64 + y);
+                        for (int k = 0; k < 4; ++k)
+                            group[k] = static_cast<std::uint8_t>(4 * y + k);
+                        group[4] = static_cast<std::uint8_t>(cr);
+                        group[5] = static_cast<std::uint8_t>(cb);
+                    }
+                }
+                ConvertYCbCrTiles(groups.data(), tiles.size(), tiles.data());
+                for (std::size_t i = 0; i < tiles.size(); ++i)
+                    mismatches += tiles[i] != ConvertYCbCrTile(groups.data() + 6 * i);
+            }
+        });
+        EXPECT_EQ(mismatches, 0) << Name(target);
+    }
+}
+
+TEST(ConvertYCbCrTiles, WritesExactlyTheTilesAskedFor)
+{
+    const std::vector<std::uint8_t> groups = RandomBytes(6 * 1001, 7);
+    for (Target target : kTargets) {
+        for (std::size_t count : kCounts) {
+            std::vector<XmgTile> tiles(count + 1);
+            tiles[count].fill(0xA5);
+            On(target, [&] { ConvertYCbCrTiles(groups.data(), count, tiles.data()); });
+            for (std::size_t i = 0; i < count; ++i)
+                ASSERT_EQ(tiles[i], ConvertYCbCrTile(groups.data() + 6 * i)) << Name(target) << ", " << i << " of " << count;
+            XmgTile untouched;
+            untouched.fill(0xA5);
+            EXPECT_EQ(tiles[count], untouched) << Name(target) << ", " << count << " tiles";
+        }
+    }
+}
+
+TEST(CopyTilesToRowPair, UpperPixelsToTheTopRowAndLowerOnesToTheBottomRow)
+{
+    const std::vector<std::uint8_t> bytes = RandomBytes(12 * 1000, 11);
+    std::vector<XmgTile> tiles(1000);
+    std::memcpy(tiles.data(), bytes.data(), bytes.size());
+    for (Target target : kTargets) {
+        for (std::size_t count : kCounts) {
+            std::vector<std::uint8_t> top(6 * count + 1, 0xA5);
+            std::vector<std::uint8_t> bottom(6 * count + 1, 0xA5);
+            On(target, [&] { CopyTilesToRowPair(tiles.data(), count, top.data(), bottom.data()); });
+            std::vector<std::uint8_t> wantTop(6 * count + 1, 0xA5);
+            std::vector<std::uint8_t> wantBottom(6 * count + 1, 0xA5);
+            for (std::size_t i = 0; i < count; ++i) {
+                std::memcpy(wantTop.data() + 6 * i, tiles[i].data(), 6);
+                std::memcpy(wantBottom.data() + 6 * i, tiles[i].data() + 6, 6);
+            }
+            EXPECT_EQ(top, wantTop) << Name(target) << ", " << count << " tiles";
+            EXPECT_EQ(bottom, wantBottom) << Name(target) << ", " << count << " tiles";
+        }
+    }
+}
+
+TEST(ApplyToneTable, EveryByteGoesThroughTheTable)
+{
+    ToneTable table;
+    const std::vector<std::uint8_t> shuffled = RandomBytes(256, 3);
+    std::memcpy(table.data(), shuffled.data(), 256);
+    for (Target target : kTargets) {
+        for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{256}, std::size_t{4099}}) {
+            std::vector<std::uint8_t> bytes = RandomBytes(count, 5);
+            for (std::size_t i = 0; i < std::min<std::size_t>(count, 256); ++i)
+                bytes[i] = static_cast<std::uint8_t>(i);
+            std::vector<std::uint8_t> want = bytes;
+            for (std::uint8_t& b : want)
+                b = table[b];
+            On(target, [&] { ApplyToneTable(bytes, table); });
+            EXPECT_EQ(bytes, want) << Name(target) << ", " << count << " bytes";
+        }
+    }
+}
+
+std::vector<TmColor> Colours(std::size_t count)
+{
+    std::vector<TmColor> colours(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        colours[i].Red = static_cast<std::uint8_t>(i * 7);
+        colours[i].Green = static_cast<std::uint8_t>(255 - i);
+        colours[i].Blue = static_cast<std::uint8_t>(i ^ 0x5A);
+    }
+    return colours;
+}
+
+TEST(ExpandKnownIndices, ExpandsALeadingRunOfKnownIndicesAndStopsBeforeAnUnknownOne)
+{
+    const std::vector<std::uint8_t> indices = RandomBytes(1000, 13);
+    for (std::size_t paletteSize : {0, 1, 100, 255, 256}) {
+        const PaletteChannels palette(Colours(paletteSize));
+        for (Target target : kTargets) {
+            for (std::size_t count : kCounts) {
+                std::vector<std::uint8_t> rgb(3 * count, 0xA5);
+                std::size_t done = 0;
+                On(target, [&] { done = ExpandKnownIndices(indices.data(), count, palette, rgb.data()); });
+                ASSERT_LE(done, count);
+                for (std::size_t i = 0; i < done; ++i) {
+                    const std::uint8_t v = indices[i];
+                    ASSERT_LT(v, paletteSize) << Name(target);
+                    ASSERT_EQ(rgb[3 * i], palette.red[v]) << Name(target) << ", index " << i;
+                    ASSERT_EQ(rgb[3 * i + 1], palette.green[v]);
+                    ASSERT_EQ(rgb[3 * i + 2], palette.blue[v]);
+                }
+                for (std::size_t i = 3 * done; i < rgb.size(); ++i)
+                    ASSERT_EQ(rgb[i], 0xA5) << Name(target);
+                // The scalar target goes one index at a time, so it stops only
+                // at an unknown index; with every index known any target
+                // leaves less than a vector.
+                if (target == Target::Scalar || paletteSize == 256) {
+                    std::size_t firstUnknown = 0;
+                    while (firstUnknown < count && indices[firstUnknown] < paletteSize)
+                        ++firstUnknown;
+                    if (target == Target::Scalar)
+                        EXPECT_EQ(done, firstUnknown) << paletteSize << " colours, " << count << " indices";
+                    else
+                        EXPECT_LT(count - done, std::size_t{256}) << count << " indices";
+                }
+            }
+        }
+    }
+}
+
+// Whole pictures, with odd sides, out-of-palette indices and every kind of
+// tile, decode to the same bytes and events on both targets.
+struct Decoded {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::string> events;
+    bool operator==(const Decoded&) const = default;
+};
+
+Decoded DecodeXmg(const std::string& file)
+{
+    RecordingEvents events;
+    TXMGFile xmg;
+    ReadXMG(AsBytes(file), xmg);
+    const std::unique_ptr<Bitmap> bitmap = XMGToBitmap(xmg);
+    AdjustBrightness(*bitmap, 1.3);
+    return {std::vector<std::uint8_t>(bitmap->Bytes(), bitmap->Bytes() + bitmap->ByteCount()), events.events};
+}
+
+Decoded DecodeTm(const std::string& file)
+{
+    RecordingEvents events;
+    TTMFile tm;
+    ReadTM(AsBytes(file), tm);
+    TmChoice choice;
+    const std::unique_ptr<Bitmap> bitmap = TMToBitmap(tm, 1, true, choice);
+    return {std::vector<std::uint8_t>(bitmap->Bytes(), bitmap->Bytes() + bitmap->ByteCount()), events.events};
+}
+
+TEST(VectorKernels, PicturesDecodeAlikeOnBothTargets)
+{
+    const std::uint8_t fill[3] = {40, 90, 200};
+    const std::vector<std::string> xmgFiles = {
+        EncodeXmg(TestCard(301, 77, fill), fill, XmgEncoding::Lossy),
+        EncodeXmg(TestCard(300, 78, fill), fill, XmgEncoding::Lossy),
+        EncodeXmg(TestCard(129, 65, fill), fill, XmgEncoding::Lossless),
+    };
+    TmFileSpec texture;
+    std::vector<std::array<std::uint16_t, 3>> colours;
+    for (int i = 0; i < 200; ++i)
+        colours.push_back({static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(255 - i), 17});
+    // Every 97th pixel's index lies past the palette.
+    texture.chunks = {PaletteChunk(colours), ImageChunk("odd", 259, 131, 9, [](std::int32_t x, std::int32_t y, std::int32_t k) {
+                          return static_cast<std::uint8_t>((x + 259 * y) % 97 == 0 ? 230 : (x * 3 + y + k) % 200);
+                      })};
+    const std::string tmFile = BuildTm(texture);
+    for (const std::string& file : xmgFiles) {
+        Decoded best, scalar;
+        On(Target::Best, [&] { best = DecodeXmg(file); });
+        On(Target::Scalar, [&] { scalar = DecodeXmg(file); });
+        EXPECT_TRUE(best == scalar);
+    }
+    Decoded best, scalar;
+    On(Target::Best, [&] { best = DecodeTm(tmFile); });
+    On(Target::Scalar, [&] { scalar = DecodeTm(tmFile); });
+    EXPECT_FALSE(best.events.empty());
+    EXPECT_TRUE(best == scalar);
+}
+
+}  // namespace
+}  // namespace morvek
