@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -84,33 +85,25 @@ TEST(NamePatternTest, MarkingAgreesWithMatchingOnManyNames)
     }
 }
 
-TEST(NamePatternTest, TheFoldedSearchFindsTheFirstPlaceFromAnyStartInTextsOfAnyLength)
+TEST(NamePatternTest, ALargeBlockOfNamesSearchedInHalvesMarksAsOneSearchWould)
 {
-    // Texts across the widths the search steps by (16, 32, 64 and two
-    // blocks of 64), a needle at every place, found from every start.
-    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    const auto plainSearch = [&](const std::string& text, std::size_t from, const std::string& needle) {
-        for (std::size_t at = from; at + needle.size() <= text.size(); ++at) {
-            bool same = true;
-            for (std::size_t i = 0; i < needle.size() && same; ++i)
-                same = fold(text[at + i]) == fold(needle[i]);
-            if (same)
-                return at;
-        }
-        return std::string::npos;
-    };
-    for (const std::string needle : {"q", "Qz", "qzx", "q@[x", "QZX-qzx-QZX-qzx-QZX-qzx"}) {
-        for (std::size_t length : {0, 15, 63, 64, 127, 128, 129, 200, 300}) {
-            for (std::size_t place = 0; place + needle.size() <= length; place += 7) {
-                std::string text(length, 'a');
-                for (std::size_t i = 0; i < length; i += 5)
-                    text[i] = '`';  // one below 'a', so that folding by OR alone would take it
-                text.replace(place, needle.size(), needle);
-                for (std::size_t from = 0; from <= length; from += 13)
-                    ASSERT_EQ(FindFolded(text, from, needle), plainSearch(text, from, needle))
-                        << needle << " at " << place << " of " << length << " from " << from;
-            }
-        }
+    // Over 8 MiB of names: searched in two halves at once. Matches lie
+    // everywhere, the entries around the middle included.
+    TXArc archive;
+    std::vector<std::string> names;
+    constexpr int kEntries = 420'000;
+    for (int i = 0; i < kEntries; ++i) {
+        std::string name = "folder\\entry" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 7), 'x');
+        if (i % 997 == 0 || std::abs(i - kEntries / 2) < 40)
+            name.insert(name.size() / 2, i % 2 ? "NEEDLE" : "needle");
+        names.push_back(name);
+        AppendEntry(archive, name, 1, 0);
+    }
+    ASSERT_GT(archive.Names.size(), std::size_t{8} << 20);
+    for (const char* pattern : {"needle", "ne*le", "x*needle"}) {
+        const std::vector<std::uint8_t> marks = NamePattern(pattern).MarkMatches(archive);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            ASSERT_EQ(marks[i] != 0, NamePattern(pattern).Matches(names[i])) << pattern << " in " << names[i];
     }
 }
 

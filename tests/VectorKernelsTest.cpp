@@ -10,8 +10,10 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "browse/FoldedSearch.h"
 #include "fixtures/TmEncoder.h"
 #include "fixtures/XmgEncoder.h"
 #include "formats/tm/PaletteRows.h"
@@ -249,6 +251,40 @@ TEST(VectorKernels, PicturesDecodeAlikeOnBothTargets)
     On(Target::Scalar, [&] { scalar = DecodeTm(tmFile); });
     EXPECT_FALSE(best.events.empty());
     EXPECT_TRUE(best == scalar);
+}
+
+TEST(VectorKernels, TheFoldedSearchFindsTheFirstPlaceFromAnyStartInTextsOfAnyLength)
+{
+    // Texts across the widths the search steps by (16, 32, 64 and two
+    // blocks of 64), a needle at every place, found from every start.
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    const auto plainSearch = [&](const std::string& text, std::size_t from, const std::string& needle) {
+        for (std::size_t at = from; at + needle.size() <= text.size(); ++at) {
+            bool same = true;
+            for (std::size_t i = 0; i < needle.size() && same; ++i)
+                same = fold(text[at + i]) == fold(needle[i]);
+            if (same)
+                return at;
+        }
+        return std::string::npos;
+    };
+    for (const std::string needle : {"q", "Qz", "qzx", "q@[x", "QZX-qzx-QZX-qzx-QZX-qzx"}) {
+        for (std::size_t length : {0, 15, 63, 64, 127, 128, 129, 200, 300}) {
+            for (std::size_t place = 0; place + needle.size() <= length; place += 7) {
+                std::string text(length, 'a');
+                for (std::size_t i = 0; i < length; i += 5)
+                    text[i] = '`';  // one below 'a', so that folding by OR alone would take it
+                text.replace(place, needle.size(), needle);
+                for (const Target target : kTargets)
+                    On(target, [&] {
+                        for (std::size_t from = 0; from <= length; from += 13)
+                            ASSERT_EQ(FindFolded(text, from, needle), plainSearch(text, from, needle))
+                                << needle << " at " << place << " of " << length << " from " << from << " on the "
+                                << Name(target);
+                    });
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ public:
     std::vector<std::uint8_t> MarkMatches(const TXArc& archive) const;
 
 private:
+    // Marks the entries `first` to `end` (past the last) that match.
+    void MarkRange(const TXArc& archive, std::size_t first, std::size_t end, std::uint8_t* marks) const;
     // Where `piece` (with "?" for any byte) first occurs in `text` from
     // `from` on; npos when nowhere.
     static std::size_t FindPiece(std::string_view text, std::size_t from, std::string_view piece);
@@ -34,9 +36,5 @@ private:
     std::string literal_;              // the longest part without "?"
     bool literalIsWholePattern_ = false;
 };
-
-// The first place at or after `from` where `needle` (plain bytes, letters
-// of either case) occurs in `text`; npos when nowhere.
-std::size_t FindFolded(std::string_view text, std::size_t from, std::string_view needle);
 
 }  // namespace morvek
