@@ -130,16 +130,16 @@ TEST(SettingsFile, ALinkedFileIsWrittenAtItsTarget)
 TEST(TmNumberedImages, EveryImageAfterAPaletteWithItsOwnPalette)
 {
     RecordingEvents events;
-    TmFileSpec spec;
+    TmFileSpec layout;
     const auto one = [](int, int, int) { return 0; };
-    spec.chunks = {ImageChunk("before", 1, 1, 1, one), PaletteChunk({{1, 2, 3}}), ImageChunk("a", 1, 1, 1, one),
+    layout.chunks = {ImageChunk("before", 1, 1, 1, one), PaletteChunk({{1, 2, 3}}), ImageChunk("a", 1, 1, 1, one),
                    PaletteChunk({{4, 5, 6}}), ImageChunk("b", 2, 1, 1, one)};
     TXMGFile xmg;
     TTMFile tm;
     TCirFile cir;
     DecodeRequest readOnly;
     readOnly.drawPicture = false;
-    (void)DecodeEntry(EntryKind::Tm, AsBytes(BuildTm(spec)), readOnly, {xmg, tm, cir});
+    (void)DecodeEntry(EntryKind::Tm, AsBytes(BuildTm(layout)), readOnly, {xmg, tm, cir});
     const std::vector<TmChoice> images = TmNumberedImages(tm);
     ASSERT_EQ(images.size(), 2u);
     EXPECT_EQ(images[0].PaletteIndex, 1);

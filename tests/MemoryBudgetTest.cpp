@@ -136,9 +136,9 @@ TEST(MemoryBudget, APictureAddsOnlyItsBitmap)
 {
     if (!MORVEK_MEMORY_IS_MEASURABLE)
         GTEST_SKIP() << "memory is not measurable under the address sanitizer";
-    TmFileSpec spec;
-    spec.chunks = {PaletteChunk({}), ImageChunk("void", 4096, 4096, 1, [](int, int, int) { return 200; })};
-    const std::string texture = BuildTm(spec);
+    TmFileSpec layout;
+    layout.chunks = {PaletteChunk({}), ImageChunk("void", 4096, 4096, 1, [](int, int, int) { return 200; })};
+    const std::string texture = BuildTm(layout);
     const std::string xmg = XmgOf('\x40', 4 * kMiB);
     const struct {
         const char* name;
