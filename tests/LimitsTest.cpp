@@ -107,6 +107,20 @@ TEST(SettingsFile, OneAboveTheLimitIsIgnoredAndNeverWritten)
     EXPECT_EQ(ReadFile(path), text);
 }
 
+TEST(SettingsFile, WrittenBackItReadsTheSameSectionsWhateverTheLineEnds)
+{
+    // A section line ending in two CRs, CR LF lines and a last line without
+    // an end: what is set in [TForm1] stays there once written and read again.
+    IniFile file = IniFile::Parse("[TForm1]\r\nLeft=1\r\n[Other]\r\r\nKeep=this\r\n[TForm1]\nTop=2");
+    EXPECT_EQ(file.Value("Other", "Keep").value_or(""), "this");
+    file.SetValue("TForm1", "Brightness1", "1.5");
+    const IniFile again = IniFile::Parse(file.Text());
+    EXPECT_EQ(again.Value("TForm1", "Brightness1").value_or(""), "1.5");
+    EXPECT_EQ(again.Value("TForm1", "Left").value_or(""), "1");
+    EXPECT_EQ(again.Value("Other", "Keep").value_or(""), "this");
+    EXPECT_EQ(again.Text(), file.Text());
+}
+
 TEST(SettingsFile, ALinkedFileIsWrittenAtItsTarget)
 {
     TempDir dir;

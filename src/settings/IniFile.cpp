@@ -51,7 +51,9 @@ IniFile IniFile::Parse(std::string_view text)
         const std::size_t end = std::min(text.find('\n', start), text.size());
         std::string raw(text.substr(start, end - start));
         start = end + 1;
-        if (!raw.empty() && raw.back() == '\r')
+        // Every CR before the line end goes: one left behind would be read
+        // as part of the line now, and once written back as the line end.
+        while (!raw.empty() && raw.back() == '\r')
             raw.pop_back();
         const std::string line = Trimmed(raw);
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
