@@ -29,8 +29,9 @@ XmgFileHeader Header()
 
 void BM_EncodeLosslessXmg(benchmark::State& state)
 {
+    const Bitmap& picture = Picture();  // made once, before the clock runs
     for (auto _ : state)
-        benchmark::DoNotOptimize(EncodeXmg(Picture(), Header(), XmgEncoding::Lossless));
+        benchmark::DoNotOptimize(EncodeXmg(picture, Header(), XmgEncoding::Lossless));
 }
 BENCHMARK(BM_EncodeLosslessXmg)->Unit(benchmark::kMillisecond)->UseRealTime();
 
