@@ -10,22 +10,6 @@
 
 namespace morvek {
 
-TmChoice ChooseTmChunks(const TTMFile& tm, std::int32_t imageNumber)
-{
-    TmChoice choice{0, 1};
-    std::int32_t lastPalette = -1;
-    std::int32_t number = 0;
-    for (std::size_t i = 0; i < tm.Chunks.size(); ++i) {
-        const std::int32_t type = tm.Chunks[i].ChunkType;
-        if (type == kTmPaletteChunk) {
-            lastPalette = static_cast<std::int32_t>(i);
-        } else if (type == kTmImageChunk && lastPalette >= 0 && ++number == imageNumber) {
-            return {lastPalette, static_cast<std::int32_t>(i)};
-        }
-    }
-    return choice;
-}
-
 namespace {
 
 struct Layout {
@@ -106,17 +90,46 @@ void WhitenRows(Bitmap& bitmap, std::int64_t from, std::int64_t to)
 
 }  // namespace
 
-std::vector<TmChoice> TmNumberedImages(const TTMFile& tm)
+namespace {
+
+// Hands `take` the palette and image records of every numbered image, image
+// 1 first: each image chunk after a palette chunk, with the last palette
+// chunk before it. Stops when `take` returns false.
+template <class Take>
+void WalkNumberedImages(const TTMFile& tm, Take take)
 {
-    std::vector<TmChoice> images;
     std::int32_t lastPalette = -1;
     for (std::size_t i = 0; i < tm.Chunks.size(); ++i) {
         const std::int32_t type = tm.Chunks[i].ChunkType;
         if (type == kTmPaletteChunk)
             lastPalette = static_cast<std::int32_t>(i);
-        else if (type == kTmImageChunk && lastPalette >= 0)
-            images.push_back({lastPalette, static_cast<std::int32_t>(i)});
+        else if (type == kTmImageChunk && lastPalette >= 0 && !take(TmChoice{lastPalette, static_cast<std::int32_t>(i)}))
+            return;
     }
+}
+
+}  // namespace
+
+TmChoice ChooseTmChunks(const TTMFile& tm, std::int32_t imageNumber)
+{
+    TmChoice choice{0, 1};
+    std::int32_t number = 0;
+    WalkNumberedImages(tm, [&](const TmChoice& image) {
+        if (++number != imageNumber)
+            return true;
+        choice = image;
+        return false;
+    });
+    return choice;
+}
+
+std::vector<TmChoice> TmNumberedImages(const TTMFile& tm)
+{
+    std::vector<TmChoice> images;
+    WalkNumberedImages(tm, [&](const TmChoice& image) {
+        images.push_back(image);
+        return true;
+    });
     return images;
 }
 
