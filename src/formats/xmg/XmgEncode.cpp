@@ -1,5 +1,7 @@
 #include "XmgEncode.h"
 
+#include "TileKinds.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -7,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -24,62 +27,6 @@ constexpr std::size_t kRgbTileBytes = 12;
 std::uint8_t ToByte(double v)
 {
     return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
-}
-
-// The chroma pair whose offsets give each pair of channel differences
-// (red minus green, blue minus green), found through the reader's own
-// conversion so that the two cannot disagree. Over all 65,536 pairs no two
-// give the same differences, so a tile whose pixels share their channel
-// differences has at most one candidate pair.
-class ChromaByDifferences {
-public:
-    struct Choice {
-        std::uint8_t cr = 0;
-        std::uint8_t cb = 0;
-        std::int16_t red = kNone;  // the red offset; kNone when no pair gives the differences
-    };
-    static constexpr std::int16_t kNone = INT16_MIN;
-
-    ChromaByDifferences() : choices_(std::make_unique<Choice[]>(kSide * kSide))
-    {
-        for (int cr = 0; cr < 256; ++cr)
-            for (int cb = 0; cb < 256; ++cb) {
-                // Luma 0 shows an offset when it is positive, luma 255 when it is not.
-                const std::uint8_t group[6] = {0, 255, 0, 0, static_cast<std::uint8_t>(cr),
-                                               static_cast<std::uint8_t>(cb)};
-                const XmgTile tile = ConvertYCbCrTile(group);
-                std::array<int, 3> offset;
-                for (std::size_t c = 0; c < 3; ++c)
-                    offset[c] = tile[c] > 0 ? tile[c] : tile[3 + c] - 255;
-                const int redMinusGreen = offset[0] - offset[1];
-                const int blueMinusGreen = offset[2] - offset[1];
-                if (std::abs(redMinusGreen) > 255 || std::abs(blueMinusGreen) > 255)
-                    continue;  // no pixel has such differences
-                choices_[Index(redMinusGreen, blueMinusGreen)] = {static_cast<std::uint8_t>(cr),
-                                                                  static_cast<std::uint8_t>(cb),
-                                                                  static_cast<std::int16_t>(offset[0])};
-            }
-    }
-
-    const Choice& For(int redMinusGreen, int blueMinusGreen) const
-    {
-        return choices_[Index(redMinusGreen, blueMinusGreen)];
-    }
-
-private:
-    static constexpr int kSide = 511;  // differences from -255 to 255
-    static std::size_t Index(int redMinusGreen, int blueMinusGreen)
-    {
-        return static_cast<std::size_t>((redMinusGreen + 255) * kSide + blueMinusGreen + 255);
-    }
-
-    std::unique_ptr<Choice[]> choices_;
-};
-
-const ChromaByDifferences& Chroma()
-{
-    static const ChromaByDifferences chroma;
-    return chroma;
 }
 
 // A tile as its upper and lower pixel pairs, six bytes each, left pixel first.
@@ -105,37 +52,6 @@ std::array<std::uint8_t, 6> NearestGroup(const TileRows& tile)
     return group;
 }
 
-// A group that the reader turns back into exactly the tile's pixels, if
-// there is one: all four pixels then differ from a common grey by the same
-// chroma offsets, so they share their channel differences, which name the
-// only chroma pair that can do; its red offset must leave every luma
-// within 0..255.
-bool ExactGroup(const TileRows& tile, std::uint8_t* group)
-{
-    const std::uint8_t* first = tile.upper;
-    const int redMinusGreen = first[0] - first[1];
-    const int blueMinusGreen = first[2] - first[1];
-    int mismatch = 0;
-    int minRed = first[0];
-    int maxRed = first[0];
-    for (int k = 1; k < 4; ++k) {
-        const std::uint8_t* p = tile.Pixel(k);
-        mismatch |= (p[0] - p[1] - redMinusGreen) | (p[2] - p[1] - blueMinusGreen);
-        minRed = std::min<int>(minRed, p[0]);
-        maxRed = std::max<int>(maxRed, p[0]);
-    }
-    if (mismatch != 0)
-        return false;
-    const ChromaByDifferences::Choice& choice = Chroma().For(redMinusGreen, blueMinusGreen);
-    if (choice.red == ChromaByDifferences::kNone || choice.red > minRed || choice.red < maxRed - 255)
-        return false;
-    for (int k = 0; k < 4; ++k)
-        group[k] = static_cast<std::uint8_t>(tile.Pixel(k)[0] - choice.red);
-    group[4] = choice.cr;
-    group[5] = choice.cb;
-    return true;
-}
-
 // Writes runs of at most 4095 tiles: a run's header takes two bytes until
 // the run ends, and one byte when it then counts fewer than 64 tiles, its
 // payload moving back one byte. The runs are collected in a buffer small
@@ -145,17 +61,24 @@ class RunWriter {
 public:
     explicit RunWriter(std::string& out) : out_(out), pending_(std::make_unique_for_overwrite<std::uint8_t[]>(kPendingBytes)) {}
 
-    // Where the payload of the next tile, one of `kind`, goes.
-    std::uint8_t* Next(int kind, std::size_t payloadBytes)
+    struct Stretch {
+        std::uint8_t* payload;
+        std::size_t tiles;
+    };
+
+    // Room in the current run, or a new one, for as many as it takes of
+    // `tiles` more tiles of `kind` with `tileBytes` of payload each.
+    Stretch Extend(int kind, std::size_t tiles, std::size_t tileBytes)
     {
         if (kind != kind_ || count_ == kMaxRunTiles) {
             Close();
             Open(kind);
         }
-        ++count_;
+        const std::size_t taken = std::min<std::size_t>(tiles, kMaxRunTiles - count_);
+        count_ += static_cast<int>(taken);
         std::uint8_t* at = pending_.get() + used_;
-        used_ += payloadBytes;
-        return at;
+        used_ += taken * tileBytes;
+        return {at, taken};
     }
 
     void Finish()
@@ -208,102 +131,95 @@ private:
     int count_ = 0;
 };
 
-// A tile's twelve bytes as two words: the upper and the lower pixel pair,
-// six bytes each, in the low bytes.
-struct TileWords {
-    std::uint64_t upper = 0;
-    std::uint64_t lower = 0;
-    bool operator==(const TileWords&) const = default;
-};
-
-// Built in registers: six bytes copied into a word in memory and read back
-// whole would wait for the two stores to reach it.
-std::uint64_t LoadPixelPair(const std::uint8_t* pair)
+// Hands `count` tiles of `kind` to the runs, `fillPayload(at, first, n)`
+// writing the payload of the n tiles from `first` on at `at`.
+template <class PayloadWriter>
+void WriteStretch(RunWriter& runs, int kind, std::size_t count, std::size_t tileBytes, PayloadWriter fillPayload)
 {
-    std::uint32_t low;
-    std::uint16_t high;
-    std::memcpy(&low, pair, 4);
-    std::memcpy(&high, pair + 4, 2);
-    return low | std::uint64_t{high} << 32;
+    for (std::size_t done = 0; done < count;) {
+        const RunWriter::Stretch stretch = runs.Extend(kind, count - done, tileBytes);
+        fillPayload(stretch.payload, done, stretch.tiles);
+        done += stretch.tiles;
+    }
 }
 
-TileWords LoadTile(const TileRows& tile)
+// Tiles side by side as their kinds and groups give them, stretch by stretch
+// of one kind.
+void WriteTiles(RunWriter& runs, const TileRows& rows, std::size_t count, const TileKind* kinds,
+                const std::uint8_t* groups, XmgEncoding encoding)
 {
-    return {LoadPixelPair(tile.upper), LoadPixelPair(tile.lower)};
+    for (std::size_t from = 0; from < count;) {
+        const TileKind kind = kinds[from];
+        std::size_t to = from + 1;
+        while (to < count && kinds[to] == kind)
+            ++to;
+        const std::size_t n = to - from;
+        const std::uint8_t* const upper = rows.upper + 6 * from;
+        const std::uint8_t* const lower = rows.lower + 6 * from;
+        if (kind == TileKind::Fill) {
+            WriteStretch(runs, kKindFill, n, 0, [](std::uint8_t*, std::size_t, std::size_t) {});
+        } else if (kind == TileKind::ExactGroup) {
+            WriteStretch(runs, kKindLumaChroma, n, kGroupBytes, [&](std::uint8_t* at, std::size_t first, std::size_t tiles) {
+                std::memcpy(at, groups + kGroupBytes * (from + first), kGroupBytes * tiles);
+            });
+        } else if (encoding == XmgEncoding::Lossy) {
+            WriteStretch(runs, kKindLumaChroma, n, kGroupBytes, [&](std::uint8_t* at, std::size_t first, std::size_t tiles) {
+                for (std::size_t t = first; t < first + tiles; ++t, at += kGroupBytes)
+                    std::memcpy(at, NearestGroup({upper + 6 * t, lower + 6 * t}).data(), kGroupBytes);
+            });
+        } else {
+            WriteStretch(runs, kKindRgb, n, kRgbTileBytes, [&](std::uint8_t* at, std::size_t first, std::size_t tiles) {
+                for (std::size_t t = first; t < first + tiles; ++t, at += kRgbTileBytes) {
+                    std::memcpy(at, upper + 6 * t, 6);
+                    std::memcpy(at + 6, lower + 6 * t, 6);
+                }
+            });
+        }
+        from = to;
+    }
 }
 
-// Chooses each tile's kind and payload and hands it to the runs. Smooth
-// pictures repeat a tile many times over, so the last choice is kept for a
-// tile with the same bytes.
-class TileEncoder {
+// Encodes bands of two rows; a lower row past the picture repeats the upper
+// one, and a right column past it (odd widths) the pixel to its left, so
+// that the hidden pixels never spoil a tile's colours.
+class BandEncoder {
 public:
-    TileEncoder(RunWriter& runs, const std::uint8_t fill[3], XmgEncoding encoding) : runs_(runs), encoding_(encoding)
+    BandEncoder(RunWriter& runs, const Bitmap& picture, const std::uint8_t fill[3], XmgEncoding encoding)
+        : runs_(runs),
+          picture_(picture),
+          fill_{fill[0], fill[1], fill[2]},
+          encoding_(encoding),
+          kinds_(static_cast<std::size_t>(picture.Width() / 2) + 1),
+          groups_(kinds_.size() * kGroupBytes)
     {
-        const std::uint8_t pair[6] = {fill[0], fill[1], fill[2], fill[0], fill[1], fill[2]};
-        fill_ = LoadPixelPair(pair);
     }
 
-    void Write(const TileRows& tile)
+    void Write(std::int32_t y)
     {
-        const TileWords words = LoadTile(tile);
-        if (!(words == last_)) {
-            last_ = words;
-            Choose(tile, words);
-        }
-        if (kind_ == kKindFill) {
-            runs_.Next(kKindFill, 0);
-        } else if (kind_ == kKindLumaChroma) {
-            std::memcpy(runs_.Next(kKindLumaChroma, kGroupBytes), group_, kGroupBytes);
-        } else {
-            std::uint8_t* rgb = runs_.Next(kKindRgb, kRgbTileBytes);
-            std::memcpy(rgb, tile.upper, 6);
-            std::memcpy(rgb + 6, tile.lower, 6);
+        const std::uint8_t* upper = picture_.Row(y);
+        const std::uint8_t* lower = y + 1 < picture_.Height() ? picture_.Row(y + 1) : upper;
+        const std::size_t whole = static_cast<std::size_t>(picture_.Width() / 2);
+        ClassifyTiles(upper, lower, whole, fill_, kinds_.data(), groups_.data());
+        WriteTiles(runs_, {upper, lower}, whole, kinds_.data(), groups_.data(), encoding_);
+        if (picture_.Width() % 2 == 1) {
+            std::uint8_t edge[12];
+            std::memcpy(edge, upper + 6 * whole, 3);
+            std::memcpy(edge + 3, upper + 6 * whole, 3);
+            std::memcpy(edge + 6, lower + 6 * whole, 3);
+            std::memcpy(edge + 9, lower + 6 * whole, 3);
+            kinds_[0] = ClassifyTile(edge, edge + 6, fill_, groups_.data());
+            WriteTiles(runs_, {edge, edge + 6}, 1, kinds_.data(), groups_.data(), encoding_);
         }
     }
 
 private:
-    void Choose(const TileRows& tile, const TileWords& words)
-    {
-        if (words.upper == fill_ && words.lower == fill_) {
-            kind_ = kKindFill;
-        } else if (ExactGroup(tile, group_)) {
-            kind_ = kKindLumaChroma;
-        } else if (encoding_ == XmgEncoding::Lossy) {
-            kind_ = kKindLumaChroma;
-            std::memcpy(group_, NearestGroup(tile).data(), kGroupBytes);
-        } else {
-            kind_ = kKindRgb;
-        }
-    }
-
     RunWriter& runs_;
+    const Bitmap& picture_;
+    const std::uint8_t fill_[3];
     const XmgEncoding encoding_;
-    std::uint64_t fill_ = 0;
-    // No loaded tile has bytes in the two high bytes of its words.
-    TileWords last_{~std::uint64_t{0}, 0};
-    int kind_ = kKindRgb;
-    std::uint8_t group_[kGroupBytes] = {};
+    std::vector<TileKind> kinds_;
+    std::vector<std::uint8_t> groups_;
 };
-
-// One band of two rows; a lower row past the picture repeats the upper
-// one, and a right column past it (odd widths) the pixel to its left, so
-// that the hidden pixels never spoil a tile's colours.
-void WriteBand(TileEncoder& tiles, const Bitmap& picture, std::int32_t y)
-{
-    const std::uint8_t* upper = picture.Row(y);
-    const std::uint8_t* lower = y + 1 < picture.Height() ? picture.Row(y + 1) : upper;
-    const std::int32_t whole = picture.Width() / 2;
-    for (std::int32_t i = 0; i < whole; ++i)
-        tiles.Write({upper + 6 * i, lower + 6 * i});
-    if (picture.Width() % 2 == 1) {
-        std::uint8_t edge[12];
-        std::memcpy(edge, upper + 6 * whole, 3);
-        std::memcpy(edge + 3, upper + 6 * whole, 3);
-        std::memcpy(edge + 6, lower + 6 * whole, 3);
-        std::memcpy(edge + 9, lower + 6 * whole, 3);
-        tiles.Write({edge, edge + 6});
-    }
-}
 
 }  // namespace
 
@@ -357,9 +273,9 @@ void EncodeBands(const Bitmap& picture, std::int32_t fromRow, std::int32_t toRow
                  XmgEncoding encoding, std::string& out)
 {
     RunWriter runs(out);
-    TileEncoder encoder(runs, fill, encoding);
+    BandEncoder bands(runs, picture, fill, encoding);
     for (std::int32_t y = fromRow; y < toRow; y += 2)
-        WriteBand(encoder, picture, y);
+        bands.Write(y);
     runs.Finish();
 }
 
