@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 
 #include "fixtures/TmEncoder.h"
 #include "fixtures/XArcBuilder.h"
@@ -278,6 +279,111 @@ TEST(EncodeXmg, HeaderFieldsAreKeptAndLongRunsSplit)
     header.ScanLineLength = 17;  // not a row length: kept
     ReadXMG(AsBytes(EncodeXmg(*flat, header, XmgEncoding::Lossless)), xmg = {});
     EXPECT_EQ(xmg.ScanLineLength, 17);
+}
+
+// The runs as the reader sees them: kind and tile count, in file order.
+std::vector<std::pair<int, int>> RunsOf(const std::string& bytes)
+{
+    TXMGFile xmg;
+    ReadXMG(AsBytes(bytes), xmg);
+    std::vector<std::pair<int, int>> runs;
+    for (const TXMGTiles& run : xmg.Tiles)
+        runs.emplace_back(run.OptCode, run.Count);
+    return runs;
+}
+
+std::uint32_t Grey(int v)
+{
+    const std::uint32_t g = static_cast<std::uint32_t>(v) & 0xFF;
+    return g | g << 8 | g << 16;
+}
+
+TEST(EncodeXmg, StoredRunsTakeOneHeaderByteBelow64TilesAndSplitAfter4095)
+{
+    // One band: 64 grey tiles (groups), 63 tiles whose pixels differ in
+    // their channel differences (RGB), one grey tile.
+    auto band = Bitmap::Create(2 * 128, 2);
+    for (std::int32_t y = 0; y < 2; ++y)
+        for (std::int32_t x = 0; x < 256; ++x) {
+            const int tile = x / 2;
+            band->SetPixel(x, y, tile < 64 || tile == 127 ? Grey(10 + tile) : 0x000040u + (x % 2) * 0x3000u + y * 0x500000u);
+        }
+    const std::string bytes = EncodeXmg(*band, {}, XmgEncoding::Lossless);
+    EXPECT_EQ(RunsOf(bytes), (std::vector<std::pair<int, int>>{{0, 64}, {2, 63}, {0, 1}}));
+    ASSERT_EQ(bytes.size(), 28u + (2 + 64 * 6) + (1 + 63 * 12) + (1 + 6));
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[28]), 0xC0);
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[29]), 64);
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[30 + 64 * 6]), 0x80 | 63);
+    EXPECT_TRUE(SamePixels(*RenderXmg(bytes), *band));
+
+    // 5,000 grey tiles over 50 bands: one run of groups goes on from band to
+    // band until it is full.
+    auto greys = Bitmap::Create(200, 100);
+    for (std::int32_t y = 0; y < 100; ++y)
+        for (std::int32_t x = 0; x < 200; ++x)
+            greys->SetPixel(x, y, Grey(1 + (x * 7 + y * 3) % 255));  // never the black fill colour
+    const std::string long_ = EncodeXmg(*greys, {}, XmgEncoding::Lossless);
+    EXPECT_EQ(RunsOf(long_), (std::vector<std::pair<int, int>>{{0, 4095}, {0, 905}}));
+    EXPECT_TRUE(SamePixels(*RenderXmg(long_), *greys));
+}
+
+TEST(EncodeXmg, EdgeTilesOfOddSidesAreJudgedByTheirShownPixels)
+{
+    // 5 x 3 in the fill colour but for two pixels: the tiles of the right
+    // column and the lower row show only some of their pixels.
+    auto picture = Bitmap::Create(5, 3);
+    const std::uint32_t fill = kFill[0] | kFill[1] << 8 | std::uint32_t{kFill[2]} << 16;
+    for (std::int32_t y = 0; y < 3; ++y)
+        for (std::int32_t x = 0; x < 5; ++x)
+            picture->SetPixel(x, y, fill);
+    picture->SetPixel(0, 0, 0x030201u);
+    picture->SetPixel(2, 2, 0x112233u);
+    XmgFileHeader header;
+    header.Red = kFill[0];
+    header.Green = kFill[1];
+    header.Blue = kFill[2];
+    const std::string bytes = EncodeXmg(*picture, header, XmgEncoding::Lossless);
+    EXPECT_EQ(RunsOf(bytes), (std::vector<std::pair<int, int>>{{2, 1}, {1, 3}, {2, 1}, {1, 1}}));
+    EXPECT_TRUE(SamePixels(*RenderXmg(bytes), *picture));
+}
+
+TEST(EncodeXmg, APictureEncodedInTwoHalvesAtOnceGivesBackEveryPixel)
+{
+    // Over 256 bands, odd on both sides: patches of noise, of greys shifted
+    // alike (groups) and of the fill colour, which also runs down the right
+    // column and along the lower row.
+    constexpr std::int32_t kWidth = 333, kHeight = 601;
+    auto picture = Bitmap::Create(kWidth, kHeight);
+    const std::uint32_t fill = kFill[0] | kFill[1] << 8 | std::uint32_t{kFill[2]} << 16;
+    std::mt19937 random(29);
+    for (std::int32_t y = 0; y < kHeight; ++y)
+        for (std::int32_t x = 0; x < kWidth; ++x) {
+            const int patch = (x / 16 + y / 16) % 3;
+            const int v = (x + 2 * y) % 200 + 30;
+            const std::uint32_t shifted = static_cast<std::uint32_t>(v + 20) | static_cast<std::uint32_t>(v) << 8 |
+                                          static_cast<std::uint32_t>(v - 25) << 16;
+            const bool edge = x == kWidth - 1 || y == kHeight - 1;
+            picture->SetPixel(x, y, edge || patch == 2 ? fill : patch == 1 ? shifted : random() & 0xFFFFFF);
+        }
+    XmgFileHeader header;
+    header.Red = kFill[0];
+    header.Green = kFill[1];
+    header.Blue = kFill[2];
+    const std::string lossless = EncodeXmg(*picture, header, XmgEncoding::Lossless);
+    const auto runs = RunsOf(lossless);
+    std::array<int, 3> tiles{};
+    for (const auto& [kind, count] : runs)
+        tiles[static_cast<std::size_t>(kind)] += count;
+    EXPECT_EQ(tiles[0] + tiles[1] + tiles[2], 167 * 301);
+    EXPECT_GT(tiles[0], 167 * 301 / 5);
+    EXPECT_GT(tiles[1], 167 * 301 / 5);
+    EXPECT_TRUE(SamePixels(*RenderXmg(lossless), *picture));
+
+    const std::string lossy = EncodeXmg(*picture, header, XmgEncoding::Lossy);
+    for (const auto& [kind, count] : RunsOf(lossy))
+        EXPECT_NE(kind, 2);
+    EXPECT_LT(lossy.size(), lossless.size());
+    EXPECT_EQ(EncodeXmg(*picture, header, XmgEncoding::Lossless), lossless);  // the same bytes every time
 }
 
 // A texture of palette P1, image A (with levels), palette P2 and image B

@@ -6,6 +6,7 @@
 
 #include <hwy/targets.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -18,7 +19,9 @@
 #include "fixtures/XmgEncoder.h"
 #include "formats/tm/PaletteRows.h"
 #include "formats/tm/TmPicture.h"
+#include "formats/xmg/TileKinds.h"
 #include "formats/xmg/XmgBitmap.h"
+#include "formats/xmg/XmgEncode.h"
 #include "imaging/Brightness.h"
 #include "support/RecordingEvents.h"
 
@@ -191,6 +194,99 @@ TEST(ExpandKnownIndices, ExpandsALeadingRunOfKnownIndicesAndStopsBeforeAnUnknown
                         EXPECT_LT(count - done, std::size_t{256}) << count << " indices";
                 }
             }
+        }
+    }
+}
+
+// Rows of tiles of every sort: in the fill colour or one channel off it,
+// given back by a group, greys shifted alike (some clamped), and noise.
+struct TileRowPair {
+    std::vector<std::uint8_t> upper, lower;
+};
+
+TileRowPair TilesOfEverySort(std::size_t count, const std::uint8_t fill[3])
+{
+    std::mt19937 random(23);
+    TileRowPair rows{std::vector<std::uint8_t>(6 * count), std::vector<std::uint8_t>(6 * count)};
+    for (std::size_t t = 0; t < count; ++t) {
+        std::uint8_t tile[12];
+        switch (random() % 5) {
+        case 0:
+            for (int k = 0; k < 12; ++k)
+                tile[k] = fill[k % 3];
+            if (random() % 2 == 1)
+                tile[random() % 12] ^= 1;
+            break;
+        case 1: {
+            // Mild chroma with lumas in the middle, or none with lumas at 0
+            // and 255: given back without clamping.
+            const bool grey = random() % 3 == 0;
+            std::uint8_t group[6];
+            for (int k = 0; k < 4; ++k)
+                group[k] = static_cast<std::uint8_t>(grey ? (random() % 2) * 255 : 60 + random() % 136);
+            group[4] = static_cast<std::uint8_t>(grey ? 128 : 108 + random() % 41);
+            group[5] = static_cast<std::uint8_t>(grey ? 128 : 108 + random() % 41);
+            const XmgTile shown = ConvertYCbCrTile(group);
+            std::copy(shown.begin(), shown.end(), tile);
+            break;
+        }
+        case 2: {
+            const int base[3] = {static_cast<int>(random() % 256), static_cast<int>(random() % 256),
+                                 static_cast<int>(random() % 256)};
+            for (int k = 0; k < 4; ++k) {
+                const int shift = static_cast<int>(random() % 41) - 20;
+                for (int c = 0; c < 3; ++c)
+                    tile[3 * k + c] = static_cast<std::uint8_t>(std::clamp(base[c] + shift, 0, 255));
+            }
+            break;
+        }
+        default:
+            for (std::uint8_t& b : tile)
+                b = static_cast<std::uint8_t>(random());
+        }
+        std::memcpy(rows.upper.data() + 6 * t, tile, 6);
+        std::memcpy(rows.lower.data() + 6 * t, tile + 6, 6);
+    }
+    return rows;
+}
+
+TEST(ClassifyTiles, EqualsTheTileByTileClassificationAndWritesOnlyTheTilesAskedFor)
+{
+    const std::uint8_t fill[3] = {200, 100, 0};
+    const TileRowPair rows = TilesOfEverySort(1000, fill);
+    for (Target target : kTargets) {
+        std::size_t groupsFound = 0;
+        for (std::size_t count : kCounts) {
+            std::vector<TileKind> kinds(count + 1, static_cast<TileKind>(0xA5));
+            std::vector<std::uint8_t> groups(6 * count + 6, 0xA5);
+            On(target, [&] { ClassifyTiles(rows.upper.data(), rows.lower.data(), count, fill, kinds.data(), groups.data()); });
+            for (std::size_t i = 0; i < count; ++i) {
+                std::uint8_t group[6] = {};
+                const TileKind kind = ClassifyTile(rows.upper.data() + 6 * i, rows.lower.data() + 6 * i, fill, group);
+                ASSERT_EQ(kinds[i], kind) << Name(target) << ", tile " << i << " of " << count;
+                if (kind == TileKind::ExactGroup) {
+                    ++groupsFound;
+                    ASSERT_TRUE(std::equal(group, group + 6, groups.data() + 6 * i)) << Name(target) << ", tile " << i;
+                }
+            }
+            EXPECT_EQ(kinds[count], static_cast<TileKind>(0xA5)) << Name(target) << ", " << count << " tiles";
+            EXPECT_TRUE(std::all_of(groups.end() - 6, groups.end(), [](std::uint8_t b) { return b == 0xA5; }))
+                << Name(target) << ", " << count << " tiles";
+        }
+        EXPECT_GT(groupsFound, 300u) << Name(target);
+    }
+}
+
+TEST(VectorKernels, PicturesEncodeAlikeOnBothTargets)
+{
+    const std::uint8_t fill[3] = {40, 90, 200};
+    for (const auto& [width, height] : {std::pair{301, 77}, {129, 530}}) {
+        const RgbPicture card = TestCard(width, height, fill);
+        for (XmgEncoding encoding : {XmgEncoding::Lossless, XmgEncoding::Lossy}) {
+            std::string best, scalar;
+            On(Target::Best, [&] { best = EncodeXmg(card, fill, encoding); });
+            On(Target::Scalar, [&] { scalar = EncodeXmg(card, fill, encoding); });
+            EXPECT_TRUE(best == scalar) << width << "x" << height;
         }
     }
 }

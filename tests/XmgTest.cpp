@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 
 #include "fixtures/XmgEncoder.h"
+#include "formats/xmg/TileKinds.h"
 #include "formats/xmg/Xmg.h"
 #include "formats/xmg/XmgBitmap.h"
 #include "support/PixelAt.h"
@@ -92,6 +94,160 @@ TEST(ConvertYCbCrTile, KnownGroups)
     for (const auto& c : cases) {
         const XmgTile tile = ConvertYCbCrTile(c.group.data());
         EXPECT_EQ((std::array<std::uint8_t, 3>{tile[0], tile[1], tile[2]}), c.pixel);
+    }
+}
+
+// The chroma offsets in millionths, exact to the decimal coefficients.
+struct ScaledOffsets {
+    std::int64_t red, green, blue;
+};
+
+ScaledOffsets OffsetsOf(int cr, int cb)
+{
+    return {1'402'000LL * (cr - 128), -344'136LL * (cb - 128) - 714'136LL * (cr - 128), 1'772'000LL * (cb - 128)};
+}
+
+// Whether luma `y` with these offsets stays within 0..255 in every channel
+// before any clamping.
+bool Unclamped(int y, const ScaledOffsets& d)
+{
+    for (std::int64_t offset : {d.red, d.green, d.blue}) {
+        const std::int64_t v = std::int64_t{y} * 1'000'000 + offset;
+        if (v < 0 || v >= 256'000'000)
+            return false;
+    }
+    return true;
+}
+
+// A tile as the classifier reads it: upper pixel pair, then lower one.
+using TileBytes = std::array<std::uint8_t, 12>;
+
+TileKind Classify(const TileBytes& tile, std::array<std::uint8_t, 6>& group, std::array<std::uint8_t, 3> fill = {1, 2, 3})
+{
+    return ClassifyTile(tile.data(), tile.data() + 6, fill.data(), group.data());
+}
+
+TEST(ClassifyTile, FindsTheGroupOfEveryTileAGroupGivesWithoutClampingEvenAtTheLumaLimits)
+{
+    std::int64_t missed = 0, wrong = 0, exactPairs = 0;
+    for (int cr = 0; cr < 256; ++cr) {
+        for (int cb = 0; cb < 256; ++cb) {
+            const ScaledOffsets d = OffsetsOf(cr, cb);
+            int lowest = 0, highest = 255;
+            while (lowest <= 255 && !Unclamped(lowest, d))
+                ++lowest;
+            while (highest >= 0 && !Unclamped(highest, d))
+                --highest;
+            const auto check = [&](std::array<std::uint8_t, 6> lumaAndChroma, bool mustBeFound) {
+                const XmgTile shown = ConvertYCbCrTile(lumaAndChroma.data());
+                TileBytes tile;
+                std::copy(shown.begin(), shown.end(), tile.begin());
+                std::array<std::uint8_t, 6> group{};
+                const TileKind kind = Classify(tile, group);
+                if (mustBeFound)
+                    missed += kind != TileKind::ExactGroup || group != lumaAndChroma;
+                else
+                    wrong += kind == TileKind::ExactGroup && ConvertYCbCrTile(group.data()) != shown;
+            };
+            const auto u8 = [](int v) { return static_cast<std::uint8_t>(v); };
+            if (lowest <= highest) {
+                ++exactPairs;
+                check({u8(lowest), u8(highest), u8(highest), u8(lowest), u8(cr), u8(cb)}, true);
+            }
+            // One luma past a limit clamps a channel: whatever group is
+            // chosen then must still give the tile back.
+            if (lowest > 0)
+                check({u8(lowest - 1), u8(highest), u8(lowest), u8(lowest), u8(cr), u8(cb)}, false);
+            if (highest >= 0 && highest < 255)
+                check({u8(highest), u8(highest + 1), u8(lowest), u8(highest), u8(cr), u8(cb)}, false);
+        }
+    }
+    EXPECT_EQ(missed, 0);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(exactPairs, 40'000);  // not an empty test
+}
+
+TEST(ClassifyTile, AGroupOnlyWhereSomeChromaPairGivesTheTileWithoutClamping)
+{
+    // Floors of the offsets for every chroma pair, to try them all.
+    std::vector<std::array<int, 3>> floors;
+    for (int cr = 0; cr < 256; ++cr)
+        for (int cb = 0; cb < 256; ++cb) {
+            const ScaledOffsets d = OffsetsOf(cr, cb);
+            const auto floorOf = [](std::int64_t v) { return static_cast<int>((v + 256'000'000) / 1'000'000 - 256); };
+            floors.push_back({floorOf(d.red), floorOf(d.green), floorOf(d.blue)});
+        }
+    std::mt19937 random(17);
+    int found = 0;
+    for (int i = 0; i < 120; ++i) {
+        // Four greys shifted by shared differences, most of them possible.
+        const int redMinusGreen = static_cast<int>(random() % 181) - 90;
+        const int blueMinusGreen = static_cast<int>(random() % 181) - 90;
+        TileBytes tile;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const int green = 90 + static_cast<int>(random() % 76);
+            tile[3 * k] = static_cast<std::uint8_t>(green + redMinusGreen);
+            tile[3 * k + 1] = static_cast<std::uint8_t>(green);
+            tile[3 * k + 2] = static_cast<std::uint8_t>(green + blueMinusGreen);
+        }
+        bool possible = false;
+        for (const auto& f : floors) {
+            bool all = true;
+            for (std::size_t k = 0; k < 4 && all; ++k) {
+                const int y = tile[3 * k] - f[0];
+                all = y >= 0 && y <= 255 && tile[3 * k + 1] - f[1] == y && tile[3 * k + 2] - f[2] == y;
+            }
+            possible = possible || all;
+        }
+        std::array<std::uint8_t, 6> group{};
+        const TileKind kind = Classify(tile, group);
+        ASSERT_EQ(kind == TileKind::ExactGroup, possible) << "tile " << i;
+        if (possible) {
+            ++found;
+            const XmgTile shown = ConvertYCbCrTile(group.data());
+            EXPECT_TRUE(std::equal(shown.begin(), shown.end(), tile.begin())) << "tile " << i;
+        }
+    }
+    EXPECT_GT(found, 10);
+    EXPECT_LT(found, 110);
+}
+
+TEST(ClassifyTile, FillTilesComeFirstAndDifferingTilesHaveNoGroup)
+{
+    const std::array<std::uint8_t, 3> fill = {10, 20, 30};
+    const auto tileOf = [](std::initializer_list<std::array<std::uint8_t, 3>> pixels) {
+        TileBytes tile;
+        std::size_t at = 0;
+        for (const auto& p : pixels)
+            for (std::uint8_t c : p)
+                tile[at++] = c;
+        return tile;
+    };
+    const struct {
+        TileBytes tile;
+        std::array<std::uint8_t, 3> fill;
+        TileKind kind;
+    } cases[] = {
+        {tileOf({{10, 20, 30}, {10, 20, 30}, {10, 20, 30}, {10, 20, 30}}), fill, TileKind::Fill},
+        // Black would be a group of luma 0, but the fill colour wins.
+        {tileOf({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}), {0, 0, 0}, TileKind::Fill},
+        // One channel of the last pixel off the fill colour.
+        {tileOf({{10, 20, 30}, {10, 20, 30}, {10, 20, 30}, {10, 20, 31}}), fill, TileKind::Other},
+        // Fill colour but for a grey step shared by all channels: a group.
+        {tileOf({{90, 90, 90}, {91, 91, 91}, {90, 90, 90}, {90, 90, 90}}), {90, 90, 90}, TileKind::ExactGroup},
+        {tileOf({{0, 0, 0}, {255, 255, 255}, {255, 255, 255}, {0, 0, 0}}), fill, TileKind::ExactGroup},
+        // Differences shared by three pixels only, in the green channel.
+        {tileOf({{50, 60, 70}, {50, 60, 70}, {50, 61, 70}, {50, 60, 70}}), fill, TileKind::Other},
+        // Pure red: no chroma pair lifts red that far above green and blue.
+        {tileOf({{255, 0, 0}, {255, 0, 0}, {255, 0, 0}, {255, 0, 0}}), fill, TileKind::Other},
+    };
+    for (const auto& c : cases) {
+        std::array<std::uint8_t, 6> group{};
+        EXPECT_EQ(Classify(c.tile, group, c.fill), c.kind) << int(c.tile[0]) << " " << int(c.tile[10]);
+        if (c.kind == TileKind::ExactGroup) {
+            const XmgTile shown = ConvertYCbCrTile(group.data());
+            EXPECT_TRUE(std::equal(shown.begin(), shown.end(), c.tile.begin()));
+        }
     }
 }
 

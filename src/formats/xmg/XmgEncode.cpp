@@ -81,9 +81,11 @@ public:
         return {at, taken};
     }
 
+    // The reader takes a run header only where two bytes are left, so a
+    // last run without payload keeps the two-byte form.
     void Finish()
     {
-        Close();
+        Close(kind_ == kKindFill);
         Flush();
     }
 
@@ -101,12 +103,12 @@ private:
         kind_ = kind;
     }
 
-    void Close()
+    void Close(bool twoBytes = false)
     {
         if (count_ == 0)
             return;
         std::uint8_t* header = pending_.get() + headerAt_;
-        if (count_ < 64) {
+        if (count_ < 64 && !twoBytes) {
             header[0] = static_cast<std::uint8_t>(kind_ << 6 | count_);
             std::memmove(header + 1, header + 2, used_ - headerAt_ - 2);
             --used_;
