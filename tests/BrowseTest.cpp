@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -163,6 +166,70 @@ TEST(FolderTreeTest, AnArchiveWithoutFoldersHasTheRootAlone)
     ASSERT_EQ(flat.Folders().size(), 1u);
     EXPECT_EQ(flat.Folder(0).directEntries, 2);
     EXPECT_EQ(flat.Folder(0).lastBelow, 0);
+}
+
+// The same tree as a plain walk over the names, on a catalogue big enough
+// to be read in two halves: paths of the lengths where the spelling table
+// changes how it compares (8 and 16 bytes), paths that differ only in the
+// middle, and one folder spelled with "/" in one half and "\\" in the other.
+TEST(FolderTreeTest, EveryEntryIsInTheFolderItsNameGivesInALargeCatalogue)
+{
+    std::mt19937 random(7);
+    const std::vector<std::string> paths = {
+        "a",        "abcdefg",  "abcdefgh", "abcdefghi", "abcdefghijklmnop", "abcdefghijklmnopq",
+        "long\\path\\of\\folders\\one", "long\\path\\of\\FOLDERS\\one",  // the same head and tail
+        "x\\y",     "x/y",      "x\\y\\z"};
+    TXArc archive;
+    std::map<std::string, std::pair<std::int32_t, std::int64_t>> expected;  // by unified path
+    const std::int32_t count = 300'000;
+    for (std::int32_t entry = 0; entry < count; ++entry) {
+        std::string path = paths[random() % paths.size()];
+        if (entry % 3 == 0)
+            path += "\\n" + std::to_string(random() % 5000);  // many folders: the table grows
+        if (path == "x/y" && entry < count / 2)
+            path = "x\\y";
+        const std::string name = path + "\\file" + std::to_string(entry);
+        const std::int32_t size = static_cast<std::int32_t>(random() % 100) - 10;
+        AppendEntry(archive, name, size, 0);
+        std::string unified = path;
+        std::replace(unified.begin(), unified.end(), '/', '\\');
+        auto& [entries, bytes] = expected[unified];
+        ++entries;
+        bytes += std::max(0, size);
+    }
+    const FolderTree tree = FolderTree::Build(archive);
+    std::map<std::string, std::pair<std::int32_t, std::int64_t>> found;
+    for (std::int32_t entry = 0; entry < count; ++entry) {
+        const std::string name(archive.FileName(static_cast<std::size_t>(entry)));
+        std::string unified = name.substr(0, name.find_last_of("\\/"));
+        std::replace(unified.begin(), unified.end(), '/', '\\');
+        ASSERT_EQ(tree.Path(archive, tree.FolderOf(entry)), unified) << name;
+    }
+    for (std::int32_t folder = 1; folder < static_cast<std::int32_t>(tree.Folders().size()); ++folder)
+        if (tree.Folder(folder).directEntries > 0)
+            found[tree.Path(archive, folder)] = {tree.Folder(folder).directEntries, tree.Folder(folder).directBytes};
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(tree.Folder(0).totalEntries, count);
+}
+
+// A hostile name of a hundred thousand folder levels: built without a
+// frame per level, and in time linear in the name.
+TEST(FolderTreeTest, AVeryDeepPathIsBuiltLevelByLevel)
+{
+    std::string name;
+    for (int level = 0; level < 100'000; ++level)
+        name += "d\\";
+    const TXArc archive = ArchiveOf({{name + "file", 3}, {name.substr(0, 20) + "other", 4}});
+    const FolderTree tree = FolderTree::Build(archive);
+    ASSERT_EQ(tree.Folders().size(), 100'001u);
+    const std::int32_t deepest = tree.FolderOf(0);
+    EXPECT_EQ(tree.Folder(deepest).directEntries, 1);
+    EXPECT_EQ(tree.Folder(1).totalEntries, 2);
+    EXPECT_EQ(tree.Folder(1).totalBytes, 7);
+    EXPECT_TRUE(tree.IsBelow(1, 1));
+    EXPECT_EQ(tree.FolderWithPath(archive, name.substr(0, name.size() - 1)), deepest);
+    EXPECT_EQ(tree.FolderWithPath(archive, "d/d/d\\d/d/d/d/d/d/d"), tree.FolderOf(1));
+    EXPECT_EQ(tree.FolderWithPath(archive, "d\\e"), std::nullopt);
 }
 
 }  // namespace

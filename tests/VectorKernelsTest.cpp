@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "browse/FoldedSearch.h"
+#include "browse/FolderPaths.h"
 #include "fixtures/TmEncoder.h"
 #include "fixtures/XmgEncoder.h"
 #include "formats/tm/PaletteRows.h"
@@ -381,6 +382,37 @@ TEST(VectorKernels, TheFoldedSearchFindsTheFirstPlaceFromAnyStartInTextsOfAnyLen
             }
         }
     }
+}
+
+TEST(VectorKernels, AFolderPathEndsAtTheNamesLastSeparatorWhereverTheNameLies)
+{
+    // Names of every length up to past two vectors, separators of both
+    // kinds at every place or none, and names right at the block's start,
+    // where no vector fits before them.
+    TXArc archive;
+    std::vector<std::int32_t> expected;
+    for (std::size_t length = 0; length <= 70; ++length)
+        for (std::size_t separator = 0; separator <= length; separator += 3) {
+            std::string name(length, 'n');
+            if (separator < length)
+                name[separator] = separator % 2 == 0 ? '\\' : '/';
+            if (length > 4 && separator + 2 < length)
+                name[length - 1] = 'x';
+            AppendEntry(archive, name, 1, 0);
+            expected.push_back(separator < length ? static_cast<std::int32_t>(separator) : -1);
+        }
+    for (const Target target : kTargets)
+        On(target, [&] {
+            std::vector<std::int32_t> lengths(expected.size(), -2);
+            FindFolderPathLengths(archive, 0, expected.size(), lengths.data());
+            EXPECT_EQ(lengths, expected) << Name(target);
+            std::vector<std::int32_t> tail(expected.size(), -2);
+            FindFolderPathLengths(archive, 100, expected.size(), tail.data());
+            EXPECT_EQ(std::vector<std::int32_t>(tail.begin() + 100, tail.end()),
+                      std::vector<std::int32_t>(expected.begin() + 100, expected.end()))
+                << Name(target);
+            EXPECT_EQ(tail[99], -2) << "only the entries asked for are written";
+        });
 }
 
 }  // namespace

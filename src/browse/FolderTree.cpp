@@ -1,26 +1,23 @@
 #include "FolderTree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
+#include "FolderSpellings.h"
 #include "_MyFunc/TextCompare.h"
 
 namespace morvek {
 
 namespace {
 
+constexpr std::size_t kEntriesWorthASecondThread = 1 << 18;
+
 bool IsSeparator(char c)
 {
     return c == '\\' || c == '/';
-}
-
-std::size_t LastSeparator(std::string_view path)
-{
-    for (std::size_t i = path.size(); i > 0; --i)
-        if (IsSeparator(path[i - 1]))
-            return i - 1;
-    return std::string_view::npos;
 }
 
 // Folder paths compare with "\" and "/" taken as the same byte.
@@ -29,23 +26,231 @@ char Unified(char c)
     return c == '/' ? '\\' : c;
 }
 
-struct PathHash {
-    std::size_t operator()(std::string_view path) const
+bool SamePath(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Unified(x) == Unified(y); });
+}
+
+constexpr std::uint64_t kEmptyPathHash = 14695981039346656037ull;
+
+std::uint64_t HashOnePathByteMore(std::uint64_t hash, char c)
+{
+    return (hash ^ static_cast<unsigned char>(Unified(c))) * 1099511628211ull;
+}
+
+// Entries are read a batch at a time, so that a batch's names are still in
+// the cache when their paths are looked up after the separator search.
+constexpr std::size_t kBatchEntries = 4096;
+
+std::size_t BatchCount(std::size_t entries)
+{
+    return (entries + kBatchEntries - 1) / kBatchEntries;
+}
+
+// A big catalogue is read on two threads, each taking the next batch when
+// it is free: on a busy machine one of them may take all. What each entry's
+// folder is stands alone, and only the few distinct spellings meet
+// afterwards.
+std::size_t ThreadsFor(std::size_t entries)
+{
+    return entries < kEntriesWorthASecondThread ? 1 : 2;
+}
+
+template <typename Work>
+void ShareBatches(std::size_t batches, std::size_t threads, const Work& work)
+{
+    std::atomic<std::size_t> next{0};
+    const auto take = [&](std::size_t thread) {
+        for (std::size_t batch; (batch = next.fetch_add(1, std::memory_order_relaxed)) < batches;)
+            work(thread, batch, batch * kBatchEntries);
+    };
+    std::vector<std::jthread> others;
+    for (std::size_t thread = 1; thread < threads; ++thread)
+        others.emplace_back(take, thread);
+    take(0);
+}
+
+// Makes the folders as their paths come: parents before their children,
+// so a folder's number is always above its parent's. A path is looked up
+// from its whole length upwards until a folder is known, and the folders
+// below that are made on the way down. The hashes of all the path's folders
+// come from one pass over it, so even a hostile path of a million levels
+// costs its length, not its length for every level.
+class FolderFinder {
+public:
+    explicit FolderFinder(std::string_view names) : names_(names) {}
+
+    std::int32_t FolderOf(const FolderSpelling& spelling)
     {
-        std::uint64_t hash = 14695981039346656037ull;
-        for (char c : path)
-            hash = (hash ^ static_cast<unsigned char>(Unified(c))) * 1099511628211ull;
-        return static_cast<std::size_t>(hash);
+        const std::string_view path = names_.substr(spelling.begin, spelling.size);
+        TakeLevels(path);
+        std::size_t known = levels_.size();
+        std::int32_t folder = 0;
+        for (; known > 0; --known) {
+            const auto found = byPath_.find(KeyOf(path, levels_[known - 1]));
+            if (found != byPath_.end()) {
+                folder = found->second;
+                break;
+            }
+        }
+        for (std::size_t level = known; level < levels_.size(); ++level) {
+            const std::size_t ownBegin = level == 0 ? 0 : levels_[level - 1].end + 1;
+            FolderNode node;
+            node.nameBegin = static_cast<std::uint32_t>(spelling.begin + ownBegin);
+            node.nameEnd = static_cast<std::uint32_t>(spelling.begin + levels_[level].end);
+            node.parent = folder;
+            folder = static_cast<std::int32_t>(folders.size());
+            folders.push_back(std::move(node));
+            byPath_.emplace(KeyOf(path, levels_[level]), folder);
+        }
+        return folder;
     }
+
+    std::vector<FolderNode> folders = std::vector<FolderNode>(1);
+
+private:
+    struct Level {
+        std::size_t end;  // of the path up to this folder
+        std::uint64_t hash;
+    };
+    struct PathKey {
+        std::string_view path;
+        std::uint64_t hash;
+    };
+    struct KeyHash {
+        std::size_t operator()(const PathKey& key) const { return static_cast<std::size_t>(key.hash); }
+    };
+    struct KeyEqual {
+        bool operator()(const PathKey& a, const PathKey& b) const { return a.hash == b.hash && SamePath(a.path, b.path); }
+    };
+
+    static PathKey KeyOf(std::string_view path, const Level& level) { return {path.substr(0, level.end), level.hash}; }
+
+    void TakeLevels(std::string_view path)
+    {
+        levels_.clear();
+        std::uint64_t hash = kEmptyPathHash;
+        for (std::size_t at = 0; at < path.size(); ++at) {
+            if (IsSeparator(path[at]))
+                levels_.push_back({at, hash});
+            hash = HashOnePathByteMore(hash, path[at]);
+        }
+        levels_.push_back({path.size(), hash});
+    }
+
+    std::string_view names_;
+    std::vector<Level> levels_;
+    std::unordered_map<PathKey, std::int32_t, KeyHash, KeyEqual> byPath_;
 };
 
-struct PathEqual {
-    bool operator()(std::string_view a, std::string_view b) const
-    {
-        return a.size() == b.size() &&
-               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Unified(x) == Unified(y); });
-    }
+struct SpellingsRead {
+    std::vector<FolderSpellingReader> readers;
+    std::vector<std::uint8_t> readerOfBatch;
 };
+
+SpellingsRead ReadSpellings(const TXArc& archive, std::int32_t* spellingOf)
+{
+    const std::size_t count = archive.Entries.size();
+    SpellingsRead read;
+    for (std::size_t thread = 0; thread < ThreadsFor(count); ++thread)
+        read.readers.emplace_back(archive);
+    read.readerOfBatch.resize(BatchCount(count));
+    ShareBatches(read.readerOfBatch.size(), read.readers.size(),
+                 [&](std::size_t reader, std::size_t batch, std::size_t first) {
+                     read.readers[reader].Read(first, std::min(count, first + kBatchEntries), spellingOf);
+                     read.readerOfBatch[batch] = static_cast<std::uint8_t>(reader);
+                 });
+    return read;
+}
+
+// The folders of every spelling with their own entries, numbered as they
+// come; folderOfSpelling[reader][number] tells each spelling's folder.
+std::vector<FolderNode> MakeFolders(const TXArc& archive, const std::vector<FolderSpellingReader>& readers,
+                                    std::vector<std::vector<std::int32_t>>& folderOfSpelling)
+{
+    FolderFinder finder(archive.Names);
+    folderOfSpelling.assign(readers.size(), {});
+    for (std::size_t reader = 0; reader < readers.size(); ++reader) {
+        const std::vector<FolderSpelling>& spellings = readers[reader].Spellings();
+        for (std::size_t number = 0; number < spellings.size(); ++number) {
+            const std::int32_t folder = number == 0 ? 0 : finder.FolderOf(spellings[number]);
+            folderOfSpelling[reader].push_back(folder);
+            FolderNode& node = finder.folders[static_cast<std::size_t>(folder)];
+            node.directEntries += spellings[number].entries;
+            node.directBytes += spellings[number].bytes;
+        }
+    }
+    return std::move(finder.folders);
+}
+
+// Children come after their parents, so one backward pass adds each folder
+// into its parent after everything below it.
+void AddTotalsAndChildren(std::vector<FolderNode>& folders)
+{
+    for (FolderNode& node : folders) {
+        node.totalEntries = node.directEntries;
+        node.totalBytes = node.directBytes;
+    }
+    for (std::size_t folder = folders.size(); folder-- > 1;) {
+        FolderNode& node = folders[folder];
+        FolderNode& parent = folders[static_cast<std::size_t>(node.parent)];
+        parent.totalEntries += node.totalEntries;
+        parent.totalBytes += node.totalBytes;
+        parent.children.push_back(static_cast<std::int32_t>(folder));
+    }
+}
+
+void SortChildren(std::vector<FolderNode>& folders, std::string_view names)
+{
+    const auto nameOf = [&](std::int32_t folder) {
+        const FolderNode& node = folders[static_cast<std::size_t>(folder)];
+        return names.substr(node.nameBegin, node.nameEnd - node.nameBegin);
+    };
+    for (FolderNode& node : folders)
+        std::sort(node.children.begin(), node.children.end(), [&](std::int32_t a, std::int32_t b) {
+            const int order = CompareText(nameOf(a), nameOf(b));
+            return order != 0 ? order < 0 : nameOf(a) < nameOf(b);
+        });
+}
+
+// Each folder's number in display order: a folder before its subfolders.
+std::vector<std::int32_t> DisplayNumbers(const std::vector<FolderNode>& folders)
+{
+    std::vector<std::int32_t> number(folders.size());
+    std::int32_t next = 0;
+    std::vector<std::int32_t> pending{0};
+    while (!pending.empty()) {
+        const std::int32_t folder = pending.back();
+        pending.pop_back();
+        number[static_cast<std::size_t>(folder)] = next++;
+        const std::vector<std::int32_t>& children = folders[static_cast<std::size_t>(folder)].children;
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    return number;
+}
+
+std::vector<FolderNode> InDisplayOrder(std::vector<FolderNode> folders, const std::vector<std::int32_t>& number)
+{
+    std::vector<FolderNode> shown(folders.size());
+    for (std::size_t folder = 0; folder < folders.size(); ++folder) {
+        FolderNode node = std::move(folders[folder]);
+        if (node.parent >= 0)
+            node.parent = number[static_cast<std::size_t>(node.parent)];
+        for (std::int32_t& child : node.children)
+            child = number[static_cast<std::size_t>(child)];
+        shown[static_cast<std::size_t>(number[folder])] = std::move(node);
+    }
+    for (const FolderNode& node : shown)
+        for (std::size_t row = 0; row < node.children.size(); ++row)
+            shown[static_cast<std::size_t>(node.children[row])].row = static_cast<std::int32_t>(row);
+    for (std::size_t folder = shown.size(); folder-- > 0;) {
+        FolderNode& node = shown[folder];
+        node.lastBelow = node.children.empty() ? static_cast<std::int32_t>(folder)
+                                               : shown[static_cast<std::size_t>(node.children.back())].lastBelow;
+    }
+    return shown;
+}
 
 }  // namespace
 
@@ -68,10 +273,21 @@ std::string FolderTree::Path(const TXArc& archive, std::int32_t folder) const
 
 std::optional<std::int32_t> FolderTree::FolderWithPath(const TXArc& archive, std::string_view path) const
 {
-    for (std::size_t folder = 0; folder < folders_.size(); ++folder)
-        if (PathEqual{}(Path(archive, static_cast<std::int32_t>(folder)), path))
-            return static_cast<std::int32_t>(folder);
-    return std::nullopt;
+    std::int32_t folder = 0;
+    for (std::size_t from = 0; !path.empty();) {
+        const auto separator = std::find_if(path.begin() + static_cast<std::ptrdiff_t>(from), path.end(), IsSeparator);
+        const std::string_view name = path.substr(from, static_cast<std::size_t>(separator - path.begin()) - from);
+        const std::vector<std::int32_t>& children = Folder(folder).children;
+        const auto child = std::find_if(children.begin(), children.end(),
+                                        [&](std::int32_t candidate) { return Name(archive, candidate) == name; });
+        if (child == children.end())
+            return std::nullopt;
+        folder = *child;
+        if (separator == path.end())
+            break;
+        from = static_cast<std::size_t>(separator - path.begin()) + 1;
+    }
+    return folder;
 }
 
 std::size_t FolderTree::MemoryBytes() const
@@ -84,114 +300,25 @@ std::size_t FolderTree::MemoryBytes() const
 
 FolderTree FolderTree::Build(const TXArc& archive)
 {
-    const std::size_t count = archive.Entries.size();
-    std::vector<FolderNode> folders(1);
-    std::unordered_map<std::string_view, std::int32_t, PathHash, PathEqual> byPath;
-    const std::string_view names = archive.Names;
-
-    // Parents are made before their children, so a folder's number is
-    // always above its parent's.
-    const auto folderOfPath = [&](std::string_view path, auto& self) -> std::int32_t {
-        const auto known = byPath.find(path);
-        if (known != byPath.end())
-            return known->second;
-        const std::size_t separator = LastSeparator(path);
-        const std::int32_t parent = separator == std::string_view::npos ? 0 : self(path.substr(0, separator), self);
-        const std::size_t ownBegin = separator == std::string_view::npos ? 0 : separator + 1;
-        FolderNode node;
-        node.nameBegin = static_cast<std::uint32_t>(path.data() + ownBegin - names.data());
-        node.nameEnd = static_cast<std::uint32_t>(path.data() + path.size() - names.data());
-        node.parent = parent;
-        const auto id = static_cast<std::int32_t>(folders.size());
-        folders.push_back(std::move(node));
-        byPath.emplace(path, id);
-        return id;
-    };
-
     FolderTree tree;
+    const std::size_t count = archive.Entries.size();
     tree.entryFolder_.resize(count);
-    // Archives keep a folder's entries together: most entries have the
-    // folder of the one before and need no lookup.
-    std::string_view previousPath;
-    std::int32_t previousFolder = 0;
-    bool havePrevious = false;
-    for (std::size_t entry = 0; entry < count; ++entry) {
-        const std::string_view name = archive.FileName(entry);
-        const std::size_t separator = LastSeparator(name);
-        std::int32_t folder = 0;
-        if (separator != std::string_view::npos) {
-            const std::string_view path = name.substr(0, separator);
-            if (havePrevious && PathEqual{}(path, previousPath)) {
-                folder = previousFolder;
-            } else {
-                folder = folderOfPath(path, folderOfPath);
-                previousPath = path;
-                previousFolder = folder;
-                havePrevious = true;
-            }
-        }
-        tree.entryFolder_[entry] = folder;
-        FolderNode& node = folders[static_cast<std::size_t>(folder)];
-        ++node.directEntries;
-        node.directBytes += std::max(0, archive.Entries[entry].Size);
-    }
-    byPath = {};
+    SpellingsRead read = ReadSpellings(archive, tree.entryFolder_.data());
+    std::vector<std::vector<std::int32_t>> folderOfSpelling;
+    std::vector<FolderNode> folders = MakeFolders(archive, read.readers, folderOfSpelling);
+    AddTotalsAndChildren(folders);
+    SortChildren(folders, archive.Names);
+    const std::vector<std::int32_t> newNumber = DisplayNumbers(folders);
+    tree.folders_ = InDisplayOrder(std::move(folders), newNumber);
 
-    // Totals: children come after their parents, so one backward pass adds
-    // each folder into its parent after everything below it.
-    for (FolderNode& node : folders) {
-        node.totalEntries = node.directEntries;
-        node.totalBytes = node.directBytes;
-    }
-    for (std::size_t folder = folders.size(); folder-- > 1;) {
-        FolderNode& node = folders[folder];
-        FolderNode& parent = folders[static_cast<std::size_t>(node.parent)];
-        parent.totalEntries += node.totalEntries;
-        parent.totalBytes += node.totalBytes;
-        parent.children.push_back(static_cast<std::int32_t>(folder));
-    }
-    const auto nameOf = [&](std::int32_t folder) {
-        const FolderNode& node = folders[static_cast<std::size_t>(folder)];
-        return names.substr(node.nameBegin, node.nameEnd - node.nameBegin);
-    };
-    for (FolderNode& node : folders)
-        std::sort(node.children.begin(), node.children.end(), [&](std::int32_t a, std::int32_t b) {
-            const int order = CompareText(nameOf(a), nameOf(b));
-            return order != 0 ? order < 0 : nameOf(a) < nameOf(b);
-        });
-
-    // Number the folders in display order.
-    std::vector<std::int32_t> newNumber(folders.size());
-    std::vector<std::int32_t> order;
-    order.reserve(folders.size());
-    std::vector<std::int32_t> pending{0};
-    while (!pending.empty()) {
-        const std::int32_t folder = pending.back();
-        pending.pop_back();
-        newNumber[static_cast<std::size_t>(folder)] = static_cast<std::int32_t>(order.size());
-        order.push_back(folder);
-        const std::vector<std::int32_t>& children = folders[static_cast<std::size_t>(folder)].children;
-        pending.insert(pending.end(), children.rbegin(), children.rend());
-    }
-    tree.folders_.resize(folders.size());
-    for (std::size_t position = 0; position < order.size(); ++position) {
-        FolderNode node = std::move(folders[static_cast<std::size_t>(order[position])]);
-        if (node.parent >= 0)
-            node.parent = newNumber[static_cast<std::size_t>(node.parent)];
-        for (std::int32_t& child : node.children)
-            child = newNumber[static_cast<std::size_t>(child)];
-        tree.folders_[position] = std::move(node);
-    }
-    for (const FolderNode& node : tree.folders_)
-        for (std::size_t row = 0; row < node.children.size(); ++row)
-            tree.folders_[static_cast<std::size_t>(node.children[row])].row = static_cast<std::int32_t>(row);
-    for (std::size_t folder = tree.folders_.size(); folder-- > 0;) {
-        FolderNode& node = tree.folders_[folder];
-        node.lastBelow = node.children.empty() ? static_cast<std::int32_t>(folder)
-                                               : tree.folders_[static_cast<std::size_t>(node.children.back())].lastBelow;
-    }
-    for (std::int32_t& folder : tree.entryFolder_)
-        folder = newNumber[static_cast<std::size_t>(folder)];
+    for (std::vector<std::int32_t>& numbers : folderOfSpelling)
+        for (std::int32_t& folder : numbers)
+            folder = newNumber[static_cast<std::size_t>(folder)];
+    ShareBatches(read.readerOfBatch.size(), read.readers.size(), [&](std::size_t, std::size_t batch, std::size_t first) {
+        const std::vector<std::int32_t>& numbers = folderOfSpelling[read.readerOfBatch[batch]];
+        for (std::size_t entry = first; entry < std::min(count, first + kBatchEntries); ++entry)
+            tree.entryFolder_[entry] = numbers[static_cast<std::size_t>(tree.entryFolder_[entry])];
+    });
     return tree;
 }
 
