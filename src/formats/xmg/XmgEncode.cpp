@@ -1,7 +1,5 @@
 #include "XmgEncode.h"
 
-#include "TileKinds.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,6 +10,8 @@
 #include <vector>
 
 #include <sys/mman.h>
+
+#include "TileKinds.h"
 
 namespace morvek {
 
@@ -29,7 +29,8 @@ std::uint8_t ToByte(double v)
     return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
 }
 
-// A tile as its upper and lower pixel pairs, six bytes each, left pixel first.
+// Tiles side by side as their upper and lower rows, six bytes of each row a
+// tile (two pixels, the left one first).
 struct TileRows {
     const std::uint8_t* upper;
     const std::uint8_t* lower;
