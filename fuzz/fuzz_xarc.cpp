@@ -1,5 +1,6 @@
-// Catalogue reading, previews' extraction into memory and extraction as
-// files through the program's own routine, on arbitrary archive bytes. The
+// Catalogue reading, the folder tree the window builds from it, previews'
+// extraction into memory and extraction as files through the program's own
+// routine, on arbitrary archive bytes. The
 // bytes live in an anonymous in-memory file that is opened by path, as the
 // program opens archives; files go below a temporary folder that is emptied
 // after every input.
@@ -15,6 +16,7 @@
 #include "FuzzBudget.h"
 #include "_MyFunc/Errors.h"
 #include "_MyFunc/Streams.h"
+#include "browse/FolderTree.h"
 #include "formats/xarc/Extract.h"
 #include "formats/xarc/XArc.h"
 
@@ -43,6 +45,17 @@ void ExtractAsFiles(const morvek::TXArc& archive, const std::string& path)
         (void)extractor.Extract(i);
 }
 
+// Every entry lies in a folder whose run of numbers holds it.
+void CheckFolderTree(const morvek::TXArc& archive)
+{
+    const morvek::FolderTree tree = morvek::FolderTree::Build(archive);
+    if (tree.Folder(0).totalEntries != archive.Count())
+        std::abort();
+    for (std::int32_t i = 0; i < archive.Count(); ++i)
+        if (!tree.IsBelow(i, tree.FolderOf(i)) || !tree.IsBelow(i, 0))
+            std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -60,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const morvek::Result<morvek::TXArc> catalogue = morvek::LoadCatalogue(path);
     if (catalogue) {
         const morvek::TXArc& archive = *catalogue;
+        CheckFolderTree(archive);
         for (std::int32_t i = -1; i < archive.Count() && i < kEntriesToExtract; ++i) {
             morvek::TMemoryStream stream;
             try {
