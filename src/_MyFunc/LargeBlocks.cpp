@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -87,6 +88,15 @@ std::size_t RoundedToHugePages(std::size_t bytes)
 
 }  // namespace
 
+void AdviseHugePages(void* memory, std::size_t bytes) noexcept
+{
+    const auto start = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t from = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    const std::uintptr_t to = (start + bytes) & ~(kHugePageBytes - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 void* AllocateLargeBlock(std::size_t bytes)
 {
     if (bytes < kLargeBlockBytes)
@@ -97,8 +107,7 @@ void* AllocateLargeBlock(std::size_t bytes)
     void* block = std::aligned_alloc(kHugePageBytes, rounded);
     if (!block)
         throw std::bad_alloc();
-    // Only advice: where huge pages are off the block works all the same.
-    madvise(block, rounded, MADV_HUGEPAGE);
+    AdviseHugePages(block, rounded);
     return block;
 }
 

@@ -15,6 +15,10 @@ namespace morvek {
 // Blocks from this size on are aligned and advised.
 constexpr std::size_t kLargeBlockBytes = std::size_t{4} << 20;
 
+// Advises the whole huge pages inside [memory, memory + bytes) to be taken
+// as such; only advice, so memory where huge pages are off works the same.
+void AdviseHugePages(void* memory, std::size_t bytes) noexcept;
+
 // Throws std::bad_alloc when the block cannot be had.
 void* AllocateLargeBlock(std::size_t bytes);
 // `bytes` is the size the block was allocated with.

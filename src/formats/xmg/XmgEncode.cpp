@@ -9,9 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include <sys/mman.h>
-
 #include "TileKinds.h"
+#include "_MyFunc/LargeBlocks.h"
 
 namespace morvek {
 
@@ -255,12 +254,7 @@ namespace {
 void ReserveForWriting(std::string& out, std::size_t bytes)
 {
     out.reserve(out.size() + bytes);
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-    const auto start = reinterpret_cast<std::uintptr_t>(out.data());
-    const std::uintptr_t from = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t to = (start + out.capacity()) & ~(kHugePage - 1);
-    if (to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // only advice
+    AdviseHugePages(out.data(), out.capacity());
 }
 
 // At most one two-byte run header and twelve bytes for each tile of the
