@@ -190,6 +190,64 @@ TEST_F(EditTest, AnArchiveChangedSinceOpeningOrWithDataOutsideItIsNotWritten)
     EXPECT_EQ(Data(dir_ / "out.xarc", 0), "a");
 }
 
+// Changes that keep the catalogue's length keep the old archive's bytes
+// where they were, and the rest follows on: every case must give exactly
+// the archive written afresh from the entries asked for, nothing after.
+TEST_F(EditTest, ChangesThatKeepPlacesAndChangesThatMoveThemGiveTheSameArchiveAsWrittenAfresh)
+{
+    const std::vector<XArcFixtureEntry> original = {
+        {"one", "1111"}, {"two", "22222222"}, {"six", "666666"}, {"ten", ""}, {"end", "eeeee"}};
+    struct Case {
+        const char* what;
+        std::function<void(ArchiveEditor&, const std::string& file)> edit;
+        std::vector<XArcFixtureEntry> expected;  // with the fixture's unknowns, index * 10
+    };
+    const Case cases[] = {
+        {"the same size in the middle", [](ArchiveEditor& e, const std::string&) { ASSERT_EQ(e.ReplaceWithBytes(1, "abcdefgh"), std::nullopt); },
+         {{"one", "1111"}, {"two", "abcdefgh"}, {"six", "666666"}, {"ten", ""}, {"end", "eeeee"}}},
+        {"the same size first, from a file", [](ArchiveEditor& e, const std::string& file) { ASSERT_EQ(e.ReplaceWithFile(0, file), std::nullopt); },
+         {{"one", "FILE"}, {"two", "22222222"}, {"six", "666666"}, {"ten", ""}, {"end", "eeeee"}}},
+        {"the same size last", [](ArchiveEditor& e, const std::string&) { ASSERT_EQ(e.ReplaceWithBytes(4, "EEEEE"), std::nullopt); },
+         {{"one", "1111"}, {"two", "22222222"}, {"six", "666666"}, {"ten", ""}, {"end", "EEEEE"}}},
+        {"a rename of the same length and the same size",
+         [](ArchiveEditor& e, const std::string&) {
+             ASSERT_EQ(e.Rename(2, "SIX"), std::nullopt);
+             ASSERT_EQ(e.ReplaceWithBytes(2, "xxxxxx"), std::nullopt);
+         },
+         {{"one", "1111"}, {"two", "22222222"}, {"SIX", "xxxxxx"}, {"ten", ""}, {"end", "eeeee"}}},
+        {"the same size, then another size further on",
+         [](ArchiveEditor& e, const std::string&) {
+             ASSERT_EQ(e.ReplaceWithBytes(0, "AAAA"), std::nullopt);
+             ASSERT_EQ(e.ReplaceWithBytes(2, "shorter"), std::nullopt);
+             ASSERT_EQ(e.ReplaceWithBytes(3, "now some"), std::nullopt);
+         },
+         {{"one", "AAAA"}, {"two", "22222222"}, {"six", "shorter"}, {"ten", "now some"}, {"end", "eeeee"}}},
+        {"another size first", [](ArchiveEditor& e, const std::string&) { ASSERT_EQ(e.ReplaceWithBytes(0, "1"), std::nullopt); },
+         {{"one", "1"}, {"two", "22222222"}, {"six", "666666"}, {"ten", ""}, {"end", "eeeee"}}},
+    };
+    WriteFile(dir_ / "four.bin", "FILE");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(archive_, BuildXArc(original));
+        ArchiveEditor editor = Open();
+        c.edit(editor, dir_ / "four.bin");
+        ASSERT_EQ(editor.WriteTo(dir_ / "out.xarc"), std::nullopt);
+        EXPECT_EQ(ReadFile(dir_ / "out.xarc"), BuildXArc(c.expected));
+    }
+}
+
+// The last entry claims more bytes than the file holds; new bytes of that
+// size must not make the write read past the file.
+TEST_F(EditTest, NewBytesOfTheSizeADamagedEntryClaimsAreWrittenWithoutReadingPastTheArchive)
+{
+    WriteFile(archive_, XArcHeader(0, 2, 12 + 2 * 10) + XArcRecord("a", 1, 0) + XArcRecord("b", 50, 0) + "ab");
+    ArchiveEditor editor = Open();
+    ASSERT_EQ(editor.ReplaceWithBytes(1, std::string(50, 'B')), std::nullopt);
+    ASSERT_EQ(editor.WriteTo(dir_ / "out.xarc"), std::nullopt);
+    EXPECT_EQ(ReadFile(dir_ / "out.xarc"),
+              XArcHeader(0, 2, 12 + 2 * 10) + XArcRecord("a", 1, 0) + XArcRecord("b", 50, 0) + "a" + std::string(50, 'B'));
+}
+
 // --- Pictures --------------------------------------------------------------
 
 TEST(PictureReaders, PngJpegAndBmpFilesComeBackAndOtherBytesAreRefused)

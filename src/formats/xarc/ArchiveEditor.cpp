@@ -51,17 +51,15 @@ Result<std::int32_t> RegularFileSize(const std::string& path)
 
 bool WriteAll(int fd, std::string_view bytes, int& error)
 {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
+    return morvek::WriteAll(fd, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), error);
+}
+
+bool SeekTo(int fd, std::int64_t offset, int& error)
+{
+    if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0)
+        return true;
+    error = errno;
+    return false;
 }
 
 // The in-kernel copy's failure in words: the source side names the source.
@@ -276,7 +274,40 @@ Result<std::string> ArchiveEditor::EntryBytes(std::int32_t index) const
     return bytes;
 }
 
-EditProblem ArchiveEditor::WriteEntries(int archiveFd, int to, const std::string& target) const
+std::int64_t ArchiveEditor::SharedBytes(std::size_t catalogueBytes, off_t archiveSize) const
+{
+    if (catalogueBytes != static_cast<std::size_t>(archive_.BaseOffset))
+        return 0;
+    std::int64_t end = archive_.BaseOffset;
+    for (std::size_t index = 0; index < archive_.Entries.size() && index < archive_.FirstOverflowingStart; ++index) {
+        const PlannedEntry& entry = entries_[index];
+        const TXArcFileHeader& old = archive_.Entries[index];
+        if (entry.removed || old.Size < 0 || entry.size != old.Size || old.Start != end || end + old.Size > archiveSize)
+            break;
+        end += old.Size;
+    }
+    return end > archive_.BaseOffset ? end : 0;
+}
+
+EditProblem ArchiveEditor::WriteNewBytes(const PlannedEntry& entry, int to, const std::string& target) const
+{
+    if (entry.source == Source::Bytes) {
+        int error = 0;
+        if (!WriteAll(to, entry.bytes, error))
+            return FileProblem("write", target, error);
+        return std::nullopt;
+    }
+    const FileHandle source(::open(entry.filePath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!source.IsOpen())
+        return FileProblem("open", entry.filePath, errno);
+    struct stat info {};
+    if (::fstat(source.Fd(), &info) != 0 || info.st_size != entry.size)
+        return "\"" + entry.filePath + "\" changed size since it was chosen";
+    return CopyProblem(CopyFileRange(source.Fd(), 0, entry.size, to), entry.filePath, target);
+}
+
+EditProblem ArchiveEditor::WriteEntries(int archiveFd, int to, const std::string& target, std::int64_t start,
+                                        std::int64_t shared) const
 {
     // Entries that lay back to back in the archive and still do are copied
     // in one go.
@@ -289,34 +320,43 @@ EditProblem ArchiveEditor::WriteEntries(int archiveFd, int to, const std::string
         runLength = 0;
         return CopyProblem(copy, path_, target);
     };
+    std::int64_t position = start;
+    bool followingOn = false;  // whether `to` is at `position`, past the shared bytes
     for (const PlannedEntry& entry : entries_) {
         if (entry.removed)
             continue;
+        const std::int64_t at = position;
+        position += entry.size;
+        if (position <= shared) {
+            // In place already, unless the entry has new bytes of the old size.
+            if (entry.source == Source::Archive)
+                continue;
+            int error = 0;
+            if (!SeekTo(to, at, error))
+                return FileProblem("write", target, error);
+            if (auto problem = WriteNewBytes(entry, to, target))
+                return problem;
+            continue;
+        }
+        if (!followingOn) {
+            int error = 0;
+            if (!SeekTo(to, at, error))
+                return FileProblem("write", target, error);
+            followingOn = true;
+        }
         if (entry.source == Source::Archive) {
-            const std::int64_t start = archive_.Entries[static_cast<std::size_t>(entry.original)].Start;
-            if (runLength > 0 && runStart + runLength != start)
+            const std::int64_t from = archive_.Entries[static_cast<std::size_t>(entry.original)].Start;
+            if (runLength > 0 && runStart + runLength != from)
                 if (auto problem = flushRun())
                     return problem;
             if (runLength == 0)
-                runStart = start;
+                runStart = from;
             runLength += entry.size;
             continue;
         }
         if (auto problem = flushRun())
             return problem;
-        if (entry.source == Source::Bytes) {
-            int error = 0;
-            if (!WriteAll(to, entry.bytes, error))
-                return FileProblem("write", target, error);
-            continue;
-        }
-        const FileHandle source(::open(entry.filePath.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!source.IsOpen())
-            return FileProblem("open", entry.filePath, errno);
-        struct stat info {};
-        if (::fstat(source.Fd(), &info) != 0 || info.st_size != entry.size)
-            return "\"" + entry.filePath + "\" changed size since it was chosen";
-        if (auto problem = CopyProblem(CopyFileRange(source.Fd(), 0, entry.size, to), entry.filePath, target))
+        if (auto problem = WriteNewBytes(entry, to, target))
             return problem;
     }
     return flushRun();
@@ -351,10 +391,17 @@ EditProblem ArchiveEditor::WriteTo(const std::string& target) const
     AtomicFile out(folder.Fd(), targetPath.filename().string());
     if (const int error = out.Open())
         return FileProblem("create", target, error);
+    // Where the new archive repeats the old one at the same places, the
+    // repeated bytes are copied from the old one's start: copies that keep
+    // the page cache's alignment run at the speed of a plain file copy, and
+    // the catalogue and any new bytes are then written over them.
+    const std::int64_t shared = SharedBytes(catalogue->size(), info.st_size);
+    if (auto problem = CopyProblem(CopyFileRange(archive.Fd(), 0, shared, out.Fd()), path_, target))
+        return problem;
     int error = 0;
-    if (!WriteAll(out.Fd(), *catalogue, error))
+    if (!SeekTo(out.Fd(), 0, error) || !WriteAll(out.Fd(), *catalogue, error))
         return FileProblem("write", target, error);
-    if (auto problem = WriteEntries(archive.Fd(), out.Fd(), target))
+    if (auto problem = WriteEntries(archive.Fd(), out.Fd(), target, static_cast<std::int64_t>(catalogue->size()), shared))
         return problem;
     // An archive written over a file keeps that file's permissions.
     struct stat replaced {};

@@ -79,7 +79,16 @@ private:
     // entry name (besides `except`, the entry being renamed).
     Result<std::string> UsableName(std::string_view name, std::int32_t except) const;
     EditProblem CheckArchiveEntry(const PlannedEntry& entry, off_t archiveSize) const;
-    EditProblem WriteEntries(int archiveFd, int to, const std::string& target) const;
+    // How many bytes from its start the new archive has in common with the
+    // old one but for the catalogue and new bytes of an old entry's size:
+    // the catalogue keeps its length, and every entry up to there its
+    // place and size.
+    std::int64_t SharedBytes(std::size_t catalogueBytes, off_t archiveSize) const;
+    EditProblem WriteNewBytes(const PlannedEntry& entry, int to, const std::string& target) const;
+    // The entries from `start` on; the first `shared` bytes hold the old
+    // archive's already.
+    EditProblem WriteEntries(int archiveFd, int to, const std::string& target, std::int64_t start,
+                             std::int64_t shared) const;
 
     std::string path_;
     TXArc archive_;
