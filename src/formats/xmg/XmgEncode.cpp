@@ -37,6 +37,19 @@ struct TileRows {
     const std::uint8_t* Pixel(int k) const { return (k < 2 ? upper : lower) + 3 * (k & 1); }
 };
 
+// The one-byte form when `twoBytes` is false (count < 64, kind < 3), else
+// the two-byte form; the bytes put.
+std::size_t PutRunHeader(std::uint8_t* at, int kind, int count, bool twoBytes)
+{
+    if (!twoBytes) {
+        at[0] = static_cast<std::uint8_t>(kind << 6 | count);
+        return 1;
+    }
+    at[0] = static_cast<std::uint8_t>(0xC0 | kind << 4 | count >> 8);
+    at[1] = static_cast<std::uint8_t>(count & 0xFF);
+    return 2;
+}
+
 std::array<std::uint8_t, 6> NearestGroup(const TileRows& tile)
 {
     std::array<std::uint8_t, 6> group{};
@@ -103,18 +116,14 @@ private:
         kind_ = kind;
     }
 
-    void Close(bool twoBytes = false)
+    void Close(bool keepTwoBytes = false)
     {
         if (count_ == 0)
             return;
         std::uint8_t* header = pending_.get() + headerAt_;
-        if (count_ < 64 && !twoBytes) {
-            header[0] = static_cast<std::uint8_t>(kind_ << 6 | count_);
+        if (PutRunHeader(header, kind_, count_, keepTwoBytes || count_ >= 64) == 1) {
             std::memmove(header + 1, header + 2, used_ - headerAt_ - 2);
             --used_;
-        } else {
-            header[0] = static_cast<std::uint8_t>(0xC0 | kind_ << 4 | count_ >> 8);
-            header[1] = static_cast<std::uint8_t>(count_ & 0xFF);
         }
         count_ = 0;
     }
@@ -240,10 +249,8 @@ void AppendXmgHeader(ByteWriter& out, const XmgFileHeader& header)
 
 void AppendXmgRunHeader(ByteWriter& out, int kind, int count, bool twoBytes)
 {
-    if (!twoBytes)
-        out.U8(static_cast<std::uint8_t>(kind << 6 | count));
-    else
-        out.U8(static_cast<std::uint8_t>(0xC0 | kind << 4 | count >> 8)).U8(static_cast<std::uint8_t>(count & 0xFF));
+    std::uint8_t header[2];
+    out.Raw(std::string_view(reinterpret_cast<const char*>(header), PutRunHeader(header, kind, count, twoBytes)));
 }
 
 namespace {
