@@ -51,6 +51,16 @@ std::optional<std::int32_t> ArchiveEditing::PlannedIndex(std::int32_t entry) con
     return shown_[static_cast<std::size_t>(entry)];
 }
 
+Result<std::int32_t> ArchiveEditing::StartEditingEntry(std::int32_t entry)
+{
+    if (EditProblem problem = StartEditing())
+        return Result<std::int32_t>::Failure(*problem);
+    const std::optional<std::int32_t> planned = PlannedIndex(entry);
+    if (!planned)
+        return Result<std::int32_t>::Failure("No such entry.");
+    return *planned;
+}
+
 EditProblem ArchiveEditing::AddFile(std::string_view name, const std::string& filePath)
 {
     if (EditProblem problem = StartEditing())
@@ -62,22 +72,18 @@ EditProblem ArchiveEditing::AddFile(std::string_view name, const std::string& fi
 
 EditProblem ArchiveEditing::Replace(std::int32_t entry, const std::string& filePath)
 {
-    if (EditProblem problem = StartEditing())
-        return problem;
-    const std::optional<std::int32_t> planned = PlannedIndex(entry);
+    const Result<std::int32_t> planned = StartEditingEntry(entry);
     if (!planned)
-        return "No such entry.";
+        return planned.Reason();
     return editor_->ReplaceWithFile(*planned, filePath);
 }
 
 EditProblem ArchiveEditing::ImportPicture(std::int32_t entry, const std::string& picturePath,
                                           const ImportSettings& settings)
 {
-    if (EditProblem problem = StartEditing())
-        return problem;
-    const std::optional<std::int32_t> planned = PlannedIndex(entry);
+    const Result<std::int32_t> planned = StartEditingEntry(entry);
     if (!planned)
-        return "No such entry.";
+        return planned.Reason();
     const Result<std::unique_ptr<Bitmap>> picture = ReadPicture(picturePath);
     if (!picture)
         return picture.Reason();
@@ -86,11 +92,9 @@ EditProblem ArchiveEditing::ImportPicture(std::int32_t entry, const std::string&
 
 EditProblem ArchiveEditing::Rename(std::int32_t entry, std::string_view newName)
 {
-    if (EditProblem problem = StartEditing())
-        return problem;
-    const std::optional<std::int32_t> planned = PlannedIndex(entry);
+    const Result<std::int32_t> planned = StartEditingEntry(entry);
     if (!planned)
-        return "No such entry.";
+        return planned.Reason();
     return editor_->Rename(*planned, newName);
 }
 

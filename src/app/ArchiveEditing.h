@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "_MyFunc/Result.h"
 #include "formats/ImportPicture.h"
 #include "formats/xarc/ArchiveEditor.h"
 #include "formats/xarc/XArc.h"
@@ -54,6 +55,8 @@ private:
     EditProblem StartEditing();
     // The planned entry an entry of the planned catalogue is.
     std::optional<std::int32_t> PlannedIndex(std::int32_t entry) const;
+    // The editor started, and the planned entry of `entry`.
+    Result<std::int32_t> StartEditingEntry(std::int32_t entry);
     void TakeShownEntries();
 
     std::string path_;

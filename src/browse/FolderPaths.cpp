@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "FolderPaths.h"
+#include "formats/xarc/EntryNames.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace morvek::HWY_NAMESPACE {
@@ -48,7 +49,7 @@ void FindFolderPathLengthsHere(const std::uint8_t* names, const TXArcFileHeader*
                 return -1;
         }
         for (; to > begin; --to)
-            if (names[to - 1] == '\\' || names[to - 1] == '/')
+            if (IsPathSeparator(static_cast<char>(names[to - 1])))
                 return static_cast<std::int32_t>(to - 1 - begin);
         return -1;
     };

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "FolderSpellings.h"
+#include "formats/xarc/EntryNames.h"
 #include "_MyFunc/TextCompare.h"
 
 namespace morvek {
@@ -14,11 +15,6 @@ namespace morvek {
 namespace {
 
 constexpr std::size_t kEntriesWorthASecondThread = 1 << 18;
-
-bool IsSeparator(char c)
-{
-    return c == '\\' || c == '/';
-}
 
 // Folder paths compare with "\" and "/" taken as the same byte.
 char Unified(char c)
@@ -132,7 +128,7 @@ private:
         levels_.clear();
         std::uint64_t hash = kEmptyPathHash;
         for (std::size_t at = 0; at < path.size(); ++at) {
-            if (IsSeparator(path[at]))
+            if (IsPathSeparator(path[at]))
                 levels_.push_back({at, hash});
             hash = HashOnePathByteMore(hash, path[at]);
         }
@@ -274,18 +270,15 @@ std::string FolderTree::Path(const TXArc& archive, std::int32_t folder) const
 std::optional<std::int32_t> FolderTree::FolderWithPath(const TXArc& archive, std::string_view path) const
 {
     std::int32_t folder = 0;
-    for (std::size_t from = 0; !path.empty();) {
-        const auto separator = std::find_if(path.begin() + static_cast<std::ptrdiff_t>(from), path.end(), IsSeparator);
-        const std::string_view name = path.substr(from, static_cast<std::size_t>(separator - path.begin()) - from);
+    if (path.empty())
+        return folder;
+    for (const std::string_view name : EntryNameParts(path)) {
         const std::vector<std::int32_t>& children = Folder(folder).children;
         const auto child = std::find_if(children.begin(), children.end(),
                                         [&](std::int32_t candidate) { return Name(archive, candidate) == name; });
         if (child == children.end())
             return std::nullopt;
         folder = *child;
-        if (separator == path.end())
-            break;
-        from = static_cast<std::size_t>(separator - path.begin()) + 1;
     }
     return folder;
 }

@@ -6,11 +6,6 @@ namespace morvek {
 
 namespace {
 
-bool IsPathSeparator(char c)
-{
-    return c == '\\' || c == '/';
-}
-
 bool HasDrivePrefix(std::string_view name)
 {
     return name.size() >= 2 && name[1] == ':' &&

@@ -10,6 +10,12 @@
 
 namespace morvek {
 
+// "\" and "/" both end a folder's name.
+constexpr bool IsPathSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
 // The message a refused name gets, or nothing for a name that is fine.
 std::optional<std::string> EntryNameProblem(std::string_view fileName);
 
