@@ -15,6 +15,8 @@ BrowserStatus::BrowserStatus(QStatusBar& bar) : segment_(new QLabel(&bar))
 
 QString BrowserStatus::CountText(const BrowserFacts& facts)
 {
+    if (facts.filtering && !facts.folder.isEmpty())
+        return QStringLiteral("%1 of %2 entries in %3").arg(facts.shown).arg(facts.total).arg(facts.folder);
     if (facts.filtering)
         return QStringLiteral("%1 of %2 entries").arg(facts.shown).arg(facts.total);
     return QStringLiteral("%1 entries").arg(facts.total);

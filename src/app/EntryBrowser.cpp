@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,6 +16,7 @@
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -29,6 +31,7 @@
 #include "ListSelection.h"
 #include "QtPaths.h"
 #include "QtText.h"
+#include "ShortcutsDialog.h"
 #include "Version.h"
 #include "WindowSettings.h"
 #include "_MyFunc/UserEvents.h"
@@ -159,6 +162,9 @@ void EntryBrowser::ChooseFolder(std::int32_t folder)
 {
     filter_.folder = folder;
     ApplyFilter();
+    // Another folder's rows start at the top, unless a selected row stays.
+    if (!list_.selectionModel()->hasSelection())
+        list_.scrollToTop();
 }
 
 void EntryBrowser::ApplyFilter()
@@ -220,6 +226,9 @@ void EntryBrowser::ShowStatus()
     facts.shown = model_.rowCount();
     facts.total = model_.EntryCount();
     facts.filtering = !model_.ShowsEveryEntry();
+    if (filter_.folder != 0)
+        facts.folder = ToQtText(CurrentFolderPath());
+    searchAllFolders_->setVisible(filter_.folder != 0 && !filterBox_->text().isEmpty());
     facts.sortedColumn = model_.SortedColumn();
     facts.descending = model_.Descending();
     status_->Show(facts);
@@ -359,20 +368,8 @@ void EntryBrowser::ShowAbout()
 
 void EntryBrowser::ShowShortcuts()
 {
-    ShowMessage("Keyboard shortcuts\n\n"
-                "Ctrl+O\tOpen an archive\n"
-                "Ctrl+S\tSave the shown picture\n"
-                "Ctrl+Shift+S\tSave the archive's changes\n"
-                "F2, Del\tRename, delete the selected entry (saved with the archive)\n"
-                "Ctrl+E\tExtract the selected entries with their folders\n"
-                "Ctrl+F\tFilter names (* and ? as wildcards)\n"
-                "Esc\tEmpty the filter (in the filter box); elsewhere brightness back to 100%\n"
-                "+ / -\tBrighter / darker\n"
-                "Enter, double-click\tPreview the row\n"
-                "Home, End, Page Up, Page Down\tFirst, last, a page up or down (Shift extends the selection)\n"
-                "Ctrl+A\tSelect every row\n"
-                "Ctrl+C\tCopy the selected entries as files; paste them in a file manager\n"
-                "Tab\tFilter, folders, list, picture controls, preview");
+    if (auto* window = qobject_cast<QMainWindow*>(&window_))
+        ShowKeyboardShortcuts(*window->menuBar(), window);
 }
 
 void EntryBrowser::Run(const std::function<void()>& command)

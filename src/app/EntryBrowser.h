@@ -26,6 +26,7 @@ class QMenuBar;
 class QSplitter;
 class QStatusBar;
 class QTableView;
+class QToolButton;
 class QTreeView;
 class QWidget;
 
@@ -90,6 +91,7 @@ public:
     QTreeView* FolderPane() const { return folderPane_; }
     FolderTreeModel& Folders() const { return *folderModel_; }
     QCheckBox* DirectEntriesOnly() const { return directOnly_; }
+    QToolButton* SearchAllFolders() const { return searchAllFolders_; }
     QAction* SortDescending() const { return sortDescending_; }
     QAction* FilterAction() const { return filterAction_; }
     QMenu* RowMenu() const { return rowMenu_; }
@@ -153,6 +155,8 @@ private:
     FolderTreeModel* folderModel_ = nullptr;
     QCheckBox* directOnly_ = nullptr;
     QAction* filterAction_ = nullptr;
+    // Offered while a filter searches one folder only.
+    QToolButton* searchAllFolders_ = nullptr;
     QAction* showFolders_ = nullptr;
     QAction* sortDescending_ = nullptr;
     QMenu* rowMenu_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -72,7 +74,18 @@ void EntryBrowser::BuildArea(QWidget& window)
     filterBox_->setAccessibleName(QStringLiteral("Filter names"));
     filterBox_->setPlaceholderText(QStringLiteral("Filter names (Ctrl+F): part of a name, * and ? as wildcards"));
     filterBox_->setClearButtonEnabled(true);
-    layout->addWidget(filterBox_);
+    for (QToolButton* clear : filterBox_->findChildren<QToolButton*>())
+        clear->setAccessibleName(QStringLiteral("Empty the filter"));
+    searchAllFolders_ = new QToolButton(area_);
+    searchAllFolders_->setObjectName(QStringLiteral("SearchAllFolders"));
+    searchAllFolders_->setText(QStringLiteral("Search all folders"));
+    searchAllFolders_->setToolTip(QStringLiteral("The filter searches the chosen folder only; search every folder"));
+    searchAllFolders_->hide();
+    auto* filterRow = new QHBoxLayout;
+    filterRow->setSpacing(2);
+    filterRow->addWidget(filterBox_, 1);
+    filterRow->addWidget(searchAllFolders_);
+    layout->addLayout(filterRow);
 
     panes_ = new QSplitter(Qt::Horizontal, area_);
     panes_->setObjectName(QStringLiteral("BrowsePanes"));
@@ -188,6 +201,14 @@ void EntryBrowser::ConnectEvents(QWidget& window)
     connect(folderPane_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { Run([&] { ChooseFolder(folderModel_->FolderOfIndex(current)); }); });
     connect(directOnly_, &QCheckBox::toggled, this, [this](bool on) { DirectOnlyToggled(on); });
+    connect(searchAllFolders_, &QToolButton::clicked, this, [this] { Run([this] { ShowFolder(0); }); });
+    // The keyboard's way to the rows' menu, beside the Menu key.
+    auto* rowMenuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), &list_);
+    rowMenuKey->setContext(Qt::WidgetShortcut);
+    connect(rowMenuKey, &QShortcut::activated, this, [this] {
+        const QModelIndex current = list_.selectionModel()->currentIndex();
+        ShowRowMenu(current.isValid() ? list_.visualRect(current).center() : QPoint(0, 0));
+    });
     connect(&list_, &QAbstractItemView::doubleClicked, this, [this] { Run(commands_.preview); });
     connect(&list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ShowRowMenu(at); });
     connect(list_.horizontalHeader(), &QWidget::customContextMenuRequested, this,

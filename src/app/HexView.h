@@ -43,6 +43,7 @@ protected:
 
 private:
     void UpdateScrollRange();
+    double CellWidth() const;
     int VisibleLines() const;
     // `count` bytes from `offset`, from the page read last when it holds them.
     std::span<const std::uint8_t> Bytes(std::int64_t offset, std::size_t count);

@@ -134,7 +134,7 @@ void TForm1::OpenArchive(const std::string& path)
 
 void TForm1::FillFileList()
 {
-    lastPreviewedRow_ = -1;
+    ++catalogueShown_;
     model_->Fill(&Archive);
     browser_->ArchiveFilled();
 }

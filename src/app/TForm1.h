@@ -231,7 +231,19 @@ private:
     PagedLabel* label3Pages_ = nullptr;  // a child of Label3
     // Whether the last preview was of a picture, which "Save picture ..." saves.
     bool previewIsPicture_ = false;
-    int lastPreviewedRow_ = -1;
+    // What the last run of the selection handler worked on: the first
+    // selected row, its entry and the catalogue shown (counted up whenever
+    // the list is filled anew, so that an entry number of an earlier
+    // catalogue never stands for one of the new).
+    struct PreviewKey {
+        int row = -1;
+        std::int32_t entry = -1;
+        unsigned catalogue = 0;
+        bool operator==(const PreviewKey&) const = default;
+    };
+    PreviewKey CurrentPreviewKey() const;
+    PreviewKey previewed_;
+    unsigned catalogueShown_ = 0;
     bool changePending_ = false;
     bool closingWithoutQuestions_ = false;
 };

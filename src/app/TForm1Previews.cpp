@@ -13,6 +13,7 @@
 #include "PagedLabel.h"
 #include "PictureView.h"
 #include "PictureViewer.h"
+#include "PreviewFacts.h"
 #include "QtText.h"
 #include "_MyFunc/MyF.h"
 #include "_MyFunc/NumberFormat.h"
@@ -25,8 +26,8 @@ namespace morvek::app {
 
 void TForm1::ListView1Change()
 {
-    const int row = selection_->CurrentRow();
-    lastPreviewedRow_ = row;
+    previewed_ = CurrentPreviewKey();
+    const int row = previewed_.row;
     StatusPanels[0]->setText(QStringLiteral("Line:") + QString::number(row + 1));
     if (!selection_->RowInList(row))
         return;
@@ -175,8 +176,13 @@ void TForm1::SetBrightness(float factor)
 void TForm1::Edit2Change()
 {
     const std::optional<std::int32_t> entry = selection_->SelectedEntry();
-    if (entry && KindOfEntry(EntryName(*entry)) == EntryKind::Tm && !edit_->HoldsUnsavedBytes(*entry))
-        ShowTmBranch(*entry);
+    if (!entry || KindOfEntry(EntryName(*entry)) != EntryKind::Tm || edit_->HoldsUnsavedBytes(*entry))
+        return;
+    QElapsedTimer took;
+    took.start();
+    ShowTmBranch(*entry);
+    if (!previews_.Superseded())
+        Facts->ShowFacts(previews_.LastFacts(), static_cast<double>(took.nsecsElapsed()) / 1e6);
 }
 
 void TForm1::Label3Click()
