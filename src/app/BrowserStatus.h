@@ -8,10 +8,11 @@
 #include <cstdint>
 #include <optional>
 
-class QLabel;
 class QStatusBar;
 
 namespace morvek::app {
+
+class StatusText;
 
 struct BrowserFacts {
     int selected = 0;
@@ -34,10 +35,10 @@ public:
     // while a folder is chosen, else "1000 entries".
     static QString CountText(const BrowserFacts& facts);
     void Show(const BrowserFacts& facts);
-    QLabel* Segment() const { return segment_; }
+    StatusText* Segment() const { return segment_; }
 
 private:
-    QLabel* segment_;
+    StatusText* segment_;
 };
 
 }  // namespace morvek::app

@@ -27,6 +27,7 @@
 #include "BrowserStatus.h"
 #include "CatalogueModel.h"
 #include "EntryExtraction.h"
+#include "FoldingPane.h"
 #include "FolderTreeModel.h"
 #include "ListSelection.h"
 #include "QtPaths.h"
@@ -95,9 +96,8 @@ void EntryBrowser::RestoreSettings()
     bool ok = false;
     const int paneWidth = ToQtText(settings_.OwnValue(kSection, kFolderPaneWidth).value_or("")).toInt(&ok);
     if (ok && paneWidth > 0)
-        panes_->setSizes({paneWidth, std::max(1, panes_->sizes().value(0) + panes_->sizes().value(1) - paneWidth)});
-    if (settings_.OwnValue(kSection, kFolderPaneShown).value_or("1") == "0")
-        folderSide_->hide();
+        folderFold_->SetWidth(paneWidth);
+    folderFold_->SetWanted(settings_.OwnValue(kSection, kFolderPaneShown).value_or("1") != "0");
 }
 
 void EntryBrowser::WindowCloses()
@@ -106,9 +106,8 @@ void EntryBrowser::WindowCloses()
     for (int column = 0; column < CatalogueModel::ColumnCount; ++column)
         widths << QString::number(list_.horizontalHeader()->sectionSize(column));
     settings_.SaveOwnValue(kSection, kColumnWidths, widths.join(QLatin1Char(',')).toStdString());
-    if (folderSide_->isVisibleTo(area_))
-        settings_.SaveOwnValue(kSection, kFolderPaneWidth, std::to_string(panes_->sizes().value(0)));
-    settings_.SaveOwnValue(kSection, kFolderPaneShown, folderSide_->isVisibleTo(area_) ? "1" : "0");
+    settings_.SaveOwnValue(kSection, kFolderPaneWidth, std::to_string(folderFold_->Width()));
+    settings_.SaveOwnValue(kSection, kFolderPaneShown, folderFold_->Wanted() ? "1" : "0");
     dragOut_.RemoveFiles();
 }
 

@@ -34,6 +34,7 @@ namespace morvek::app {
 
 class BrowserStatus;
 class CatalogueModel;
+class FoldingPane;
 class FolderTreeModel;
 class WindowSettings;
 
@@ -92,6 +93,8 @@ public:
     FolderTreeModel& Folders() const { return *folderModel_; }
     QCheckBox* DirectEntriesOnly() const { return directOnly_; }
     QToolButton* SearchAllFolders() const { return searchAllFolders_; }
+    QToolButton* FolderToggle() const { return folderToggle_; }
+    FoldingPane& FolderFold() const { return *folderFold_; }
     QAction* SortDescending() const { return sortDescending_; }
     QAction* FilterAction() const { return filterAction_; }
     QMenu* RowMenu() const { return rowMenu_; }
@@ -151,6 +154,8 @@ private:
     QLineEdit* filterBox_ = nullptr;
     QSplitter* panes_ = nullptr;
     QWidget* folderSide_ = nullptr;
+    QToolButton* folderToggle_ = nullptr;
+    FoldingPane* folderFold_ = nullptr;
     QTreeView* folderPane_ = nullptr;
     FolderTreeModel* folderModel_ = nullptr;
     QCheckBox* directOnly_ = nullptr;

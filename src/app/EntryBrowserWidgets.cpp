@@ -18,6 +18,7 @@
 
 #include "BrowserStatus.h"
 #include "CatalogueModel.h"
+#include "FoldingPane.h"
 #include "FolderTreeModel.h"
 
 // The browser's widgets, menus and their wiring.
@@ -81,8 +82,14 @@ void EntryBrowser::BuildArea(QWidget& window)
     searchAllFolders_->setText(QStringLiteral("Search all folders"));
     searchAllFolders_->setToolTip(QStringLiteral("The filter searches the chosen folder only; search every folder"));
     searchAllFolders_->hide();
+    folderToggle_ = new QToolButton(area_);
+    folderToggle_->setObjectName(QStringLiteral("FolderToggle"));
+    folderToggle_->setText(QStringLiteral("Folders"));
+    folderToggle_->setAccessibleName(QStringLiteral("Folder pane"));
+    folderToggle_->setToolTip(QStringLiteral("Show the folders beside the list (widen the window to keep them there)"));
     auto* filterRow = new QHBoxLayout;
     filterRow->setSpacing(2);
+    filterRow->addWidget(folderToggle_);
     filterRow->addWidget(filterBox_, 1);
     filterRow->addWidget(searchAllFolders_);
     layout->addLayout(filterRow);
@@ -113,9 +120,10 @@ void EntryBrowser::BuildArea(QWidget& window)
     panes_->addWidget(folderSide_);
     panes_->addWidget(&list_);
     panes_->setStretchFactor(1, 1);
-    panes_->setSizes({240, 384});
     layout->addWidget(panes_, 1);
-    QWidget::setTabOrder(filterBox_, folderPane_);
+    folderFold_ = new FoldingPane(*panes_, *folderSide_, list_, *folderToggle_);
+    QWidget::setTabOrder(filterBox_, folderToggle_);
+    QWidget::setTabOrder(folderToggle_, folderPane_);
     QWidget::setTabOrder(folderPane_, directOnly_);
     QWidget::setTabOrder(directOnly_, &list_);
     RestoreSettings();
@@ -126,7 +134,7 @@ void EntryBrowser::FillMenus(const BrowserMenus& menus)
     filterAction_ = AddAction(menus.view, QStringLiteral("&Filter names"), QKeySequence(Qt::CTRL | Qt::Key_F));
     showFolders_ = AddAction(menus.view, QStringLiteral("F&older pane"));
     showFolders_->setCheckable(true);
-    showFolders_->setChecked(folderSide_->isVisibleTo(area_));
+    showFolders_->setChecked(folderFold_->Wanted());
     // The header's clicks, for the keyboard.
     QMenu* sortBy = menus.view->addMenu(QStringLiteral("Sort &by"));
     for (int column = 0; column < CatalogueModel::ColumnCount; ++column) {
@@ -141,7 +149,7 @@ void EntryBrowser::FillMenus(const BrowserMenus& menus)
         filterBox_->setFocus(Qt::ShortcutFocusReason);
         filterBox_->selectAll();
     });
-    connect(showFolders_, &QAction::toggled, folderSide_, &QWidget::setVisible);
+    connect(showFolders_, &QAction::toggled, folderFold_, &FoldingPane::SetWanted);
 
     connect(AddAction(menus.help, QStringLiteral("&Keyboard shortcuts")), &QAction::triggered, this,
             [this] { Run([this] { ShowShortcuts(); }); });

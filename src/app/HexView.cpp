@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -118,6 +119,21 @@ QString HexView::LineAt(std::int64_t offset)
 {
     const std::int64_t start = offset / kLine * kLine;
     return ToQtText(HexLine(static_cast<std::uint64_t>(start), Bytes(start, kHexLineBytes)));
+}
+
+QString HexView::LinesOnScreen()
+{
+    if (!pages_)
+        return {};
+    QStringList lines;
+    const std::int64_t top = TopOffset();
+    for (int line = 0; line < VisibleLines(); ++line) {
+        const std::int64_t offset = top + line * kLine;
+        if (offset >= pages_->Size())
+            break;
+        lines << LineAt(offset);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 std::span<const std::uint8_t> HexView::Bytes(std::int64_t offset, std::size_t count)

@@ -33,6 +33,8 @@ public:
     std::int64_t TopOffset() const;
     // The line that shows `offset`, as drawn.
     QString LineAt(std::int64_t offset);
+    // The lines the view shows now, one per line of text.
+    QString LinesOnScreen();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -14,7 +14,9 @@
 #include "PictureView.h"
 #include "PictureViewer.h"
 #include "PreviewFacts.h"
+#include "PreviewHint.h"
 #include "QtText.h"
+#include "StatusText.h"
 #include "_MyFunc/MyF.h"
 #include "_MyFunc/NumberFormat.h"
 #include "_MyFunc/UserEvents.h"
@@ -28,7 +30,7 @@ void TForm1::ListView1Change()
 {
     previewed_ = CurrentPreviewKey();
     const int row = previewed_.row;
-    StatusPanels[0]->setText(QStringLiteral("Line:") + QString::number(row + 1));
+    StatusPanels[0]->SetText(QStringLiteral("Line:") + QString::number(row + 1));
     if (!selection_->RowInList(row))
         return;
     const std::optional<std::int32_t> entry = selection_->EntryOfListedRow(row);
@@ -37,6 +39,7 @@ void TForm1::ListView1Change()
         UpdateActions();
         return;
     }
+    previewHint_->Hide();
     if (edit_->HoldsUnsavedBytes(*entry))
         return ShowUnsavedEntry();
     QElapsedTimer took;
@@ -72,7 +75,7 @@ void TForm1::ShowXmgBranch(std::int32_t index)
     ReadImage2(OpenDialog1.FileName, index);
     if (previews_.Superseded())
         return;
-    StatusPanels[2]->setText(QStringLiteral(" Extract time: ") + ToQtText(FixedText(ElapsedMs() / 1000.0, 3)) +
+    StatusPanels[2]->SetText(QStringLiteral(" Extract time: ") + ToQtText(FixedText(ElapsedMs() / 1000.0, 3)) +
                              QStringLiteral(" sec."));
     viewer_->SetPictureName({});
     SizeImageToPicture();

@@ -56,9 +56,8 @@ void TForm1::BuildViewMenu()
         if (BytesView->isVisible() && BytesView->ShowsHex())
             BytesView->Hex()->AskForOffset();
     });
-    // The facts take what the written panels leave, so those show whole.
+    // The facts take what the window's panels leave, so those show whole.
     Facts = new PreviewFacts(this);
-    Facts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(Facts, 1);
 }
 

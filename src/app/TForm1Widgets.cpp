@@ -37,7 +37,9 @@
 #include "PictureView.h"
 #include "PagedLabel.h"
 #include "PictureViewer.h"
+#include "PreviewHint.h"
 #include "QtPaths.h"
+#include "StatusText.h"
 #include "TForm1.h"
 #include "_MyFunc/Streams.h"
 
@@ -77,6 +79,7 @@ QToolButton* FlatButton(const char* name, const QString& caption, const QString&
 
 TForm1::TForm1(FileDialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(dialogs), saving_(dialogs, settings_)
 {
+    InstallAccessibleViews();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Morvek extractor"));
     setAcceptDrops(true);
@@ -253,6 +256,9 @@ QWidget* TForm1::BuildPreviewArea(QWidget* parent)
     stack->addWidget(Label3Scroll);
     stack->addWidget(ScrollBox1);
     stack->setCurrentWidget(ScrollBox1);
+    previewHint_ = new PreviewHint(*Panel2);
+    stack->addWidget(previewHint_);
+    previewHint_->Show();
     return Panel2;
 }
 
@@ -269,15 +275,14 @@ void TForm1::SetTabOrder()
 
 void TForm1::BuildStatusBar()
 {
+    // The panels are never narrower than their texts.
     const int widths[] = {70, 150, 50};
     const char* const spoken[] = {"Selected line", "Archive", "Preview time"};
     for (int panel = 0; panel < 3; ++panel) {
-        StatusPanels[panel] = new QLabel(this);
-        StatusPanels[panel]->setAccessibleName(QLatin1String(spoken[panel]));
-        StatusPanels[panel]->setMinimumWidth(widths[panel]);
+        StatusPanels[panel] = new StatusText(QLatin1String(spoken[panel]), widths[panel], StatusText::Fit::Grow, this);
         if (panel == 0)
             StatusPanels[panel]->setAlignment(Qt::AlignCenter);
-        statusBar()->addWidget(StatusPanels[panel], panel == 2 ? 1 : 0);
+        statusBar()->addWidget(StatusPanels[panel]);
     }
     browser_->AddStatusSegment(*statusBar());
 }
@@ -298,7 +303,6 @@ void TForm1::ConnectEvents()
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { QueueSelectionChange(); });
     connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { QueueSelectionChange(); });
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] { QueueSelectionChange(); });
     connect(CheckBox1, &QCheckBox::clicked, this, guarded(&TForm1::CheckBox1Click));
     connect(CheckBox2, &QCheckBox::clicked, this, guarded(&TForm1::Edit2Change));
     connect(Edit2, &QSpinBox::valueChanged, this, [this](int value) {
