@@ -62,16 +62,17 @@ void FitWindowOnScreen(QWidget& window)
 
 namespace {
 
-// Waits for the first sign of the frame (a move or resize by the window
-// manager, or a look a moment later) and fits the window once more.
+// Watches the first seconds of the window, when the window manager puts
+// its frame around it (seen as a move or resize, or at the next look), and
+// fits the window again while the frame does not lie on the screen.
 class FrameWatch final : public QObject {
 public:
     explicit FrameWatch(QWidget& window) : QObject(&window), window_(window)
     {
         window.installEventFilter(this);
-        for (int ms : {50, 250, 1000})
+        for (int ms : {50, 250, 500, 1000, 2000, 4000})
             QTimer::singleShot(ms, this, [this] { Check(); });
-        QTimer::singleShot(2000, this, [this] { deleteLater(); });
+        QTimer::singleShot(5000, this, [this] { deleteLater(); });
     }
 
 protected:
@@ -83,17 +84,21 @@ protected:
     }
 
 private:
+    static constexpr int kMostFits = 3;
+
     void Check()
     {
-        if (fitted_ || window_.frameGeometry() == window_.geometry() || window_.isMaximized())
+        const QRect frame = window_.frameGeometry();
+        if (fits_ >= kMostFits || frame == window_.geometry() || window_.isMaximized() || !window_.screen())
             return;
-        fitted_ = true;
+        if (window_.screen()->availableGeometry().contains(frame))
+            return;
+        ++fits_;
         FitWindowOnScreen(window_);
-        deleteLater();
     }
 
     QWidget& window_;
-    bool fitted_ = false;
+    int fits_ = 0;
 };
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "EntryExtraction.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -66,10 +65,9 @@ void Count(ExtractionSummary& summary, std::string_view fileName, const ExtractR
 
 // The progress dialog: entries, bytes, rate and time left, redrawn ten times
 // a second from what the worker has done so far. It shows once the run has
-// taken a moment, but never over a question or message of the run: while one
-// waits for an answer the dialog stays hidden (or, already shown, lies under
-// it), and the time spent answering counts neither in the rate nor in the
-// time left.
+// worked for a moment, but never together with a message or question of the
+// run: while one waits for an answer the dialog is out of the way, and the
+// time spent answering counts neither in the rate nor in the time left.
 class ProgressWatch {
 public:
     using Clock = std::chrono::steady_clock;
@@ -82,8 +80,11 @@ public:
         dialog_.setObjectName(QStringLiteral("ExtractionProgress"));
         dialog_.setWindowTitle(QStringLiteral("Extracting"));
         dialog_.setWindowModality(Qt::WindowModal);
-        // Shown by Update alone, which knows when a question is open.
+        // Shown by Update alone, which knows whether a question is open: the
+        // dialog's own timer is pushed out of reach (it restarts with the
+        // first value).
         dialog_.setMinimumDuration(std::numeric_limits<int>::max());
+        dialog_.setValue(0);
         dialog_.setAutoReset(false);
         dialog_.setAutoClose(false);
         QObject::connect(&dialog_, &QProgressDialog::canceled, [this] { extractor_.Cancel(); });
@@ -91,31 +92,37 @@ public:
         timer_.start(kRedrawMs);
     }
 
+    // A message or question of the run comes up, or has been answered.
+    void Asking(bool asking)
+    {
+        const Clock::time_point now = Clock::now();
+        if (asking) {
+            askedSince_ = now;
+            shownBeforeAsking_ = dialog_.isVisible();
+            dialog_.hide();
+            return;
+        }
+        if (askedSince_)
+            answering_ += now - *askedSince_;
+        askedSince_.reset();
+        if (shownBeforeAsking_)
+            dialog_.show();
+    }
+
 private:
     static constexpr int kRedrawMs = 100;
     static constexpr std::chrono::milliseconds kShowAfter{300};
 
     // Time the run has worked, without the time questions waited.
-    Clock::duration Worked(Clock::time_point now) const
-    {
-        return now - start_ - answering_ - (askedSince_ ? now - *askedSince_ : Clock::duration{});
-    }
+    Clock::duration Worked(Clock::time_point now) const { return now - start_ - answering_; }
 
     void Update()
     {
         if (dialog_.wasCanceled())
             extractor_.Cancel();
-        const Clock::time_point now = Clock::now();
-        const QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal != &dialog_) {
-            if (!askedSince_)
-                askedSince_ = now;
+        if (askedSince_)
             return;
-        }
-        if (askedSince_) {
-            answering_ += now - *askedSince_;
-            askedSince_.reset();
-        }
+        const Clock::time_point now = Clock::now();
         const double seconds = std::chrono::duration<double>(Worked(now)).count();
         if (!dialog_.isVisible() && Worked(now) >= kShowAfter)
             dialog_.show();
@@ -142,6 +149,7 @@ private:
     Clock::time_point start_ = Clock::now();
     Clock::duration answering_{};
     std::optional<Clock::time_point> askedSince_;
+    bool shownBeforeAsking_ = false;
 };
 
 QString SummaryText(const ExtractionSummary& summary)
@@ -175,12 +183,15 @@ ExtractionSummary EntryExtraction::Run(const std::vector<std::int32_t>& entries,
     EntryExtractor extractor(archive_, archivePath_, folder, settings);
     ExtractionSummary summary;
     std::atomic<std::size_t> done{0};
-    GuiThreadEvents forwarded(CurrentUserEvents(), dialogParent_);
-    const ScopedUserEvents scope(forwarded);
-    QEventLoop running;
     std::unique_ptr<ProgressWatch> progress;
     if (entries.size() > kProgressFromEntries || totalBytes > kProgressFromBytes)
         progress = std::make_unique<ProgressWatch>(entries.size(), totalBytes, dialogParent_, extractor, done);
+    GuiThreadEvents forwarded(CurrentUserEvents(), dialogParent_, [&progress](bool asking) {
+        if (progress)
+            progress->Asking(asking);
+    });
+    const ScopedUserEvents scope(forwarded);
+    QEventLoop running;
 
     // The summary belongs to the worker until it has finished.
     std::jthread worker([&] {

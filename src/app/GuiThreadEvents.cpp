@@ -17,6 +17,19 @@ auto GuiThreadEvents::OnGuiThread(Call call)
     return answer;
 }
 
+template <class Call>
+auto GuiThreadEvents::AskOnGuiThread(Call call)
+{
+    return OnGuiThread([&] {
+        if (asking_)
+            asking_(true);
+        const auto answer = call();
+        if (asking_)
+            asking_(false);
+        return answer;
+    });
+}
+
 void GuiThreadEvents::Beep()
 {
     OnGuiThread([this] {
@@ -27,7 +40,7 @@ void GuiThreadEvents::Beep()
 
 void GuiThreadEvents::ShowMessage(const std::string& text)
 {
-    OnGuiThread([&] {
+    AskOnGuiThread([&] {
         target_.ShowMessage(text);
         return true;
     });
@@ -35,12 +48,12 @@ void GuiThreadEvents::ShowMessage(const std::string& text)
 
 bool GuiThreadEvents::Confirm(const std::string& title, const std::string& question)
 {
-    return OnGuiThread([&] { return target_.Confirm(title, question); });
+    return AskOnGuiThread([&] { return target_.Confirm(title, question); });
 }
 
 ReplaceAnswer GuiThreadEvents::AskReplace(const std::string& title, const std::string& question)
 {
-    return OnGuiThread([&] { return target_.AskReplace(title, question); });
+    return AskOnGuiThread([&] { return target_.AskReplace(title, question); });
 }
 
 bool GuiThreadEvents::IsKeyDown(Key key)
