@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QTabWidget>
 #include <QTableView>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QTableWidget>
@@ -438,6 +439,26 @@ TEST_F(BrowseTest, DraggedRowsArriveAsFilesWithTheirBytesAndTheFolderGoesAtClose
 
     form->close();
     EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+TEST_F(BrowseTest, AnotherFolderStartsAtItsTopAndShiftF10OpensTheRowMenu)
+{
+    std::vector<XArcFixtureEntry> entries;
+    for (const char* folder : {"a", "b"})
+        for (int i = 0; i < 200; ++i)
+            entries.push_back({std::string(folder) + "\\e" + std::to_string(i), "x"});
+    Open(WriteArchive(entries, "many.xarc"));
+    Ui().ListView1()->scrollToBottom();
+    Settle();
+    ASSERT_GT(Ui().ListView1()->verticalScrollBar()->value(), 0);
+    ChooseFolder({"b"});
+    EXPECT_EQ(Ui().ListView1()->verticalScrollBar()->value(), 0);
+
+    SelectRows({3});
+    Ui().ListView1()->setFocus();
+    QTest::keyClick(Ui().ListView1(), Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(Browser().RowMenu()->isVisible());
+    Browser().RowMenu()->hide();
 }
 
 TEST_F(BrowseTest, MenusHaveMnemonicsAndTheHelpItemsExplain)

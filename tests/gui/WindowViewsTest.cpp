@@ -6,10 +6,14 @@
 #include <QPushButton>
 #include <QThread>
 #include <QScrollArea>
+#include <QCheckBox>
+#include <QFontMetricsF>
+#include <QSpinBox>
 #include <QWheelEvent>
 
 #include <fstream>
 
+#include "_MyFunc/HexLines.h"
 #include "settings/IniFile.h"
 #include "WindowFixture.h"
 #include "fixtures/CirBuilder.h"
@@ -39,7 +43,8 @@ std::string Counting(int count)
 std::string Texture()
 {
     TmFileSpec tm;
-    tm.chunks = {ColourCubePalette(), EncodeTmImage("bark", TestCard(16, 16, kFill))};
+    tm.chunks = {ColourCubePalette(), EncodeTmImage("bark", TestCard(16, 16, kFill)),
+                 EncodeTmImage("leaf", TestCard(8, 4, kFill))};
     return BuildTm(tm);
 }
 
@@ -80,7 +85,8 @@ protected:
                                  {"data.dat", Counting(4096)},                  // 2
                                  {"sky.xmg", EncodeXmg(TestCard(20, 10, kFill), kFill)},  // 3
                                  {"tree.tm", Texture()},                        // 4
-                                 {"ship.cir", Mesh()}});                        // 5
+                                 {"ship.cir", Mesh()},                          // 5
+                                 {"one.bin", std::string(15, ' ') + "W" + std::string(16, ' ')}});  // 6
         Open(archive_);
         events.events.clear();
     }
@@ -216,6 +222,84 @@ TEST_F(ViewsTest, PicturesFitShowAtOneToOneAndZoom)
     Ui().CheckBox1()->click();
     EXPECT_EQ(ShownSize(), QSize(40, 20));
     EXPECT_EQ(Ui().Image1()->Picture()->Width(), 20);  // the picture itself never changes
+}
+
+// The zooms are one choice: choosing the chosen one keeps it, and "scale
+// image x2", which acts on the picture at its own size only, is greyed out
+// in the others.
+TEST_F(ViewsTest, TheZoomsAreOneChoiceAndScaleTwiceActsOnlyAtTheOwnSize)
+{
+    SelectRows({3});
+    QAction* fit = nullptr;
+    QAction* own = nullptr;
+    for (QAction* item : Ui().View1()->actions()) {
+        if (item->text() == QLatin1String("Fit picture to window"))
+            fit = item;
+        if (item->text() == QLatin1String("Picture at written size"))
+            own = item;
+    }
+    ASSERT_TRUE(fit && own);
+    EXPECT_TRUE(own->isChecked());
+    EXPECT_TRUE(Ui().CheckBox1()->isEnabled());
+    fit->trigger();
+    EXPECT_TRUE(fit->isChecked());
+    EXPECT_FALSE(own->isChecked());
+    EXPECT_FALSE(Ui().CheckBox1()->isEnabled());
+    fit->trigger();  // chosen again: stays chosen
+    EXPECT_TRUE(fit->isChecked());
+    EXPECT_EQ(Ui().Viewer().Zoom(), PictureZoom::Fit);
+    Press(QKeySequence(Qt::CTRL | Qt::Key_Plus));  // zoomed: none of the three
+    EXPECT_FALSE(fit->isChecked() || own->isChecked());
+    own->trigger();
+    EXPECT_TRUE(own->isChecked());
+    EXPECT_TRUE(Ui().CheckBox1()->isEnabled());
+}
+
+// The selected byte is drawn where its characters are, also at the end of
+// a line, where cells placed by a rounded width would have drifted off.
+TEST_F(ViewsTest, TheHexSelectionCoversItsCharacters)
+{
+    SelectRows({6});
+    Ui().HexView1()->setChecked(true);
+    Settle();
+    ASSERT_TRUE(Ui().BytesView()->ShowsHex());
+    Hex().SelectBytes(15, 15);
+    const QImage shot = Hex().viewport()->grab().toImage();
+    const QRgb base = Hex().palette().base().color().rgb();
+    const QRgb highlight = Hex().palette().highlight().color().rgb();
+    const double cell = QFontMetricsF(Hex().font()).horizontalAdvance(QLatin1Char('0'));
+    const int from = int(cell * double(CharColumnOfByte(0) - 1));
+    int highFirst = shot.width(), highLast = -1, inkFirst = shot.width(), inkLast = -1;
+    for (int y = 0; y < Hex().fontMetrics().height(); ++y)
+        for (int x = from; x < shot.width(); ++x) {
+            const QRgb pixel = shot.pixel(x, y);
+            if (pixel == highlight) {
+                highFirst = std::min(highFirst, x);
+                highLast = std::max(highLast, x);
+            } else if (pixel != base) {
+                inkFirst = std::min(inkFirst, x);
+                inkLast = std::max(inkLast, x);
+            }
+        }
+    ASSERT_GE(highLast, 0) << "no selection drawn";
+    ASSERT_GE(inkLast, 0) << "no W drawn";
+    EXPECT_GE(inkFirst, highFirst - 1);  // the W lies within its cell's highlight
+    EXPECT_LE(inkLast, highLast + 1);
+}
+
+// The facts in the status bar describe the image shown, as the image number
+// and "Show mipmaps" change.
+TEST_F(ViewsTest, TextureFactsFollowTheImageNumberAndTheMipmaps)
+{
+    SelectRows({4});
+    EXPECT_NE(Ui().Facts()->text().toStdString().find("TM image bark"), std::string::npos);
+    Ui().Edit2()->setValue(2);
+    Settle();
+    const std::string leaf = Ui().Facts()->text().toStdString();
+    EXPECT_NE(leaf.find("TM image leaf"), std::string::npos) << leaf;
+    Ui().CheckBox2()->click();
+    Settle();
+    EXPECT_EQ(Ui().Facts()->text().toStdString().rfind("8 \u00D7 4 ", 0), 0u) << Ui().Facts()->text().toStdString();
 }
 
 TEST_F(ViewsTest, TheZoomAndTheBackgroundPersist)
