@@ -365,3 +365,71 @@ TEST_F(RealDialogsTest, TheLastChosenFormatIsOfferedInTheNextRun)
 
 }  // namespace
 }  // namespace morvek::testing
+
+namespace morvek::testing {
+namespace {
+
+// Editing with the real dialogs: files added through the file dialog, a
+// delete confirmed, the archive saved under a new name, and the question
+// about unsaved changes answered Cancel, then No, as the window closes.
+TEST_F(RealDialogsTest, EditingAsksWithTheRealDialogs)
+{
+    OpenAsAPerson(WriteArchive({{"keep.txt", "kept"}, {"gone.txt", "deleted"}}));
+    const std::string added = dir_ / "added.txt";
+    WriteFile(added, "added bytes");
+    {
+        Person person;
+        person.Then("Open", [&](QWidget* dialog) { TypeIntoFileDialog(dialog, added); });
+        Ui().Edit().Addfiles1->trigger();
+        EXPECT_TRUE(person.WaitUntilDone());
+    }
+    ASSERT_EQ(Ui().Model().rowCount(), 3);
+    SelectRows({1});
+    {
+        Person person;
+        person.Then("Confirm", [](QWidget* box) {
+            EXPECT_EQ(TextOf(box), "Delete 'gone.txt' from the archive?");
+            Click(box, "Yes");
+        });
+        Ui().Edit().Delete1->trigger();
+        EXPECT_TRUE(person.WaitUntilDone());
+    }
+    const std::string copy = dir_ / "copy.xarc";
+    {
+        Person person;
+        person.Then("Save As", [&](QWidget* dialog) { TypeIntoFileDialog(dialog, copy); });
+        Ui().Edit().Savearchiveas1->trigger();
+        EXPECT_TRUE(person.WaitUntilDone());
+    }
+    EXPECT_EQ(Ui().OpenDialog1FileName(), copy);
+    std::vector<std::string> names;
+    for (int row = 0; row < Ui().Model().rowCount(); ++row)
+        names.push_back(RowName(row));
+    EXPECT_EQ(names, (std::vector<std::string>{"keep.txt", "added.txt"}));
+
+    SelectRows({0});
+    {
+        Person person;
+        person.Then("Confirm", [](QWidget* box) { Click(box, "Yes"); });
+        Ui().Edit().Delete1->trigger();
+        EXPECT_TRUE(person.WaitUntilDone());
+    }
+    {
+        Person person;
+        person.Then("Confirm", [](QWidget* box) {
+            EXPECT_EQ(TextOf(box), "The archive 'copy.xarc' has changes that are not saved. Save them?");
+            Click(box, "Cancel");
+        });
+        EXPECT_FALSE(form->close());
+        EXPECT_TRUE(person.WaitUntilDone());
+    }
+    EXPECT_TRUE(form->isVisible());
+    Person person;
+    person.Then("Confirm", [](QWidget* box) { Click(box, "No"); });
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(person.WaitUntilDone());
+    EXPECT_NE(ReadFile(copy).find("keep.txt"), std::string::npos);  // the unsaved delete is dropped
+}
+
+}  // namespace
+}  // namespace morvek::testing
