@@ -77,7 +77,8 @@ QToolButton* FlatButton(const char* name, const QString& caption, const QString&
 
 }  // namespace
 
-TForm1::TForm1(FileDialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(dialogs), saving_(dialogs, settings_)
+TForm1::TForm1(FileDialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), dialogs_(dialogs), saving_(dialogs, settings_)
 {
     InstallAccessibleViews();
     setObjectName(QStringLiteral("Form1"));
