@@ -36,8 +36,8 @@ public:
     {
     }
 
-    // `stopAtFailure` ends the run at an entry that fails (the written
-    // behaviour of "Extract selected ..."); otherwise the run goes on.
+    // `stopAtFailure` ends the run at an entry that fails, as "Extract
+    // selected ..." always has; otherwise the run goes on.
     ExtractionSummary Run(const std::vector<std::int32_t>& entries, const std::string& folder,
                           const ExtractSettings& settings, bool stopAtFailure);
 

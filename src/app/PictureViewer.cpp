@@ -70,7 +70,7 @@ QAction* PictureViewer::AddItem(QMenu& menu, const QString& caption, Slot slot)
 
 void PictureViewer::AddMenuItems(QMenu& menu)
 {
-    written_ = AddItem(menu, QStringLiteral("Picture at written size"), [this] { SetZoom(PictureZoom::Written); });
+    written_ = AddItem(menu, QStringLiteral("Picture at its own size"), [this] { SetZoom(PictureZoom::Written); });
     fit_ = AddItem(menu, QStringLiteral("Fit picture to window"), [this] { SetZoom(PictureZoom::Fit); });
     actual_ = AddItem(menu, QStringLiteral("Picture 1:1"), [this] { SetZoom(PictureZoom::Scaled, 1.0); });
     actual_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));

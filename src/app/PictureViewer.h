@@ -1,6 +1,6 @@
 #pragma once
-// Ways of looking at the shown picture besides its written display (its own
-// size, doubled with "scale image x2"): fit to the window, 1:1, and zoom in
+// Ways of looking at the shown picture besides its own size (doubled with
+// "scale image x2"): fit to the window, 1:1, and zoom in
 // and out (Ctrl+wheel, Ctrl++, Ctrl+-, Ctrl+0 for 1:1), with a drag panning
 // a picture larger than the area. Above 100 % texels stay crisp, below it
 // the picture is smoothed. The area around the picture can be plain,
@@ -38,7 +38,7 @@ public:
     void AddMenuItems(QMenu& menu);
     // Takes the stored choices; the window calls it once settings are read.
     void Restore();
-    // Sizes the picture by the choice (the written display is already done)
+    // Sizes the picture by the choice (its own size is already set)
     // and describes it for screen readers.
     void Resize();
     // The name the description gives the next pictures (a texture's image
@@ -51,7 +51,7 @@ public:
 
     PictureZoom Zoom() const { return zoom_; }
     PictureBackground Background() const { return background_; }
-    // The shown size over the picture's size (1 for the written display).
+    // The shown size over the picture's size (1 at its own size).
     double Scale() const;
 
 protected:

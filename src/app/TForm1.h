@@ -139,7 +139,7 @@ private:
     void SaveEarlierPicture();
     void SetLabel3Caption(const std::string& text);
 
-    // --- views of our own beside the written previews (TForm1Views.cpp) ---------------
+    // --- text, hex, Info and facts beside the previews (TForm1Views.cpp) --------------
     void BuildViewMenu();
     QWidget* BuildPreviewTabs(QWidget* parent);
     // The text or hex view, the Info tab and the picture facts for the entry

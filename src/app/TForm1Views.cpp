@@ -1,7 +1,7 @@
-// The views this program adds around the written previews: the text and hex
-// views, the Info tab, the picture facts in the status bar and the View
-// menu's items. The handlers of the written behaviour call in here once per
-// preview; nothing here changes what they show.
+// The views around the previews of each kind: the text and hex views, the
+// Info tab, the picture facts in the status bar and the View menu's items.
+// The selection handler calls in here once per preview; nothing here
+// changes what the previews show.
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-// The views around the written previews: text and hex views, the picture
+// The views around the previews: text and hex views, the picture
 // viewer's zoom and background, the picture facts and the Info tab.
 
 #include <QApplication>
@@ -196,7 +196,7 @@ TEST_F(ViewsTest, AGibibyteEntryOpensInTheHexAndTextViewsWithoutReadingItWhole)
 TEST_F(ViewsTest, PicturesFitShowAtOneToOneAndZoom)
 {
     SelectRows({3});
-    EXPECT_EQ(ShownSize(), QSize(20, 10));  // the written display stays the default
+    EXPECT_EQ(ShownSize(), QSize(20, 10));  // its own size stays the default
     app::PictureViewer& viewer = Ui().Viewer();
     EXPECT_EQ(viewer.Zoom(), PictureZoom::Written);
 
@@ -235,7 +235,7 @@ TEST_F(ViewsTest, TheZoomsAreOneChoiceAndScaleTwiceActsOnlyAtTheOwnSize)
     for (QAction* item : Ui().View1()->actions()) {
         if (item->text() == QLatin1String("Fit picture to window"))
             fit = item;
-        if (item->text() == QLatin1String("Picture at written size"))
+        if (item->text() == QLatin1String("Picture at its own size"))
             own = item;
     }
     ASSERT_TRUE(fit && own);
@@ -328,7 +328,7 @@ TEST_F(ViewsTest, PictureFactsGoToASegmentOfTheirOwn)
     const std::string xmg = Ui().Facts()->text().toStdString();
     EXPECT_EQ(xmg.rfind("20 \u00D7 10 \u00B7 XMG, tiles: ", 0), 0u) << xmg;
     EXPECT_EQ(xmg.substr(xmg.size() - 3), " ms");
-    EXPECT_NE(Panel(2).find("Extract time"), std::string::npos);  // the written panel keeps its text
+    EXPECT_NE(Panel(2).find("Extract time"), std::string::npos);  // the time panel keeps its text
 
     SelectRows({4});
     const std::string tm = Ui().Facts()->text().toStdString();
