@@ -4,6 +4,8 @@
 // texts can be read and heard.
 
 #include <QAccessible>
+#include <QAction>
+#include <QMenu>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
@@ -59,11 +61,23 @@ TEST_F(FirstSightTest, EveryColumnShowsWithTheFolderPaneFoldedAway)
     ExpectEveryColumnInView(Ui());
 
     // View → Folder pane hides pane and toggle alike, and is remembered.
-    Browser().FolderFold().SetWanted(false);
+    QAction* folderPane = nullptr;
+    for (QAction* item : Ui().View1()->actions())
+        if (item->text() == QLatin1String("F&older pane"))
+            folderPane = item;
+    ASSERT_NE(folderPane, nullptr);
+    folderPane->trigger();
     EXPECT_FALSE(FolderSide()->isVisible());
     form->resize(624, form->height());
     Settle();
     EXPECT_FALSE(Browser().FolderToggle()->isVisible());
+    form->close();
+    form = std::make_unique<app::TForm1>(dialogs);
+    form->show();
+    Settle();
+    EXPECT_FALSE(Browser().FolderFold().Wanted());
+    EXPECT_FALSE(Browser().FolderToggle()->isVisible());
+    EXPECT_FALSE(FolderSide()->isVisible());
 }
 
 TEST_F(FirstSightTest, AWidthChosenBeforeIsKeptInTheNextWindow)
