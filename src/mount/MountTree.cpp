@@ -489,6 +489,7 @@ struct MountTree::State {
         for (const auto& [path, node] : outer) {
             auto listing = std::make_unique<Listing>();
             ListingBuilder builder(*listing);
+            std::sort(below[node].begin(), below[node].end());
             for (auto& [name, child] : below[node])
                 builder.AddMade(std::move(name), child, NodeKind::Folder);
             builder.Finish();
