@@ -347,5 +347,16 @@ TEST(EntryNames, ARefusedNameIsToldItsFirstProblem)
     EXPECT_EQ(EntryNameProblem("a\\b.txt"), std::nullopt);
 }
 
+TEST(EntryNames, ANameIsSafeExactlyWhenEachPartIsUsableAndNoDriveLeads)
+{
+    for (const char* name : {"a.txt", "a\\b\\c.xmg", "a..b", "..a", "dir\\file:1", "..\\x", "a/..", "\\x", "C:x",
+                             "c:\\x", "1:x", "", "a\\\\b", "a/", ".\\a", "a\\.\\b", "a\x01", "a\\\x7f", "x\\C:"}) {
+        bool partsSafe = !HasDrivePrefix(name);
+        for (const std::string_view part : EntryNameParts(name))
+            partsSafe = partsSafe && IsUsableNamePart(part);
+        EXPECT_EQ(IsUnsafeEntryName(name), !partsSafe) << name;
+    }
+}
+
 }  // namespace
 }  // namespace morvek

@@ -121,7 +121,7 @@ private:
 // the archive is first listed.
 struct ArchiveIndex {
     std::vector<std::int32_t> entriesFrom;  // per folder and one more: its run in byFolder
-    std::vector<std::int32_t> byFolder;     // the entries extraction accepts, by folder
+    std::unique_ptr<std::int32_t[]> byFolder;  // the entries extraction accepts, by folder
     std::vector<std::uint8_t> shown;        // per folder: an accepted entry is in it or below
     std::vector<std::int32_t> refused;      // entries shown escaped at the top
 };
@@ -149,17 +149,49 @@ struct MountedArchive {
     }
 };
 
+// Whether each folder's path is one extraction accepts, and how long it is
+// in the names of its entries: the folders are checked once, so each entry
+// needs only its own last part checked.
+struct FolderPaths {
+    std::vector<std::uint8_t> usable;
+    std::vector<std::size_t> length;
+};
+
+FolderPaths CheckFolderPaths(const MountedArchive& archive)
+{
+    const std::size_t folders = archive.folders.Folders().size();
+    FolderPaths paths{std::vector<std::uint8_t>(folders, 1), std::vector<std::size_t>(folders, 0)};
+    for (std::size_t folder = 1; folder < folders; ++folder) {
+        const auto number = static_cast<std::int32_t>(folder);
+        const auto parent = static_cast<std::size_t>(archive.folders.Folder(number).parent);
+        const std::string_view name = archive.folders.Name(archive.catalogue, number);
+        paths.usable[folder] =
+            paths.usable[parent] && IsUsableNamePart(name) && (parent != 0 || !HasDrivePrefix(name));
+        paths.length[folder] = paths.length[parent] + (parent == 0 ? 0 : 1) + name.size();
+    }
+    return paths;
+}
+
+bool IsAccepted(const MountedArchive& archive, const FolderPaths& paths, std::int32_t entry)
+{
+    const auto folder = static_cast<std::size_t>(archive.folders.FolderOf(entry));
+    if (!paths.usable[folder])
+        return false;
+    const std::string_view name = archive.catalogue.FileName(static_cast<std::size_t>(entry));
+    const std::string_view last = folder == 0 ? name : name.substr(paths.length[folder] + 1);
+    return IsUsableNamePart(last) && (folder != 0 || !HasDrivePrefix(last));
+}
+
 void BuildIndex(MountedArchive& archive)
 {
     const TXArc& catalogue = archive.catalogue;
     const std::size_t folders = archive.folders.Folders().size();
+    const FolderPaths paths = CheckFolderPaths(archive);
     ArchiveIndex& index = archive.index;
     index.entriesFrom.assign(folders + 1, 0);
     index.shown.assign(folders, 0);
-    std::vector<std::uint8_t> accepted(catalogue.Entries.size());
     for (std::int32_t entry = 0; entry < catalogue.Count(); ++entry) {
-        accepted[static_cast<std::size_t>(entry)] = !IsUnsafeEntryName(catalogue.FileName(static_cast<std::size_t>(entry)));
-        if (!accepted[static_cast<std::size_t>(entry)]) {
+        if (!IsAccepted(archive, paths, entry)) {
             index.refused.push_back(entry);
             continue;
         }
@@ -169,12 +201,17 @@ void BuildIndex(MountedArchive& archive)
     }
     for (std::size_t folder = 0; folder < folders; ++folder)
         index.entriesFrom[folder + 1] += index.entriesFrom[folder];
-    index.byFolder.resize(static_cast<std::size_t>(index.entriesFrom[folders]));
+    index.byFolder = std::make_unique_for_overwrite<std::int32_t[]>(static_cast<std::size_t>(index.entriesFrom[folders]));
     std::vector<std::int32_t> next(index.entriesFrom.begin(), index.entriesFrom.end() - 1);
-    for (std::int32_t entry = 0; entry < catalogue.Count(); ++entry)
-        if (accepted[static_cast<std::size_t>(entry)])
-            index.byFolder[static_cast<std::size_t>(next[static_cast<std::size_t>(archive.folders.FolderOf(entry))]++)] =
-                entry;
+    auto refused = index.refused.begin();
+    for (std::int32_t entry = 0; entry < catalogue.Count(); ++entry) {
+        if (refused != index.refused.end() && *refused == entry) {
+            ++refused;
+            continue;
+        }
+        index.byFolder[static_cast<std::size_t>(next[static_cast<std::size_t>(archive.folders.FolderOf(entry))]++)] =
+            entry;
+    }
     // A folder's number is above its parent's: one backward pass carries
     // "shown" up to every parent.
     for (std::size_t folder = folders; folder-- > 1;)
@@ -383,8 +420,8 @@ struct MountTree::State {
         for (const std::int32_t child : archive.folders.Folder(folder).children)
             if (index.shown[static_cast<std::size_t>(child)])
                 builder.Add(archive.folders.Name(archive.catalogue, child), archive.FolderNode(child), NodeKind::Folder);
-        const auto from = index.byFolder.begin() + index.entriesFrom[static_cast<std::size_t>(folder)];
-        const auto to = index.byFolder.begin() + index.entriesFrom[static_cast<std::size_t>(folder) + 1];
+        const std::int32_t* from = index.byFolder.get() + index.entriesFrom[static_cast<std::size_t>(folder)];
+        const std::int32_t* to = index.byFolder.get() + index.entriesFrom[static_cast<std::size_t>(folder) + 1];
         for (auto entry = from; entry != to; ++entry)
             builder.Add(LastNamePart(archive.catalogue.FileName(static_cast<std::size_t>(*entry))),
                         archive.EntryNode(*entry), NodeKind::File);

@@ -6,12 +6,6 @@ namespace morvek {
 
 namespace {
 
-bool HasDrivePrefix(std::string_view name)
-{
-    return name.size() >= 2 && name[1] == ':' &&
-           ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
-}
-
 bool IsControlByte(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
@@ -96,6 +90,22 @@ std::optional<std::string> EntryNameProblem(std::string_view fileName)
 bool IsUnsafeEntryName(std::string_view fileName)
 {
     return TroubleOf(fileName) != NameTrouble::None;
+}
+
+bool IsUsableNamePart(std::string_view part)
+{
+    // Every byte looked at, without a branch: the compiler makes it a few
+    // vector steps, and a mount checks a million names at once.
+    bool control = false;
+    for (const char c : part)
+        control |= IsControlByte(c);
+    return !control && !part.empty() && part != "." && part != "..";
+}
+
+bool HasDrivePrefix(std::string_view name)
+{
+    return name.size() >= 2 && name[1] == ':' &&
+           ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
 }
 
 std::string EntryRelativePath(std::string_view fileName)
