@@ -126,9 +126,10 @@ void Open(fuse_req_t request, fuse_ino_t node, fuse_file_info* file)
         fuse_reply_err(request, error);
         return;
     }
-    // An entry's bytes are read again on each open, so a changed archive is
-    // noticed; a picture's stay as they were encoded.
-    file->keep_cache = held ? 1 : 0;
+    // What the kernel cached of an entry stays only while its archive is
+    // the file mounted: once it is not, every read comes here and fails.
+    // A picture's bytes stay as they were encoded.
+    file->keep_cache = held || TreeOf(request).ArchiveUnchanged(node) ? 1 : 0;
     file->fh = held ? reinterpret_cast<std::uint64_t>(new MountTree::OpenFile(std::move(held))) : 0;
     fuse_reply_open(request, file);
 }
@@ -139,8 +140,28 @@ const MountTree::OpenFile& HeldBy(const fuse_file_info* file)
     return file->fh ? *reinterpret_cast<const MountTree::OpenFile*>(file->fh) : kNothing;
 }
 
+// An entry's bytes go from the archive file to the kernel by splice, never
+// through this process's memory; the archive is checked just before.
+void ReadEntry(fuse_req_t request, fuse_ino_t node, size_t size, off_t offset)
+{
+    const MountTree::ArchiveRange range = TreeOf(request).RangeToRead(node, static_cast<std::uint64_t>(offset), size);
+    if (range.error != 0) {
+        fuse_reply_err(request, range.error);
+        return;
+    }
+    fuse_bufvec data = FUSE_BUFVEC_INIT(range.length);
+    data.buf[0].flags = static_cast<fuse_buf_flags>(FUSE_BUF_IS_FD | FUSE_BUF_FD_SEEK | FUSE_BUF_FD_RETRY);
+    data.buf[0].fd = range.fd;
+    data.buf[0].pos = range.position;
+    fuse_reply_data(request, &data, FUSE_BUF_SPLICE_MOVE);
+}
+
 void Read(fuse_req_t request, fuse_ino_t node, size_t size, off_t offset, fuse_file_info* file)
 {
+    if (!file->fh) {
+        ReadEntry(request, node, size, offset);
+        return;
+    }
     thread_local std::vector<char> buffer(kLargestRead);
     if (size > buffer.size())
         buffer.resize(size);
@@ -158,9 +179,16 @@ void Release(fuse_req_t request, fuse_ino_t, fuse_file_info* file)
     fuse_reply_err(request, 0);
 }
 
+// Replies by splice where the kernel can take them.
+void Init(void*, fuse_conn_info* connection)
+{
+    connection->want |= connection->capable & (FUSE_CAP_SPLICE_WRITE | FUSE_CAP_SPLICE_MOVE);
+}
+
 fuse_lowlevel_ops Operations()
 {
     fuse_lowlevel_ops ops{};
+    ops.init = Init;
     ops.lookup = LookUp;
     ops.getattr = GetAttributes;
     ops.opendir = OpenFolder;

@@ -633,6 +633,27 @@ int MountTree::Open(NodeId node, OpenFile& held)
     return held ? 0 : view->error;
 }
 
+bool MountTree::ArchiveUnchanged(NodeId node)
+{
+    const Located located = state_->Locate(node);
+    return located.archive && located.archive->StillTheSameFile();
+}
+
+MountTree::ArchiveRange MountTree::RangeToRead(NodeId node, std::uint64_t offset, std::size_t count)
+{
+    const Located located = state_->Locate(node);
+    if (located.what != What::Entry)
+        return {.error = EISDIR};
+    const MountedArchive& archive = *located.archive;
+    const TXArcFileHeader& entry = archive.catalogue.Entries[static_cast<std::size_t>(located.number)];
+    if (offset >= static_cast<std::uint64_t>(std::max(entry.Size, 0)))
+        return {.fd = archive.file.Fd()};
+    if (!EntryBytesInFile(archive, located.number) || !archive.StillTheSameFile())
+        return {.error = EIO};
+    return {archive.file.Fd(), entry.Start + static_cast<std::int64_t>(offset),
+            std::min<std::size_t>(count, static_cast<std::size_t>(entry.Size) - offset), 0};
+}
+
 std::int64_t MountTree::Read(NodeId node, const OpenFile& held, std::uint64_t offset, std::size_t count,
                              char* buffer)
 {
@@ -643,19 +664,12 @@ std::int64_t MountTree::Read(NodeId node, const OpenFile& held, std::uint64_t of
         std::memcpy(buffer, held->data() + offset, length);
         return static_cast<std::int64_t>(length);
     }
+    const ArchiveRange range = RangeToRead(node, offset, count);
+    if (range.error != 0 || range.length == 0)
+        return -range.error;
     const Located located = state_->Locate(node);
-    if (located.what != What::Entry)
-        return -EISDIR;
-    const MountedArchive& archive = *located.archive;
-    const std::int32_t size = archive.catalogue.Entries[static_cast<std::size_t>(located.number)].Size;
-    if (offset >= static_cast<std::uint64_t>(std::max(size, 0)))
-        return 0;
-    if (!EntryBytesInFile(archive, located.number))
-        return -EIO;
-    const std::size_t length = std::min<std::size_t>(count, static_cast<std::size_t>(size) - offset);
-    const std::int64_t start = archive.catalogue.Entries[static_cast<std::size_t>(located.number)].Start;
-    const int error = ReadArchiveBytes(archive, start + static_cast<std::int64_t>(offset), length, buffer);
-    return error != 0 ? -error : static_cast<std::int64_t>(length);
+    const int error = ReadArchiveBytes(*located.archive, range.position, range.length, buffer);
+    return error != 0 ? -error : static_cast<std::int64_t>(range.length);
 }
 
 }  // namespace morvek::mount

@@ -95,10 +95,25 @@ public:
     using OpenFile = std::shared_ptr<const std::string>;
     // An entry needs nothing; a picture is encoded (EIO when it cannot be).
     int Open(NodeId node, OpenFile& held);
+    // Whether the entry's archive is still the file mounted: what the kernel
+    // cached of the entry earlier is then still its bytes.
+    bool ArchiveUnchanged(NodeId node);
     // Up to `count` bytes from `offset` into `buffer`: the number read, or
     // minus errno. EIO when the archive file is gone or is no longer the one
     // mounted, or the entry's bytes are not all in it.
     std::int64_t Read(NodeId node, const OpenFile& held, std::uint64_t offset, std::size_t count, char* buffer);
+
+    // Where an entry's bytes for such a read lie in its archive file, for a
+    // caller that moves them without reading them itself (splice). The file
+    // is checked to be the one mounted before the plan is made; `error` is
+    // the errno Read would give, EISDIR for anything but an entry.
+    struct ArchiveRange {
+        int fd = -1;
+        std::int64_t position = 0;
+        std::size_t length = 0;
+        int error = 0;
+    };
+    ArchiveRange RangeToRead(NodeId node, std::uint64_t offset, std::size_t count);
 
     MountTree(const MountTree&) = delete;
     MountTree& operator=(const MountTree&) = delete;
