@@ -14,7 +14,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <random>
@@ -28,6 +27,7 @@
 #include "fixtures/XmgEncoder.h"
 #include "formats/xarc/EntryNames.h"
 #include "mount/MountTree.h"
+#include "support/Mounts.h"
 #include "support/RunCommand.h"
 #include "support/TempDir.h"
 #include "support/TreeSnapshot.h"
@@ -44,42 +44,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kMountWait = std::chrono::seconds(10);
 constexpr auto kTestLimit = std::chrono::seconds(60);
-
-std::string ProgramOnPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/bin:/bin";
-    for (std::size_t begin = 0, end; begin <= folders.size(); begin = end + 1) {
-        end = folders.find(':', begin);
-        if (end == std::string::npos)
-            end = folders.size();
-        const std::string candidate = folders.substr(begin, end - begin) + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
-}
-
-// Why mounts cannot be tested here, or empty when they can.
-std::string WhyFuseIsUnusable()
-{
-    const int fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return std::string("/dev/fuse cannot be opened: ") + std::strerror(errno);
-    ::close(fd);
-    if (ProgramOnPath("fusermount3").empty())
-        return "fusermount3 is not installed";
-    return {};
-}
-
-bool IsMounted(const std::string& mountPoint)
-{
-    std::ifstream mounts("/proc/self/mountinfo");
-    for (std::string line; std::getline(mounts, line);)
-        if (line.find(" " + mountPoint + " ") != std::string::npos)
-            return true;
-    return false;
-}
 
 template <typename Condition>
 bool WaitFor(Condition condition, std::chrono::milliseconds limit)
@@ -98,7 +62,7 @@ CommandResult Morvek(std::vector<std::string> arguments)
 
 CommandResult Unmount(const std::string& mountPoint, bool lazy = false)
 {
-    std::vector<std::string> command{ProgramOnPath("fusermount3"), lazy ? "-uz" : "-u", mountPoint};
+    std::vector<std::string> command{FusermountPath(), lazy ? "-uz" : "-u", mountPoint};
     return RunCommand(command);
 }
 

@@ -20,6 +20,7 @@
 
 #include "BrowserStatus.h"
 #include "FolderTreeModel.h"
+#include "UrlCatcher.h"
 #include "settings/IniFile.h"
 #include "WindowFixture.h"
 #include "support/TreeSnapshot.h"
@@ -53,16 +54,6 @@ protected:
         dropped = event->mimeData()->urls();
         event->acceptProposedAction();
     }
-};
-
-// Takes the URLs the desktop would open.
-class UrlCatcher final : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void Open(const QUrl& url) { opened.push_back(url); }
 };
 
 class BrowseTest : public WindowTest {

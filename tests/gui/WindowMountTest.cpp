@@ -1,50 +1,18 @@
 // File → "Mount as folder", with the real morvek program beside the test.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStandardPaths>
-#include <QUrl>
 
 #include <chrono>
-#include <fstream>
-#include <thread>
 
 #include "ArchiveMount.h"
+#include "UrlCatcher.h"
 #include "WindowFixture.h"
+#include "support/Mounts.h"
 
 namespace morvek::testing {
 namespace {
-
-class UrlCatcher final : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void Open(const QUrl& url) { opened.push_back(url); }
-};
-
-bool FuseUsable()
-{
-    const int fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return !QStandardPaths::findExecutable(QStringLiteral("fusermount3")).isEmpty();
-}
-
-bool IsMounted(const std::string& folder)
-{
-    std::ifstream mounts("/proc/self/mountinfo");
-    for (std::string line; std::getline(mounts, line);)
-        if (line.find(" " + folder + " ") != std::string::npos)
-            return true;
-    return false;
-}
 
 QAction* MountAction(QMenu& menu)
 {
@@ -61,8 +29,8 @@ protected:
 
 TEST_F(WindowMountTest, MountAsFolderShowsTheArchiveInTheFileManagerUntilTheWindowCloses)
 {
-    if (!FuseUsable())
-        GTEST_SKIP() << "Mounts cannot be tested here: /dev/fuse cannot be opened or fusermount3 is missing";
+    if (const std::string why = WhyFuseIsUnusable(); !why.empty())
+        GTEST_SKIP() << "Mounts cannot be tested here: " << why;
     QAction* mount = MountAction(FileMenu());
     ASSERT_TRUE(mount);
     EXPECT_TRUE(mount->isVisible());
@@ -91,8 +59,8 @@ TEST_F(WindowMountTest, MountAsFolderShowsTheArchiveInTheFileManagerUntilTheWind
 
 TEST_F(WindowMountTest, AMountThatFailsIsReportedWithTheProgramsReason)
 {
-    if (!FuseUsable())
-        GTEST_SKIP() << "Mounts cannot be tested here: /dev/fuse cannot be opened or fusermount3 is missing";
+    if (const std::string why = WhyFuseIsUnusable(); !why.empty())
+        GTEST_SKIP() << "Mounts cannot be tested here: " << why;
     const std::string archive = WriteArchive({{"a.txt", "a"}});
     Open(archive);
     std::filesystem::remove(archive);
@@ -114,5 +82,3 @@ TEST_F(WindowMountTest, TheActionIsHiddenWithoutTheMorvekProgram)
 
 }  // namespace
 }  // namespace morvek::testing
-
-#include "WindowMountTest.moc"
