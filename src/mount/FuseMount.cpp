@@ -149,6 +149,10 @@ void ReadEntry(fuse_req_t request, fuse_ino_t node, size_t size, off_t offset)
         fuse_reply_err(request, range.error);
         return;
     }
+    if (range.length == 0) {
+        fuse_reply_buf(request, nullptr, 0);
+        return;
+    }
     fuse_bufvec data = FUSE_BUFVEC_INIT(range.length);
     data.buf[0].flags = static_cast<fuse_buf_flags>(FUSE_BUF_IS_FD | FUSE_BUF_FD_SEEK | FUSE_BUF_FD_RETRY);
     data.buf[0].fd = range.fd;
@@ -203,12 +207,18 @@ struct SessionEnd {
     void operator()(fuse_session* session) const { fuse_session_destroy(session); }
 };
 
+// The session's parse leaves a copy of the options that is ours to free.
+struct ArgumentsEnd {
+    void operator()(fuse_args* args) const { fuse_opt_free_args(args); }
+};
+
 }  // namespace
 
 std::optional<std::string> ServeMount(MountTree& tree, const ServeSettings& settings)
 {
     std::vector<const char*> arguments{"morvek", "-o", "ro,default_permissions,fsname=morvek,subtype=morvek"};
     fuse_args args = FUSE_ARGS_INIT(static_cast<int>(arguments.size()), const_cast<char**>(arguments.data()));
+    const std::unique_ptr<fuse_args, ArgumentsEnd> freeArguments(&args);
     const fuse_lowlevel_ops ops = Operations();
     const std::unique_ptr<fuse_session, SessionEnd> session(fuse_session_new(&args, &ops, sizeof ops, &tree));
     if (!session)
