@@ -1,6 +1,8 @@
-// catalogue_and_tree ARCHIVE: the best of three wall-clock seconds of
-// reading the archive's catalogue and building its folder tree, the work a
-// mount of it cannot do without.
+// catalogue_and_tree ARCHIVE: the wall-clock seconds of reading the
+// archive's catalogue and building its folder tree, the work a mount of it
+// cannot do without: "BEST FIRST", the best of three runs in this process
+// and the first one, which like a program just started finds no memory
+// mapped yet.
 
 #include <chrono>
 #include <cstdio>
@@ -15,6 +17,7 @@ int main(int argc, char** argv)
         return 2;
     }
     double best = 1e9;
+    double first = 0;
     for (int run = 0; run < 3; ++run) {
         const auto start = std::chrono::steady_clock::now();
         morvek::TXArc archive;
@@ -25,7 +28,9 @@ int main(int argc, char** argv)
         if (tree.Folders().empty())
             return 1;
         best = std::min(best, elapsed.count());
+        if (run == 0)
+            first = elapsed.count();
     }
-    std::printf("%.4f\n", best);
+    std::printf("%.4f %.4f\n", best, first);
     return 0;
 }
