@@ -56,6 +56,8 @@ TEST(CliCompletionTest, GlobalOptionsAreOfferedOnce)
     EXPECT_EQ(Complete("morvek --events --", dir), "--help\n--version\n");
     EXPECT_EQ(Complete("morvek c", dir), "cat\nconvert\n");
     EXPECT_EQ(Complete("morvek list -", dir), "--help\n--json\n--null\n--version\n-0\n");
+    EXPECT_EQ(Complete("morvek mount -", dir), "--foreground\n--help\n--pictures\n--version\n-f\n");
+    EXPECT_EQ(Complete("morvek mount a.xarc mnt --pictures ", dir), "png\n");
 }
 
 }  // namespace

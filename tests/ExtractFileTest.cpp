@@ -323,5 +323,40 @@ TEST(EntryNames, SafeNamesAreThoseThatStayBelowTheFolderAsFileNames)
     EXPECT_EQ(EntryNameParts("a\\b/c"), (std::vector<std::string_view>{"a", "b", "c"}));
 }
 
+TEST(EntryNames, ARefusedNameIsToldItsFirstProblem)
+{
+    const std::string outside = "leads outside the destination folder";
+    const struct {
+        std::string name;
+        std::string problem;
+    } kCases[] = {
+        {"..\\x", outside},       {"a/..", outside},
+        {"\\x", outside},         {"/x", outside},
+        {"C:x", outside},          {"a\\\\..", outside},
+        {"\\\x01", outside},      {"", "(empty name)"},
+        {"a\\\\b", "(empty name part)"}, {"a/", "(empty name part)"},
+        {".\\a", "(\".\" as a name part)"}, {"a\\.\\\x01", "(\".\" as a name part)"},
+        {"a\x01", "(control character)"}, {"a\\\x7f", "(control character)"},
+    };
+    for (const auto& c : kCases) {
+        const std::optional<std::string> problem = EntryNameProblem(c.name);
+        ASSERT_TRUE(problem) << c.name;
+        EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
+        EXPECT_TRUE(IsUnsafeEntryName(c.name));
+    }
+    EXPECT_EQ(EntryNameProblem("a\\b.txt"), std::nullopt);
+}
+
+TEST(EntryNames, ANameIsSafeExactlyWhenEachPartIsUsableAndNoDriveLeads)
+{
+    for (const char* name : {"a.txt", "a\\b\\c.xmg", "a..b", "..a", "dir\\file:1", "..\\x", "a/..", "\\x", "C:x",
+                             "c:\\x", "1:x", "", "a\\\\b", "a/", ".\\a", "a\\.\\b", "a\x01", "a\\\x7f", "x\\C:"}) {
+        bool partsSafe = !HasDrivePrefix(name);
+        for (const std::string_view part : EntryNameParts(name))
+            partsSafe = partsSafe && IsUsableNamePart(part);
+        EXPECT_EQ(IsUnsafeEntryName(name), !partsSafe) << name;
+    }
+}
+
 }  // namespace
 }  // namespace morvek

@@ -40,6 +40,7 @@ namespace morvek::app {
 class BytesPreview;
 class CatalogueModel;
 class EditMenu;
+class ArchiveMount;
 class InfoTab;
 class EntryBrowser;
 class ListSelection;
@@ -230,6 +231,7 @@ private:
     ShownPicture shown_;
     EntryBrowser* browser_ = nullptr;  // a child of the window
     EditMenu* edit_ = nullptr;         // a child of the window
+    ArchiveMount* mount_ = nullptr;    // a child of the window
     PagedLabel* label3Pages_ = nullptr;  // a child of Label3
     PreviewHint* previewHint_ = nullptr;  // over the preview area until an entry is previewed
     // Whether the last preview was of a picture, which "Save picture ..." saves.

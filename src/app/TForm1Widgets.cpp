@@ -29,6 +29,7 @@
 #include <utility>
 
 #include "Accessibility.h"
+#include "ArchiveMount.h"
 #include "BytesPreview.h"
 #include "CatalogueModel.h"
 #include "EditMenu.h"
@@ -122,6 +123,7 @@ void TForm1::BuildMenu()
     ExtractWithFolders1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     Savepicture1 = File1->addAction(QStringLiteral("Save picture ..."));
     Savepicture1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    mount_ = new ArchiveMount(*File1, ArchiveMount::ProgramBesideWindow(), [this] { return OpenDialog1.FileName; }, this);
     N1 = File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("Exit"));
     const BrowserMenus menus = EntryBrowser::AddMenus(*menuBar());
@@ -384,6 +386,7 @@ void TForm1::closeEvent(QCloseEvent* event)
     }
     SaveSettings();
     browser_->WindowCloses();
+    mount_->UnmountAll();
     QMainWindow::closeEvent(event);
 }
 

@@ -64,7 +64,7 @@ int main(int argc, char** argv)
 {
     morvek::IgnoreFileSizeSignal();
 
-    CLI::App app("morvek: list, extract, show, render, convert, pack and modify .xarc game archives", "morvek");
+    CLI::App app("morvek: list, extract, show, render, convert, pack, modify and mount .xarc game archives", "morvek");
     const std::string version = std::string("morvek ") + morvek::kVersion;
     app.set_version_flag("--version", version, "Show the version and exit");
     app.require_subcommand(1);
@@ -75,7 +75,7 @@ int main(int argc, char** argv)
         std::vector<std::pair<CLI::App*, CommandRunner>> all;
         for (auto add : {AddListCommand, AddExtractCommand, AddTextCommand, AddRenderCommand, AddCatCommand,
                          AddConvertCommand, AddPackCommand, AddAddCommand, AddRemoveCommand, AddRenameCommand,
-                         AddReplaceCommand, AddImportCommand}) {
+                         AddReplaceCommand, AddImportCommand, AddMountCommand}) {
             CommandRunner runner = add(app, global);
             all.emplace_back(app.get_subcommands({}).back(), std::move(runner));
         }

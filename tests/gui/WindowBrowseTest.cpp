@@ -24,6 +24,7 @@
 
 #include "BrowserStatus.h"
 #include "FolderTreeModel.h"
+#include "UrlCatcher.h"
 #include "settings/IniFile.h"
 #include "Person.h"
 #include "WindowFixture.h"
@@ -58,16 +59,6 @@ protected:
         dropped = event->mimeData()->urls();
         event->acceptProposedAction();
     }
-};
-
-// Takes the URLs the desktop would open.
-class UrlCatcher final : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void Open(const QUrl& url) { opened.push_back(url); }
 };
 
 class BrowseTest : public WindowTest {

@@ -6,36 +6,59 @@ namespace morvek {
 
 namespace {
 
-bool HasDrivePrefix(std::string_view name)
-{
-    return name.size() >= 2 && name[1] == ':' &&
-           ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
-}
-
 bool IsControlByte(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
     return byte < 0x20 || byte == 0x7F;
 }
 
-bool LeadsOutside(std::string_view name, const std::vector<std::string_view>& parts)
+// What is wrong with a name, in the order the problems are told: a name
+// that leads outside the folder is told so even when it is unusable too.
+enum class NameTrouble { None, LeadsOutside, EmptyName, EmptyPart, DotPart, ControlByte };
+
+// One pass over the name and its parts, without making the parts: every
+// name of a catalogue is checked when it is browsed or mounted.
+NameTrouble TroubleOf(std::string_view name)
 {
-    return (!name.empty() && IsPathSeparator(name.front())) || HasDrivePrefix(name) ||
-           std::find(parts.begin(), parts.end(), "..") != parts.end();
+    bool outside = (!name.empty() && IsPathSeparator(name.front())) || HasDrivePrefix(name);
+    bool emptyPart = false;
+    bool dotPart = false;
+    bool control = false;
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && !IsPathSeparator(name[i])) {
+            control = control || IsControlByte(name[i]);
+            continue;
+        }
+        const std::string_view part = name.substr(begin, i - begin);
+        outside = outside || part == "..";
+        emptyPart = emptyPart || part.empty();
+        dotPart = dotPart || part == ".";
+        begin = i + 1;
+    }
+    if (outside)
+        return NameTrouble::LeadsOutside;
+    if (name.empty())
+        return NameTrouble::EmptyName;
+    if (emptyPart)
+        return NameTrouble::EmptyPart;
+    if (dotPart)
+        return NameTrouble::DotPart;
+    return control ? NameTrouble::ControlByte : NameTrouble::None;
 }
 
-// Why a name that stays inside the folder still cannot be a file there.
-std::optional<std::string_view> UnusableReason(std::string_view name, const std::vector<std::string_view>& parts)
+std::string_view ReasonText(NameTrouble trouble)
 {
-    if (name.empty())
+    switch (trouble) {
+    case NameTrouble::EmptyName:
         return "empty name";
-    if (std::find(parts.begin(), parts.end(), std::string_view()) != parts.end())
+    case NameTrouble::EmptyPart:
         return "empty name part";
-    if (std::find(parts.begin(), parts.end(), ".") != parts.end())
+    case NameTrouble::DotPart:
         return "\".\" as a name part";
-    if (std::any_of(name.begin(), name.end(), IsControlByte))
+    default:
         return "control character";
-    return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -55,18 +78,34 @@ std::vector<std::string_view> EntryNameParts(std::string_view fileName)
 
 std::optional<std::string> EntryNameProblem(std::string_view fileName)
 {
-    const std::vector<std::string_view> parts = EntryNameParts(fileName);
-    if (LeadsOutside(fileName, parts))
+    const NameTrouble trouble = TroubleOf(fileName);
+    if (trouble == NameTrouble::None)
+        return std::nullopt;
+    if (trouble == NameTrouble::LeadsOutside)
         return "Error. Entry name leads outside the destination folder, not extracted: '" + std::string(fileName) + "'";
-    if (const std::optional<std::string_view> reason = UnusableReason(fileName, parts))
-        return "Error. Entry name is not a usable file name (" + std::string(*reason) + "), not extracted: '" +
-               std::string(fileName) + "'";
-    return std::nullopt;
+    return "Error. Entry name is not a usable file name (" + std::string(ReasonText(trouble)) + "), not extracted: '" +
+           std::string(fileName) + "'";
 }
 
 bool IsUnsafeEntryName(std::string_view fileName)
 {
-    return EntryNameProblem(fileName).has_value();
+    return TroubleOf(fileName) != NameTrouble::None;
+}
+
+bool IsUsableNamePart(std::string_view part)
+{
+    // Every byte looked at, without a branch: the compiler makes it a few
+    // vector steps, and a mount checks a million names at once.
+    bool control = false;
+    for (const char c : part)
+        control |= IsControlByte(c);
+    return !control && !part.empty() && part != "." && part != "..";
+}
+
+bool HasDrivePrefix(std::string_view name)
+{
+    return name.size() >= 2 && name[1] == ':' &&
+           ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
 }
 
 std::string EntryRelativePath(std::string_view fileName)

@@ -21,6 +21,12 @@ std::optional<std::string> EntryNameProblem(std::string_view fileName);
 
 bool IsUnsafeEntryName(std::string_view fileName);
 
+// The same rule part by part, for callers that know a name's folders
+// already: a name is safe exactly when every part of it is usable and it
+// does not start with a drive ("C:").
+bool IsUsableNamePart(std::string_view part);
+bool HasDrivePrefix(std::string_view name);
+
 // The name's folders and file name, split at "\" and "/".
 std::vector<std::string_view> EntryNameParts(std::string_view fileName);
 

@@ -1,0 +1,47 @@
+#pragma once
+// The archives of a game folder: every ".xarc" file below it (extension in
+// any letter case), found without following symbolic links, so the walk
+// stays inside the folder and cannot go round in a loop. Archives are named
+// by their path relative to the folder, "/" between folders, and come in
+// byte order of that path.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/xarc/XArc.h"
+
+namespace morvek {
+
+struct FoundArchive {
+    std::string relativePath;  // "/" between folders
+    std::string path;          // the folder's path joined with relativePath
+};
+
+// A place below the folder the walk could not enter or read.
+struct FolderProblem {
+    std::string relativePath;
+    std::string reason;
+};
+
+struct ArchiveFolderScan {
+    std::vector<FoundArchive> archives;  // by relativePath
+    std::vector<FolderProblem> problems;
+};
+
+// Walks the folder at `path` (the path itself may pass through links: the
+// user named it). An unreadable top folder is one problem with an empty
+// relative path.
+ArchiveFolderScan FindArchives(const std::string& path);
+
+struct LoadedArchive {
+    FoundArchive where;
+    std::optional<TXArc> catalogue;  // none when it could not be read
+    std::string problem;             // the reader's reason when there is none
+};
+
+// Reads the catalogue of every found archive; one that cannot be read is
+// kept with its reason.
+std::vector<LoadedArchive> LoadArchives(const std::vector<FoundArchive>& archives);
+
+}  // namespace morvek
