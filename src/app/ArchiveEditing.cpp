@@ -127,6 +127,7 @@ TXArc ArchiveEditing::PlannedCatalogue() const
     const TXArc& original = editor_->Catalogue();
     planned.Unknown = original.Unknown;
     planned.BaseOffset = original.BaseOffset;
+    planned.Stamp = original.Stamp;
     for (std::int32_t index : shown_) {
         const ArchiveEditor::PlannedEntry& entry = editor_->Entries()[static_cast<std::size_t>(index)];
         AppendEntry(planned, entry.name, entry.size, entry.unknown);

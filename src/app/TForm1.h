@@ -37,6 +37,7 @@ class QToolButton;
 
 namespace morvek::app {
 
+class ArchiveChangeWatch;
 class BytesPreview;
 class CatalogueModel;
 class EditMenu;
@@ -228,6 +229,7 @@ private:
     ShownPicture shown_;
     EntryBrowser* browser_ = nullptr;  // a child of the window
     EditMenu* edit_ = nullptr;         // a child of the window
+    ArchiveChangeWatch* watch_ = nullptr;  // a child of the window
     PagedLabel* label3Pages_ = nullptr;  // a child of Label3
     // Whether the last preview was of a picture, which "Save picture ..." saves.
     bool previewIsPicture_ = false;

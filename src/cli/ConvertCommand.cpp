@@ -9,7 +9,6 @@
 #include "Commands.h"
 #include "FormatOption.h"
 #include "OrderedPool.h"
-#include "PictureBytes.h"
 #include "Progress.h"
 #include "StandardOutput.h"
 #include "StderrEvents.h"
@@ -18,6 +17,7 @@
 #include "_MyFunc/SafeFiles.h"
 #include "formats/DecodeEntry.h"
 #include "formats/xarc/Extract.h"
+#include "imaging/PictureWriters.h"
 
 namespace morvek::cli {
 

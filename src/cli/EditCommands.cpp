@@ -21,6 +21,7 @@ namespace {
 struct EditTarget {
     std::string archivePath;
     std::string outputPath;  // empty: the archive itself
+    bool repair = false;
 };
 
 using Plan = std::function<bool(ArchiveEditor&)>;
@@ -29,16 +30,30 @@ void AddEditOptions(CLI::App& command, EditTarget& target)
 {
     AddArchiveOption(command, target.archivePath);
     command.add_option("-o,--output", target.outputPath, "Write the changed archive here and keep the original");
+    command.add_flag("--repair", target.repair,
+                     "Edit an archive whose catalogue disagrees with its FilesCount: keep the entries listed, drop the rest");
 }
 
 // True when every step of `plan` was done and the archive written.
 int RunEdit(const EditTarget& target, const GlobalOptions& global, const Plan& plan)
 {
     const CommandEvents events(global.logEvents, ConfirmPolicy::AlwaysNo);
-    Result<ArchiveEditor> editor = ArchiveEditor::Open(target.archivePath);
+    // A damaged catalogue is this command's to refuse, so that it can say
+    // how to go on.
+    Result<ArchiveEditor> editor = ArchiveEditor::Open(target.archivePath, {.lock = true, .repair = true});
     if (!editor) {
         ReportError(editor.Reason());
         return 1;
+    }
+    if (const std::optional<std::string> damage = CatalogueDamage(editor->Catalogue())) {
+        const std::string kept = std::to_string(editor->Catalogue().Count());
+        if (!target.repair) {
+            ReportError("the catalogue of '" + target.archivePath + "' is damaged: " + *damage +
+                        "; nothing was written (--repair writes the " + kept + " entries listed and drops the rest)");
+            return 1;
+        }
+        ReportError("repairing '" + target.archivePath + "': " + *damage + "; the " + kept +
+                    " entries listed are kept and the rest is dropped");
     }
     if (!plan(*editor))
         return 1;
