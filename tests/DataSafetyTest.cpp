@@ -21,6 +21,7 @@
 
 #include "_MyFunc/SafeFiles.h"
 #include "fixtures/RgbPicture.h"
+#include "fixtures/TmEncoder.h"
 #include "fixtures/XArcBuilder.h"
 #include "fixtures/XmgEncoder.h"
 #include "formats/xarc/ArchiveEditor.h"
@@ -190,17 +191,17 @@ TEST_F(EditSafetyTest, AnEditWaitsForTheEditorHoldingTheArchiveAndKeepsItsChange
 
 TEST_F(EditSafetyTest, EditsStartedTogetherAllLand)
 {
-    constexpr int kEditors = 6;
+    const std::vector<std::string> files = {"f0", "f1", "f2", "f3", "f4", "f5"};
     std::vector<std::thread> editors;
-    for (int i = 0; i < kEditors; ++i) {
-        WriteFile(dir_ / ("f" + std::to_string(i)), std::string(1000 * (i + 1), 'x'));
-        editors.emplace_back([&, i] { EXPECT_EQ(Morvek({"add", archive_, dir_ / ("f" + std::to_string(i))}).status, 0); });
+    for (const std::string& file : files) {
+        WriteFile(dir_ / file, std::string(1000 * file.size(), 'x'));
+        editors.emplace_back([&, file] { EXPECT_EQ(Morvek({"add", archive_, dir_ / file}).status, 0); });
     }
     for (std::thread& editor : editors)
         editor.join();
     const std::string listed = Listed(archive_);
-    for (int i = 0; i < kEditors; ++i)
-        EXPECT_TRUE(Contains(listed, "\tf" + std::to_string(i) + "\t")) << listed;
+    for (const std::string& file : files)
+        EXPECT_TRUE(Contains(listed, "\t" + file + "\t")) << listed;
 }
 
 TEST_F(EditSafetyTest, AnEditorThatCannotGetTheArchiveSaysSoAndWritesNothing)
@@ -503,18 +504,24 @@ TEST(PictureOutputTest, RenderToAClosedPipeLeavesNoScratchFiles)
 
 // --- settings ----------------------------------------------------------------------
 
-TEST(SettingsFileTest, APipeAtTheSettingsPathIsNotWaitedFor)
+// 0 when the settings at `path` were loaded at once and not saved; a load
+// that waits is ended by the alarm.
+int LoadAndSaveInChild(const std::string& path)
 {
-    TempDir dir;
-    const std::string path = dir / "morvek.INI";
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    const int status = InChild([&] {
+    return InChild([&] {
         ::alarm(5);
         IniFile settings = IniFile::Load(path);
         settings.SetValue("TForm1", "Brightness1", "1");
         return settings.Save(path) ? 1 : 0;
     });
-    EXPECT_EQ(status, 0);
+}
+
+TEST(SettingsFileTest, APipeAtTheSettingsPathIsNotWaitedFor)
+{
+    TempDir dir;
+    const std::string path = dir / "morvek.INI";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(LoadAndSaveInChild(path), 0);
     struct stat info {};
     ASSERT_EQ(::lstat(path.c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
@@ -536,13 +543,7 @@ TEST(SettingsFileTest, ALinkToADeviceOrPipeIsNeverReplacedByAFile)
         const std::string link = dir / "settings.INI";
         fs::remove(link);
         fs::create_symlink(target, link);
-        const int status = InChild([&] {
-            ::alarm(5);
-            IniFile settings = IniFile::Load(link);
-            settings.SetValue("TForm1", "Brightness1", "1");
-            return settings.Save(link) ? 1 : 0;
-        });
-        EXPECT_EQ(status, 0);
+        EXPECT_EQ(LoadAndSaveInChild(link), 0);
         struct stat info {};
         ASSERT_EQ(::lstat(target.c_str(), &info), 0);
         EXPECT_FALSE(S_ISREG(info.st_mode));
@@ -558,6 +559,105 @@ TEST(ArchiveInputTest, APipeGivenAsArchiveIsRefusedAtOnce)
     const CommandResult result = Morvek({"list", fifo});
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(Contains(result.err, "It is not a regular file")) << result.err;
+}
+
+}  // namespace
+}  // namespace morvek
+
+namespace morvek {
+namespace {
+
+// --- names that no file system takes, and names that meet on one file --------------
+
+struct NameCase {
+    const char* what;
+    std::string name;
+};
+
+class OversizedNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(OversizedNameTest, IsRefusedByExtractionAddAndPack)
+{
+    TempDir dir;
+    const std::string& name = GetParam().name;
+    WriteFile(dir / "a.xarc", BuildXArc({{name, "x"}, {"fine.txt", "fine"}}));
+    const fs::path out = dir.Path() / "out";
+    const CommandResult extracted = Morvek({"extract", dir / "a.xarc", "-o", out.string()});
+    EXPECT_EQ(extracted.status, 1);
+    EXPECT_TRUE(Contains(extracted.err, GetParam().what)) << extracted.err.substr(0, 400);
+    // Nothing of the refused name was made; the other entry was.
+    std::vector<std::string> made;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(out))
+        made.push_back(entry.path().lexically_relative(out).string());
+    EXPECT_EQ(made, std::vector<std::string>{"fine.txt"});
+
+    WriteFile(dir / "f.txt", "f");
+    const CommandResult added = Morvek({"add", dir / "a.xarc", dir / "f.txt", "--as", name});
+    EXPECT_EQ(added.status, 1);
+    EXPECT_TRUE(Contains(added.err, "cannot be an entry name")) << added.err.substr(0, 400);
+}
+
+std::string Levels(int count)
+{
+    std::string name;
+    for (int i = 0; i < count; ++i)
+        name += "d\\";
+    return name + "f";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, OversizedNameTest,
+                         ::testing::Values(NameCase{"more than 255 folder levels", Levels(300)},
+                                           NameCase{"a name part longer than 255 bytes", "d\\" + std::string(300, 'p')},
+                                           NameCase{"longer than 4095 bytes", Levels(100) + std::string(4000, 'q')},
+                                           NameCase{"longer than 4095 bytes", std::string(100000, '\\')}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(NameClashTest, AnEntryThatWouldExtractOverAnotherIsRefusedAsTaken)
+{
+    TempDir dir;
+    WriteFile(dir / "a.xarc", BuildXArc({{"docs\\Read.me", "r"}}));
+    WriteFile(dir / "f.txt", "f");
+    for (const char* name : {"docs/Read.me", "DOCS\\read.ME", "docs/READ.ME"}) {
+        SCOPED_TRACE(name);
+        const CommandResult result = Morvek({"add", dir / "a.xarc", dir / "f.txt", "--as", name});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(Contains(result.err, "already holds")) << result.err;
+    }
+    // An entry may take another spelling of its own name.
+    EXPECT_EQ(Morvek({"rename", dir / "a.xarc", "docs\\Read.me", "DOCS/READ.ME"}).status, 0);
+}
+
+TEST(ReadOnlyArchiveTest, IsChangedOnlyWithForce)
+{
+    TempDir dir;
+    const std::string archive = dir / "a.xarc";
+    WriteFile(archive, BuildXArc({{"one.txt", "1"}}));
+    WriteFile(dir / "f.txt", "f");
+    fs::permissions(archive, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string before = ReadFile(archive);
+    const CommandResult refused = Morvek({"add", archive, dir / "f.txt"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(Contains(refused.err, "is read-only")) << refused.err;
+    EXPECT_EQ(ReadFile(archive), before);
+    // Into another file, or with --force, it may.
+    EXPECT_EQ(Morvek({"add", archive, dir / "f.txt", "-o", dir / "copy.xarc"}).status, 0);
+    EXPECT_EQ(Morvek({"add", "--force", archive, dir / "f.txt"}).status, 0);
+    EXPECT_NE(ReadFile(archive), before);
+}
+
+TEST(ShownTextTest, ControlBytesOfANameInATextAreEscapedAndLineEndsKept)
+{
+    TempDir dir;
+    const std::uint8_t fill[3] = {1, 2, 3};
+    TmFileSpec tm;
+    tm.chunks = {ColourCubePalette(), EncodeTmImage("evil\x1b]0;owned\x07name", TestCard(8, 8, fill))};
+    WriteFile(dir / "a.xarc", BuildXArc({{"t.tm", BuildTm(tm)}}));
+    const CommandResult result = Morvek({"text", dir / "a.xarc", "t.tm"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(result.out.find('\x07'), std::string::npos);
+    EXPECT_TRUE(Contains(result.out, "evil\\x1b]0;owned\\x07name")) << result.out;
+    EXPECT_TRUE(Contains(result.out, "\r\n")) << result.out;
 }
 
 }  // namespace

@@ -123,12 +123,14 @@ private:
 
     static PathKey KeyOf(std::string_view path, const Level& level) { return {path.substr(0, level.end), level.hash}; }
 
+    // The path's folders; past the deepest, the whole rest of the path is
+    // the last folder's name.
     void TakeLevels(std::string_view path)
     {
         levels_.clear();
         std::uint64_t hash = kEmptyPathHash;
         for (std::size_t at = 0; at < path.size(); ++at) {
-            if (IsPathSeparator(path[at]))
+            if (IsPathSeparator(path[at]) && levels_.size() + 1 < FolderTree::kDeepestFolder)
                 levels_.push_back({at, hash});
             hash = HashOnePathByteMore(hash, path[at]);
         }

@@ -3,6 +3,8 @@
 // them cannot be made; the archive is then written whole, beside its target,
 // and renamed into place.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -22,7 +24,15 @@ struct EditTarget {
     std::string archivePath;
     std::string outputPath;  // empty: the archive itself
     bool repair = false;
+    bool force = false;
 };
+
+// An archive nobody may write to was made so on purpose.
+bool ReadOnly(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0;
+}
 
 using Plan = std::function<bool(ArchiveEditor&)>;
 
@@ -32,12 +42,17 @@ void AddEditOptions(CLI::App& command, EditTarget& target)
     command.add_option("-o,--output", target.outputPath, "Write the changed archive here and keep the original");
     command.add_flag("--repair", target.repair,
                      "Edit an archive whose catalogue disagrees with its FilesCount: keep the entries listed, drop the rest");
+    command.add_flag("--force", target.force, "Change an archive that is read-only");
 }
 
 // True when every step of `plan` was done and the archive written.
 int RunEdit(const EditTarget& target, const GlobalOptions& global, const Plan& plan)
 {
     const CommandEvents events(global.logEvents, ConfirmPolicy::AlwaysNo);
+    if (target.outputPath.empty() && !target.force && ReadOnly(target.archivePath)) {
+        ReportError("'" + target.archivePath + "' is read-only; nothing was written (--force changes it anyway)");
+        return 1;
+    }
     // A damaged catalogue is this command's to refuse, so that it can say
     // how to go on.
     Result<ArchiveEditor> editor = ArchiveEditor::Open(target.archivePath, {.lock = true, .repair = true});

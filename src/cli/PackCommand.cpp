@@ -12,7 +12,6 @@
 #include "_MyFunc/Errors.h"
 #include "_MyFunc/SafeFiles.h"
 #include "_MyFunc/Streams.h"
-#include "_MyFunc/TextCompare.h"
 #include "formats/xarc/EntryNames.h"
 #include "formats/xarc/XArcWriter.h"
 
@@ -83,10 +82,7 @@ void CheckNames(const std::vector<PackItem>& items)
         if (const std::optional<std::string> problem = EntryNameProblem(item.entry.Name))
             throw std::runtime_error("'" + item.source.string() + "' cannot be stored as '" + item.entry.Name +
                                      "': " + *problem);
-        std::string folded = item.entry.Name;
-        for (char& c : folded)
-            c = c == '/' ? '\\' : static_cast<char>(AsciiUpper(static_cast<unsigned char>(c)));
-        const auto [at, added] = taken.emplace(std::move(folded), &item.entry.Name);
+        const auto [at, added] = taken.emplace(ExtractedNameKey(item.entry.Name), &item.entry.Name);
         if (!added)
             throw std::runtime_error("'" + item.entry.Name + "' and '" + *at->second +
                                      "' would be extracted to one file; rename one of them");

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "BytesPreview.h"
+#include "EditMenu.h"
 #include "TextPreview.h"
 #include "WindowFixture.h"
 #include "formats/xarc/XArc.h"
@@ -64,11 +65,86 @@ TEST_F(ArchiveChangeTest, IsReadAgainKeepingTheSelectionByName)
 
 TEST_F(ArchiveChangeTest, APreviewBeforeTheWindowNoticesShowsNoOtherEntrysBytes)
 {
-    ReplaceArchive({{"readme.txt", "the new read me, now first"}});
-    // The selection handler runs before the window hears of the change.
+    // The old catalogue's place of readme.txt now lies in zzz.txt's bytes.
+    ReplaceArchive({{"zzz.txt", std::string(100, 'z')}, {"readme.txt", "new"}});
+    // The selection handler runs before the window hears of the change:
+    // the stale read is refused, and then the window reads the archive again.
     form->ListView1Change();
-    EXPECT_NE(ShownText().rfind("aaa.txt", 0), 0u) << ShownText();
-    EXPECT_NE(ShownText().rfind("he new", 0), 0u) << ShownText();
+    EXPECT_EQ(ShownText().find('z'), std::string::npos) << ShownText();
+    ASSERT_TRUE(WaitForMessage("The archive 'a.xarc' changed on disk and was read again."));
+    Settle();
+    EXPECT_EQ(ShownText(), "new");
+}
+
+TEST_F(ArchiveChangeTest, WithUnsavedChangesTheWindowKeepsThemAndSaysSo)
+{
+    events.answers = {true};
+    Ui().Edit().Delete1->trigger();
+    Settle();
+    ReplaceArchive({{"zzz.txt", "z"}});
+    ASSERT_TRUE(WaitForMessage("The archive 'a.xarc' changed on disk. Your unsaved changes are kept; save them as "
+                               "another archive."))
+        << ::testing::PrintToString(events.events);
+    EXPECT_EQ(Ui().Archive().Count(), 1);
+    EXPECT_EQ(RowName(0), "aaa.txt");
+}
+
+TEST_F(ArchiveChangeTest, SavingOverAReadOnlyArchiveAsksFirst)
+{
+    events.answers = {true};
+    Ui().Edit().Delete1->trigger();
+    Settle();
+    fs::permissions(archive_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string original = ReadFile(archive_);
+    events.answers = {false};
+    Ui().Edit().Savearchive1->trigger();
+    Settle();
+    EXPECT_EQ(events.events.back(), "confirm: Confirm: The archive 'a.xarc' is read-only. Change it anyway?");
+    EXPECT_EQ(ReadFile(archive_), original);
+    events.answers = {true};
+    Ui().Edit().Savearchive1->trigger();
+    Settle();
+    EXPECT_NE(ReadFile(archive_), original);
+}
+
+}  // namespace
+}  // namespace morvek::testing
+
+#include <QTreeView>
+
+#include "EntryBrowser.h"
+#include "FolderTreeModel.h"
+
+namespace morvek::testing {
+namespace {
+
+class HostileNamesWindowTest : public WindowTest {};
+
+TEST_F(HostileNamesWindowTest, ExpandingEveryFolderOfAVeryDeepNameKeepsTheWindow)
+{
+    std::string deep;
+    for (int level = 0; level < 30000; ++level)
+        deep += "d\\";
+    form->show();
+    Open(WriteArchive({{deep + "file.txt", "x"}, {"top.txt", "t"}}));
+    QTreeView* pane = Ui().Browser().FolderPane();
+    pane->setCurrentIndex(pane->model()->index(0, 0));
+    pane->setFocus();
+    QTest::keyClick(pane, Qt::Key_Asterisk);
+    Settle();
+    int depth = 0;
+    for (QModelIndex index = pane->model()->index(0, 0); pane->model()->rowCount(index) > 0;
+         index = pane->model()->index(0, 0, index))
+        ++depth;
+    EXPECT_EQ(depth, static_cast<int>(FolderTree::kDeepestFolder));
+}
+
+TEST_F(HostileNamesWindowTest, AHugeNameShowsItsStartAndAnEllipsis)
+{
+    Open(WriteArchive({{std::string(8 << 20, '\\') + "n", "x"}}));
+    const QString shown = Ui().Model().index(0, 0).data().toString();
+    EXPECT_EQ(shown.size(), 1025);
+    EXPECT_EQ(shown.back(), QChar(0x2026));
 }
 
 }  // namespace

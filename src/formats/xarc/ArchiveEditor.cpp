@@ -110,6 +110,10 @@ Result<FileHandle> TakeEditLock(const std::string& path)
                 return file;
             continue;  // replaced meanwhile: the new file's lock is the one that counts
         }
+        // Where the file system has no locks, the check before the rename
+        // is all there is.
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL)
+            return file;
         if (errno != EWOULDBLOCK && errno != EINTR)
             return Result<FileHandle>::Failure(FileProblem("lock", path, errno));
         if (Clock::now() >= giveUp)
@@ -194,6 +198,11 @@ Result<std::string> ArchiveEditor::UsableName(std::string_view name, std::int32_
     const std::optional<std::int32_t> existing = Find(stored);
     if (existing && *existing != except)
         return Result<std::string>::Failure("The archive already holds an entry named \"" + stored + "\"");
+    // Names that differ only in letter case or separators extract to one file.
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (!entries_[i].removed && static_cast<std::int32_t>(i) != except && ExtractToOneFile(entries_[i].name, stored))
+            return Result<std::string>::Failure("The archive already holds \"" + entries_[i].name + "\", which \"" +
+                                                stored + "\" would be extracted over");
     return stored;
 }
 

@@ -1,6 +1,9 @@
 #include "EntryNames.h"
 
 #include <algorithm>
+#include <string>
+
+#include "_MyFunc/TextCompare.h"
 
 namespace morvek {
 
@@ -24,8 +27,17 @@ bool LeadsOutside(std::string_view name, const std::vector<std::string_view>& pa
            std::find(parts.begin(), parts.end(), "..") != parts.end();
 }
 
+std::optional<std::string> TooLargeReason(const std::vector<std::string_view>& parts)
+{
+    if (parts.size() > kDeepestEntryName)
+        return "more than " + std::to_string(kDeepestEntryName) + " folder levels";
+    if (std::any_of(parts.begin(), parts.end(), [](std::string_view part) { return part.size() > kLongestNamePart; }))
+        return "a name part longer than " + std::to_string(kLongestNamePart) + " bytes";
+    return std::nullopt;
+}
+
 // Why a name that stays inside the folder still cannot be a file there.
-std::optional<std::string_view> UnusableReason(std::string_view name, const std::vector<std::string_view>& parts)
+std::optional<std::string> UnusableReason(std::string_view name, const std::vector<std::string_view>& parts)
 {
     if (name.empty())
         return "empty name";
@@ -35,7 +47,13 @@ std::optional<std::string_view> UnusableReason(std::string_view name, const std:
         return "\".\" as a name part";
     if (std::any_of(name.begin(), name.end(), IsControlByte))
         return "control character";
-    return std::nullopt;
+    return TooLargeReason(parts);
+}
+
+std::string Refused(std::string_view reason, std::string_view fileName)
+{
+    return "Error. Entry name is not a usable file name (" + std::string(reason) + "), not extracted: '" +
+           std::string(fileName) + "'";
 }
 
 }  // namespace
@@ -55,18 +73,42 @@ std::vector<std::string_view> EntryNameParts(std::string_view fileName)
 
 std::optional<std::string> EntryNameProblem(std::string_view fileName)
 {
+    // Before the name is split: a name of millions of separators would make
+    // millions of parts.
+    if (fileName.size() > kLongestEntryName)
+        return Refused("longer than " + std::to_string(kLongestEntryName) + " bytes",
+                       std::string(fileName.substr(0, 200)) + "...");
     const std::vector<std::string_view> parts = EntryNameParts(fileName);
     if (LeadsOutside(fileName, parts))
         return "Error. Entry name leads outside the destination folder, not extracted: '" + std::string(fileName) + "'";
-    if (const std::optional<std::string_view> reason = UnusableReason(fileName, parts))
-        return "Error. Entry name is not a usable file name (" + std::string(*reason) + "), not extracted: '" +
-               std::string(fileName) + "'";
+    if (const std::optional<std::string> reason = UnusableReason(fileName, parts))
+        return Refused(*reason, fileName);
     return std::nullopt;
 }
 
 bool IsUnsafeEntryName(std::string_view fileName)
 {
     return EntryNameProblem(fileName).has_value();
+}
+
+namespace {
+char KeyByte(char c)
+{
+    return IsPathSeparator(c) ? '\\' : static_cast<char>(AsciiUpper(static_cast<unsigned char>(c)));
+}
+}  // namespace
+
+std::string ExtractedNameKey(std::string_view fileName)
+{
+    std::string key(fileName);
+    std::transform(key.begin(), key.end(), key.begin(), KeyByte);
+    return key;
+}
+
+bool ExtractToOneFile(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return KeyByte(x) == KeyByte(y); });
 }
 
 std::string EntryRelativePath(std::string_view fileName)
