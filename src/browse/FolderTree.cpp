@@ -274,13 +274,20 @@ std::optional<std::int32_t> FolderTree::FolderWithPath(const TXArc& archive, std
     std::int32_t folder = 0;
     if (path.empty())
         return folder;
-    for (const std::string_view name : EntryNameParts(path)) {
+    const std::vector<std::string_view> parts = EntryNameParts(path);
+    for (std::size_t level = 0; level < parts.size(); ++level) {
+        // The deepest folder is named by the whole rest of the path.
+        const std::string_view name = level + 1 < kDeepestFolder
+                                          ? parts[level]
+                                          : path.substr(static_cast<std::size_t>(parts[level].data() - path.data()));
         const std::vector<std::int32_t>& children = Folder(folder).children;
         const auto child = std::find_if(children.begin(), children.end(),
                                         [&](std::int32_t candidate) { return Name(archive, candidate) == name; });
         if (child == children.end())
             return std::nullopt;
         folder = *child;
+        if (level + 1 == kDeepestFolder)
+            break;
     }
     return folder;
 }
