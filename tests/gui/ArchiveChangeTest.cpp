@@ -76,6 +76,17 @@ TEST_F(ArchiveChangeTest, APreviewBeforeTheWindowNoticesShowsNoOtherEntrysBytes)
     EXPECT_EQ(ShownText(), "new");
 }
 
+TEST_F(ArchiveChangeTest, AnEditBeforeTheWindowNoticesIsRefused)
+{
+    // As many entries as before, so that only the file itself tells.
+    ReplaceArchive({{"zzz.txt", "z"}, {"readme.txt", "new"}});
+    events.answers = {true};
+    Ui().Edit().Delete1->trigger();
+    Settle();
+    EXPECT_EQ(events.events.back(), "message: The archive has changed since it was opened: open it again to change it.")
+        << ::testing::PrintToString(events.events);
+}
+
 TEST_F(ArchiveChangeTest, WithUnsavedChangesTheWindowKeepsThemAndSaysSo)
 {
     events.answers = {true};
