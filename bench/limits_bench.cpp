@@ -3,6 +3,8 @@
 //                                 for an entry of one-byte runs
 //   limits_bench tm-archive PATH COUNT   an archive with one texture of
 //                                 COUNT one-pixel images, for `convert`
+//   limits_bench tm-same-names PATH COUNT   the same, every image with one
+//                                 name (convert numbers the copies)
 
 #include <sys/resource.h>
 
@@ -40,12 +42,12 @@ int XmgMemory(long mebibytes)
     return xmg.Tiles.empty() ? 1 : 0;
 }
 
-int TmArchive(const char* path, int count)
+int TmArchive(const char* path, int count, bool sameNames)
 {
     TmFileSpec tm;
     tm.chunks = {PaletteChunk({{1, 2, 3}})};
     for (int i = 0; i < count; ++i)
-        tm.chunks.push_back(ImageChunk("i" + std::to_string(i), 1, 1, 1, [](int, int, int) { return 0; }));
+        tm.chunks.push_back(ImageChunk(sameNames ? "same" : "i" + std::to_string(i), 1, 1, 1, [](int, int, int) { return 0; }));
     const std::string archive = BuildXArc({{"many.tm", BuildTm(tm)}});
     morvek::TFileStream::Create(path).Write(archive.data(), archive.size());
     return 0;
@@ -58,8 +60,8 @@ int main(int argc, char** argv)
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "xmg-memory" && argc == 3)
         return XmgMemory(std::atol(argv[2]));
-    if (mode == "tm-archive" && argc == 4)
-        return TmArchive(argv[2], std::atoi(argv[3]));
-    std::fprintf(stderr, "usage: limits_bench xmg-memory MIB | tm-archive PATH COUNT\n");
+    if ((mode == "tm-archive" || mode == "tm-same-names") && argc == 4)
+        return TmArchive(argv[2], std::atoi(argv[3]), mode == "tm-same-names");
+    std::fprintf(stderr, "usage: limits_bench xmg-memory MIB | tm-archive PATH COUNT | tm-same-names PATH COUNT\n");
     return 2;
 }

@@ -214,14 +214,14 @@ TEST(FolderTreeTest, EveryEntryIsInTheFolderItsNameGivesInALargeCatalogue)
 
 // A hostile name of a hundred thousand folder levels: built without a
 // frame per level, and in time linear in the name.
-TEST(FolderTreeTest, AVeryDeepPathIsBuiltLevelByLevel)
+TEST(FolderTreeTest, AVeryDeepPathIsBuiltLevelByLevelDownToTheDeepestFolder)
 {
     std::string name;
     for (int level = 0; level < 100'000; ++level)
         name += "d\\";
     const TXArc archive = ArchiveOf({{name + "file", 3}, {name.substr(0, 20) + "other", 4}});
     const FolderTree tree = FolderTree::Build(archive);
-    ASSERT_EQ(tree.Folders().size(), 100'001u);
+    ASSERT_EQ(tree.Folders().size(), FolderTree::kDeepestFolder + 1);
     const std::int32_t deepest = tree.FolderOf(0);
     EXPECT_EQ(tree.Folder(deepest).directEntries, 1);
     EXPECT_EQ(tree.Folder(1).totalEntries, 2);

@@ -228,6 +228,7 @@ TEST_F(ExtractFileTest, OnlyRegularFilesAreReplacedAndNeverTheArchiveItself)
     UseArchive(archiveBytes);
     // The archive read from inside the destination, under an entry's name.
     const std::string inside = (out_ / "self.xarc").string();
+    ASSERT_TRUE(ReadXArc(inside, archive));
     EntryExtractor extractor(archive, inside, out_, {.replace = ReplacePolicy::ReplaceAll});
     for (std::int32_t i = 0; i < 3; ++i)
         EXPECT_EQ(extractor.Extract(i).outcome, ExtractOutcome::Refused) << i;
@@ -235,14 +236,14 @@ TEST_F(ExtractFileTest, OnlyRegularFilesAreReplacedAndNeverTheArchiveItself)
     EXPECT_TRUE(fs::is_fifo(out_ / "pipe"));
 }
 
-TEST_F(ExtractFileTest, ANameTooLongForTheFileSystemSaysSo)
+TEST_F(ExtractFileTest, ANameTooLongForTheFileSystemIsRefusedBeforeAnythingIsMade)
 {
     UseArchive(BuildXArc({{std::string(300, 'n'), "x"}, {std::string(300, 'd') + "\\f", "x"}}));
     for (std::int32_t i = 0; i < 2; ++i) {
         const ExtractResult result =
             EntryExtractor(archive, archivePath_, out_, {.createFolders = true}).Extract(i);
-        EXPECT_EQ(result.outcome, ExtractOutcome::Failed);
-        EXPECT_NE(result.reason.find("File name too long"), std::string::npos) << result.reason;
+        EXPECT_EQ(result.outcome, ExtractOutcome::Refused);
+        EXPECT_NE(result.reason.find("a name part longer than 255 bytes"), std::string::npos) << result.reason;
     }
     EXPECT_TRUE(fs::is_empty(out_));
 }

@@ -17,6 +17,11 @@ EFOpenError::EFOpenError(const std::string& path, int errnoValue)
 {
 }
 
+EFOpenError::EFOpenError(const std::string& path, const std::string& reason)
+    : PlatformError(std::string("Cannot open file \"").append(path).append("\". ").append(reason))
+{
+}
+
 EFCreateError::EFCreateError(const std::string& path, int errnoValue)
     : PlatformError(FileErrorText("create", path, errnoValue))
 {

@@ -32,7 +32,11 @@ public:
 class EFOpenError : public PlatformError {
 public:
     EFOpenError(const std::string& path, int errnoValue);
+    EFOpenError(const std::string& path, const std::string& reason);
 };
+
+// The reason given for a path that names a pipe, a device or a socket.
+inline constexpr const char* kNotARegularFile = "It is not a regular file";
 
 // Text: Cannot create file "PATH". REASON
 class EFCreateError : public PlatformError {

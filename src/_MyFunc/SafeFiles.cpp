@@ -1,14 +1,19 @@
 #include "SafeFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace morvek {
@@ -36,6 +41,10 @@ mode_t CreationMask()
     return mask;
 }
 
+constexpr std::string_view kTemporaryPrefix = ".morvek-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::size_t kTemporaryDigits = 12;
+
 std::string TemporaryName()
 {
     thread_local std::mt19937_64 random{std::random_device{}()};
@@ -43,6 +52,61 @@ std::string TemporaryName()
     std::snprintf(name, sizeof name, ".morvek-%012llx.tmp",
                   static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
     return name;
+}
+
+bool IsTemporaryName(std::string_view name)
+{
+    if (name.size() != kTemporaryPrefix.size() + kTemporaryDigits + kTemporarySuffix.size() ||
+        !name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix))
+        return false;
+    const std::string_view digits = name.substr(kTemporaryPrefix.size(), kTemporaryDigits);
+    return digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// The temporary files open now, where a signal handler can reach them: a
+// fixed table of slots, each claimed and freed with one atomic store, so
+// that the handler needs no lock. A file that finds no free slot is still
+// removed on every ordinary path; only a signal would miss it.
+struct SignalSlot {
+    std::atomic<bool> claimed{false};
+    std::atomic<bool> ready{false};
+    int folder = -1;
+    char name[32] = {};
+};
+std::array<SignalSlot, 256> signalSlots;
+
+int ClaimSignalSlot(int folder, const std::string& name)
+{
+    if (name.size() >= sizeof SignalSlot::name)
+        return -1;
+    for (std::size_t i = 0; i < signalSlots.size(); ++i) {
+        bool expected = false;
+        if (!signalSlots[i].claimed.compare_exchange_strong(expected, true))
+            continue;
+        signalSlots[i].folder = folder;
+        std::memcpy(signalSlots[i].name, name.c_str(), name.size() + 1);
+        signalSlots[i].ready.store(true, std::memory_order_release);
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void FreeSignalSlot(int slot)
+{
+    if (slot < 0)
+        return;
+    signalSlots[static_cast<std::size_t>(slot)].ready.store(false, std::memory_order_release);
+    signalSlots[static_cast<std::size_t>(slot)].claimed.store(false, std::memory_order_release);
+}
+
+// Only async-signal-safe calls from here on.
+void RemoveTemporariesAndEnd(int signalNumber)
+{
+    for (SignalSlot& slot : signalSlots)
+        if (slot.ready.load(std::memory_order_acquire))
+            ::unlinkat(slot.folder, slot.name, 0);
+    // The handler was reset on entry: the signal now does what it always did.
+    ::raise(signalNumber);
 }
 
 bool IsWriteSideError(int error)
@@ -169,10 +233,15 @@ AtomicFile::AtomicFile(int folder, std::string name) : folder_(folder), name_(st
 
 AtomicFile::~AtomicFile()
 {
-    if (file_.IsOpen()) {
-        file_ = FileHandle();
-        ::unlinkat(folder_, temporaryName_.c_str(), 0);
-    }
+    if (file_.IsOpen())
+        Discard();
+}
+
+void AtomicFile::Discard()
+{
+    ::unlinkat(folder_, temporaryName_.c_str(), 0);
+    FreeSignalSlot(std::exchange(signalSlot_, -1));
+    file_ = FileHandle();
 }
 
 int AtomicFile::Open()
@@ -183,6 +252,9 @@ int AtomicFile::Open()
                                 0600);
         if (fd >= 0) {
             file_ = FileHandle(fd);
+            // No other process can have it yet: the lock is ours at once.
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            signalSlot_ = ClaimSignalSlot(folder_, temporaryName_);
             return 0;
         }
         if (errno != EEXIST)
@@ -201,10 +273,10 @@ int AtomicFile::Commit(mode_t permissions)
     if (::fchmod(file_.Fd(), permissions) != 0 ||
         ::renameat(folder_, temporaryName_.c_str(), folder_, name_.c_str()) != 0) {
         const int error = errno;
-        file_ = FileHandle();
-        ::unlinkat(folder_, temporaryName_.c_str(), 0);
+        Discard();
         return error;
     }
+    FreeSignalSlot(std::exchange(signalSlot_, -1));
     // Closing reports write-back failures of some file systems (NFS).
     const int fd = file_.Release();
     return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
@@ -233,6 +305,52 @@ CopyResult CopyFileRange(int from, std::int64_t offset, std::int64_t count, int 
             copied->fetch_add(n, std::memory_order_relaxed);
     }
     return {};
+}
+
+void RemoveStaleTemporaries(int folder)
+{
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!entries) {
+        if (listed >= 0)
+            ::close(listed);
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        if (!IsTemporaryName(entry->d_name))
+            continue;
+        const FileHandle file(::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat info {};
+        // A process writing the file holds its lock; a file that was never
+        // ours (not a regular file) stays.
+        if (file.IsOpen() && ::fstat(file.Fd(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::flock(file.Fd(), LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(folder, entry->d_name, 0);
+    }
+    ::closedir(entries);
+}
+
+void RemoveTemporariesOnSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporariesAndEnd;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        ::sigaction(signalNumber, &action, nullptr);
+}
+
+std::filesystem::path LinkTarget(std::filesystem::path path)
+{
+    constexpr int kMostLinks = 40;
+    std::error_code error;
+    for (int hop = 0; hop < kMostLinks && std::filesystem::is_symlink(path, error); ++hop) {
+        const std::filesystem::path next = std::filesystem::read_symlink(path, error);
+        if (error)
+            break;
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return path;
 }
 
 void IgnoreFileSizeSignal()

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <filesystem>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -58,8 +59,15 @@ struct Node {
 };
 Node NodeAt(int folder, const std::string& name);
 
+// Where `path` leads once every symbolic link on its last component is
+// followed (a link may lead to a file that does not exist yet).
+std::filesystem::path LinkTarget(std::filesystem::path path);
+
 // A private temporary file beside `name` in `folder` that replaces `name`
-// only on Commit; destroyed uncommitted, it leaves no trace.
+// only on Commit; destroyed uncommitted, it leaves no trace. While it is
+// open the process holds a lock on it, which tells other processes that it
+// is in use (see RemoveStaleTemporaries), and a signal that ends the
+// process removes it (see RemoveTemporariesOnSignals).
 class AtomicFile {
 public:
     AtomicFile(int folder, std::string name);
@@ -78,11 +86,22 @@ public:
     int Commit(mode_t permissions);
 
 private:
+    void Discard();
+
     int folder_;
     std::string name_;
     std::string temporaryName_;
     FileHandle file_;
+    int signalSlot_ = -1;  // its place among the files a signal removes
 };
+
+// Removes the temporary files of AtomicFile in `folder` that no running
+// process holds: those a process left behind when it was killed outright.
+void RemoveStaleTemporaries(int folder);
+
+// From now on SIGINT, SIGTERM, SIGHUP and SIGPIPE first remove the open
+// temporary files of AtomicFile, then end the process as they would have.
+void RemoveTemporariesOnSignals();
 
 // Writes all `count` bytes to `to`; false with `error` set when that fails.
 bool WriteAll(int to, const std::uint8_t* bytes, std::size_t count, int& error);

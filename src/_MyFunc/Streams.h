@@ -55,7 +55,9 @@ private:
 
 class TFileStream final : public TStream {
 public:
-    // Opens for reading; EFOpenError when that fails.
+    // Opens a regular file for reading; EFOpenError when that fails or the
+    // path names a folder, a pipe or a device (whose reads could wait for
+    // ever or never end).
     static TFileStream OpenRead(const std::string& path);
     // Creates (or empties) for writing; EFCreateError when that fails.
     static TFileStream Create(const std::string& path);
@@ -71,6 +73,7 @@ public:
     std::int64_t Size() override;
     // From another file, the copy stays inside the kernel, as cp does it.
     void CopyFrom(TStream& source, std::int64_t count) override;
+    int Fd() const { return fd_; }
 
 private:
     explicit TFileStream(int fd) : fd_(fd) {}

@@ -1,7 +1,10 @@
 #include "ArchiveEditing.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 
+#include "_MyFunc/SafeFiles.h"
 #include "imaging/PictureReaders.h"
 
 namespace morvek::app {
@@ -10,6 +13,8 @@ void ArchiveEditing::ArchiveOpened(const std::string& path, std::int32_t entries
 {
     path_ = path;
     openedEntries_ = entries;
+    const FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    openedStamp_ = file.IsOpen() ? StampOf(file.Fd()) : std::nullopt;
     editor_.reset();
     shown_.clear();
 }
@@ -26,7 +31,7 @@ EditProblem ArchiveEditing::StartEditing()
     // The list counts entries as they were when the archive was opened; a
     // catalogue read whole now that was cut short then (or the other way
     // round) would put every change on the wrong entry.
-    if (opened->Catalogue().Count() != openedEntries_)
+    if (opened->Catalogue().Count() != openedEntries_ || opened->Catalogue().Stamp != openedStamp_)
         return "The archive has changed since it was opened: open it again to change it.";
     editor_.emplace(std::move(*opened));
     TakeShownEntries();
@@ -127,6 +132,7 @@ TXArc ArchiveEditing::PlannedCatalogue() const
     const TXArc& original = editor_->Catalogue();
     planned.Unknown = original.Unknown;
     planned.BaseOffset = original.BaseOffset;
+    planned.Stamp = original.Stamp;
     for (std::int32_t index : shown_) {
         const ArchiveEditor::PlannedEntry& entry = editor_->Entries()[static_cast<std::size_t>(index)];
         AppendEntry(planned, entry.name, entry.size, entry.unknown);

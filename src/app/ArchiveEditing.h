@@ -61,6 +61,7 @@ private:
 
     std::string path_;
     std::int32_t openedEntries_ = 0;
+    std::optional<ArchiveStamp> openedStamp_;  // the file as the window read it
     std::optional<ArchiveEditor> editor_;
     std::vector<std::int32_t> shown_;  // planned index of each entry of the planned catalogue
 };

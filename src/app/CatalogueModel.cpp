@@ -157,7 +157,7 @@ QVariant CatalogueModel::data(const QModelIndex& index, int role) const
         const TXArcFileHeader& header = archive_->Entries[static_cast<std::size_t>(entry)];
         switch (index.column()) {
         case FileName:
-            return ToQtText(name);
+            return ShownName(name);
         case Type:
             return ToQtText(EntryType(name));
         case Size:

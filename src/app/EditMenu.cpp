@@ -6,6 +6,8 @@
 #include <QMenuBar>
 #include <QTableView>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -257,7 +259,13 @@ void EditMenu::DeleteClick()
 
 bool EditMenu::SavearchiveClick()
 {
-    return SaveTo(editing_.ArchivePath());
+    // Someone made the archive read-only, perhaps to keep it as it is.
+    struct stat info {};
+    const std::string& path = editing_.ArchivePath();
+    if (::stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0 &&
+        !ConfirmYesNo("Confirm", "The archive '" + FileNamePart(path) + "' is read-only. Change it anyway?"))
+        return false;
+    return SaveTo(path);
 }
 
 bool EditMenu::SavearchiveasClick()

@@ -94,7 +94,7 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         switch (index.column()) {
         case Folder:
-            return folder == 0 ? QStringLiteral("All entries") : name.empty() ? QStringLiteral("(no name)") : ToQtText(name);
+            return folder == 0 ? QStringLiteral("All entries") : name.empty() ? QStringLiteral("(no name)") : ShownName(name);
         case Entries:
             return QString::number(node.totalEntries);
         case Bytes:

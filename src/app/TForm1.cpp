@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "ArchiveChangeWatch.h"
 #include "BytesPreview.h"
 #include "CatalogueModel.h"
 #include "EditMenu.h"
@@ -121,6 +122,7 @@ void TForm1::OpenArchive(const std::string& path)
     Archive = loaded ? std::move(*loaded) : std::move(*partlyRead);
     OpenDialog1.FileName = path;
     edit_->ArchiveOpened(path, Archive.Count());
+    watch_->Watch(path);
     FillFileList();
     StatusPanels[1]->SetText(QStringLiteral("File name: ") + ToQtPath(FileNamePart(path)));
     ScrollBox1->hide();

@@ -37,6 +37,7 @@ class QToolButton;
 
 namespace morvek::app {
 
+class ArchiveChangeWatch;
 class BytesPreview;
 class CatalogueModel;
 class EditMenu;
@@ -231,7 +232,8 @@ private:
     ShownPicture shown_;
     EntryBrowser* browser_ = nullptr;  // a child of the window
     EditMenu* edit_ = nullptr;         // a child of the window
-    ArchiveMount* mount_ = nullptr;    // a child of the window
+    ArchiveMount* mount_ = nullptr;        // a child of the window
+    ArchiveChangeWatch* watch_ = nullptr;  // a child of the window
     PagedLabel* label3Pages_ = nullptr;  // a child of Label3
     PreviewHint* previewHint_ = nullptr;  // over the preview area until an entry is previewed
     // Whether the last preview was of a picture, which "Save picture ..." saves.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "ArchiveChangeWatch.h"
 #include "CatalogueModel.h"
 #include "EditMenu.h"
 #include "EntryBrowser.h"
@@ -40,6 +41,10 @@ void TForm1::BuildEditMenu()
                           .updateActions = [this] { UpdateActions(); },
                           .guard = [this](const std::function<void()>& command) { Guard(command); }});
     edit_->Build(*menuBar(), *View1, *File1, *N1);
+    watch_ = new ArchiveChangeWatch({.archive = Archive, .list = *ListView1, .model = *model_,
+                                     .selection = *selection_, .hasUnsavedChanges = [this] { return edit_->HasChanges(); },
+                                     .open = [this](const std::string& path) { Guard([&] { OpenArchive(path); }); }},
+                                    this);
 }
 
 void TForm1::ShowPlannedCatalogue(TXArc planned, std::vector<std::uint8_t> changed)

@@ -123,12 +123,14 @@ private:
 
     static PathKey KeyOf(std::string_view path, const Level& level) { return {path.substr(0, level.end), level.hash}; }
 
+    // The path's folders; past the deepest, the whole rest of the path is
+    // the last folder's name.
     void TakeLevels(std::string_view path)
     {
         levels_.clear();
         std::uint64_t hash = kEmptyPathHash;
         for (std::size_t at = 0; at < path.size(); ++at) {
-            if (IsPathSeparator(path[at]))
+            if (IsPathSeparator(path[at]) && levels_.size() + 1 < FolderTree::kDeepestFolder)
                 levels_.push_back({at, hash});
             hash = HashOnePathByteMore(hash, path[at]);
         }
@@ -272,13 +274,20 @@ std::optional<std::int32_t> FolderTree::FolderWithPath(const TXArc& archive, std
     std::int32_t folder = 0;
     if (path.empty())
         return folder;
-    for (const std::string_view name : EntryNameParts(path)) {
+    const std::vector<std::string_view> parts = EntryNameParts(path);
+    for (std::size_t level = 0; level < parts.size(); ++level) {
+        // The deepest folder is named by the whole rest of the path.
+        const std::string_view name = level + 1 < kDeepestFolder
+                                          ? parts[level]
+                                          : path.substr(static_cast<std::size_t>(parts[level].data() - path.data()));
         const std::vector<std::int32_t>& children = Folder(folder).children;
         const auto child = std::find_if(children.begin(), children.end(),
                                         [&](std::int32_t candidate) { return Name(archive, candidate) == name; });
         if (child == children.end())
             return std::nullopt;
         folder = *child;
+        if (level + 1 == kDeepestFolder)
+            break;
     }
     return folder;
 }

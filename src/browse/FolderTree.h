@@ -31,6 +31,11 @@ struct FolderNode {
 
 class FolderTree {
 public:
+    // Folders below this depth are not made: the rest of a deeper path names
+    // one folder at this depth, so that a hostile name of a million levels
+    // makes a few hundred folders, and views that walk the tree stay shallow.
+    static constexpr std::size_t kDeepestFolder = 256;
+
     // Folder 0 is the root: it holds every entry.
     static FolderTree Build(const TXArc& archive);
 

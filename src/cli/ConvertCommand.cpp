@@ -4,12 +4,12 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "ArchiveInput.h"
 #include "Commands.h"
 #include "FormatOption.h"
 #include "OrderedPool.h"
-#include "PictureBytes.h"
 #include "Progress.h"
 #include "StandardOutput.h"
 #include "StderrEvents.h"
@@ -18,6 +18,7 @@
 #include "_MyFunc/SafeFiles.h"
 #include "formats/DecodeEntry.h"
 #include "formats/xarc/Extract.h"
+#include "imaging/PictureWriters.h"
 
 namespace morvek::cli {
 
@@ -69,9 +70,12 @@ public:
     {
         fs::path relative = stem;
         relative += PictureExtension(format_);
-        for (int copy = 2; !written_.insert(relative).second; ++copy) {
+        // Many pictures of one name number on from the last copy made,
+        // instead of trying every number taken again.
+        int& copy = nextCopy_.try_emplace(stem.string(), 2).first->second;
+        while (!written_.insert(relative).second) {
             relative = stem;
-            relative += "~" + std::to_string(copy) + PictureExtension(format_);
+            relative += "~" + std::to_string(copy++) + PictureExtension(format_);
         }
         const std::string path = (fs::path(options_.outputFolder) / relative).string();
         int folder = -1;
@@ -167,6 +171,7 @@ private:
     FileHandle destination_;
     FileHandle folder_;
     std::set<fs::path> written_;
+    std::unordered_map<std::string, int> nextCopy_;  // per stem
 };
 
 // A chunk name is used as a file name only when it cannot name a folder.
@@ -337,6 +342,9 @@ void ConvertOneByOne(const EntryWork& work, const std::vector<std::int32_t>& ent
     }
 }
 
+// What workers may have converted ahead of the entry being written, waiting.
+constexpr std::size_t kBytesAhead = std::size_t{256} << 20;
+
 // Workers read, decode and encode entries ahead; this thread takes their
 // steps entry by entry, so that messages, questions, files and progress
 // come in the same order as one by one.
@@ -344,17 +352,23 @@ void ConvertOnWorkers(EntryWork work, const std::vector<std::int32_t>& entries, 
                       PictureSink& sink, Tally& tally, Progress& progress)
 {
     work.encodeAhead = true;
-    OrderedPool<ConvertStep> pool(entries.size(), threads, [&](std::size_t job, const EmitStep& emit) {
-        DeferredEvents events(emit);
-        const ScopedThreadUserEvents scope(events);
-        try {
-            ConvertEntry(work, entries[job], emit);
-        } catch (const std::exception&) {
-            ConvertStep failure(ConvertStep::Kind::Error);
-            failure.error = std::current_exception();
-            emit(std::move(failure));
-        }
-    });
+    OrderedPool<ConvertStep> pool(
+        entries.size(), threads,
+        [&](std::size_t job, const EmitStep& emit) {
+            DeferredEvents events(emit);
+            const ScopedThreadUserEvents scope(events);
+            try {
+                ConvertEntry(work, entries[job], emit);
+            } catch (const std::exception&) {
+                ConvertStep failure(ConvertStep::Kind::Error);
+                failure.error = std::current_exception();
+                emit(std::move(failure));
+            }
+        },
+        [](const ConvertStep& step) {
+            return step.text.size() + step.bytes.size() + (step.bitmap ? step.bitmap->ByteCount() : 0);
+        },
+        kBytesAhead);
     for (std::int32_t index : entries) {
         const ScopedMessageEntry about(work.archive.FileName(static_cast<std::size_t>(index)));
         pool.TakeNextJob([&](ConvertStep& step) {

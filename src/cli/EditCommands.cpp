@@ -3,6 +3,8 @@
 // them cannot be made; the archive is then written whole, beside its target,
 // and renamed into place.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,7 +23,16 @@ namespace {
 struct EditTarget {
     std::string archivePath;
     std::string outputPath;  // empty: the archive itself
+    bool repair = false;
+    bool force = false;
 };
+
+// An archive nobody may write to was made so on purpose.
+bool ReadOnly(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0;
+}
 
 using Plan = std::function<bool(ArchiveEditor&)>;
 
@@ -29,16 +40,35 @@ void AddEditOptions(CLI::App& command, EditTarget& target)
 {
     AddArchiveOption(command, target.archivePath);
     command.add_option("-o,--output", target.outputPath, "Write the changed archive here and keep the original");
+    command.add_flag("--repair", target.repair,
+                     "Edit an archive whose catalogue disagrees with its FilesCount: keep the entries listed, drop the rest");
+    command.add_flag("--force", target.force, "Change an archive that is read-only");
 }
 
 // True when every step of `plan` was done and the archive written.
 int RunEdit(const EditTarget& target, const GlobalOptions& global, const Plan& plan)
 {
     const CommandEvents events(global.logEvents, ConfirmPolicy::AlwaysNo);
-    Result<ArchiveEditor> editor = ArchiveEditor::Open(target.archivePath);
+    if (target.outputPath.empty() && !target.force && ReadOnly(target.archivePath)) {
+        ReportError("'" + target.archivePath + "' is read-only; nothing was written (--force changes it anyway)");
+        return 1;
+    }
+    // A damaged catalogue is this command's to refuse, so that it can say
+    // how to go on.
+    Result<ArchiveEditor> editor = ArchiveEditor::Open(target.archivePath, {.lock = true, .repair = true});
     if (!editor) {
         ReportError(editor.Reason());
         return 1;
+    }
+    if (const std::optional<std::string> damage = CatalogueDamage(editor->Catalogue())) {
+        const std::string kept = std::to_string(editor->Catalogue().Count());
+        if (!target.repair) {
+            ReportError("the catalogue of '" + target.archivePath + "' is damaged: " + *damage +
+                        "; nothing was written (--repair writes the " + kept + " entries listed and drops the rest)");
+            return 1;
+        }
+        ReportError("repairing '" + target.archivePath + "': " + *damage + "; the " + kept +
+                    " entries listed are kept and the rest is dropped");
     }
     if (!plan(*editor))
         return 1;

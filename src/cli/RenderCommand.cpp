@@ -5,11 +5,11 @@
 #include "Commands.h"
 #include "EntrySelection.h"
 #include "FormatOption.h"
-#include "PictureBytes.h"
 #include "StandardOutput.h"
 #include "StderrEvents.h"
 #include "formats/DecodeEntry.h"
 #include "imaging/Brightness.h"
+#include "imaging/PictureWriters.h"
 
 namespace morvek::cli {
 

@@ -91,4 +91,28 @@ std::string EscapeControlBytes(std::string_view text)
     return out;
 }
 
+std::string EscapeControlBytesInLines(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const std::size_t newline = text.find('\n');
+        std::string_view line = text.substr(0, newline);
+        const bool crlf = !line.empty() && line.back() == '\r' && newline != std::string_view::npos;
+        if (crlf)
+            line.remove_suffix(1);
+        for (std::size_t tab = line.find('\t'); tab != std::string_view::npos; tab = line.find('\t')) {
+            out += EscapeControlBytes(line.substr(0, tab));
+            out += '\t';
+            line.remove_prefix(tab + 1);
+        }
+        out += EscapeControlBytes(line);
+        if (newline == std::string_view::npos)
+            break;
+        out += crlf ? "\r\n" : "\n";
+        text.remove_prefix(newline + 1);
+    }
+    return out;
+}
+
 }  // namespace morvek::cli

@@ -15,6 +15,11 @@ namespace morvek::cli {
 // included, stay as they are.
 std::string EscapeControlBytes(std::string_view text);
 
+// A text of lines (a shown text that may quote names) with each line's
+// control bytes escaped as EscapeControlBytes does; tabs and the line ends
+// ("\n" or "\r\n") stay.
+std::string EscapeControlBytesInLines(std::string_view text);
+
 // Well-formed UTF-8 (ASCII included).
 bool IsValidUtf8(std::string_view text);
 

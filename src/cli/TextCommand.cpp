@@ -6,6 +6,7 @@
 #include "EntrySelection.h"
 #include "StandardOutput.h"
 #include "StderrEvents.h"
+#include "TerminalText.h"
 #include "formats/DecodeEntry.h"
 #include "formats/cir/CirText.h"
 
@@ -27,7 +28,7 @@ void PrintLazily(CirTextSource&& source)
     while (!source.AtEnd() && !StandardOutputFailed()) {
         const std::string page = source.Next(kLinesAtOnce);
         const std::string_view shown = ShownText(page);
-        WriteOut(shown);
+        WriteOut(EscapeControlBytesInLines(shown));
         if (shown.size() < page.size())
             break;
     }
@@ -53,7 +54,7 @@ int RunText(const TextOptions& options, const GlobalOptions& global)
     if (kind == EntryKind::Cir)
         PrintLazily(CirTextSource(cir, options.level));
     else
-        WriteOut(ShownText(decoded.text));
+        WriteOut(EscapeControlBytesInLines(ShownText(decoded.text)));
     return 0;
 }
 

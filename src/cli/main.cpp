@@ -63,6 +63,7 @@ int ReportUsageError(CLI::App& app, const CLI::ParseError& error)
 int main(int argc, char** argv)
 {
     morvek::IgnoreFileSizeSignal();
+    morvek::RemoveTemporariesOnSignals();
 
     CLI::App app("morvek: list, extract, show, render, convert, pack, modify and mount .xarc game archives", "morvek");
     const std::string version = std::string("morvek ") + morvek::kVersion;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -35,10 +36,21 @@ std::string AbsolutePath(const std::string& path)
     return std::filesystem::absolute(path, ignored).string();
 }
 
+// Where an encoder's bytes go: a stdio stream, and the words for a failure.
+class PictureOutput {
+public:
+    virtual ~PictureOutput() = default;
+    virtual std::FILE* Stream() const = 0;
+    // The errno of a failed write so far, or 0.
+    int WriteError() const { return std::ferror(Stream()) ? (errno ? errno : EIO) : 0; }
+    // Raises the error of a failed encoder with `reason`, its own words.
+    [[noreturn]] virtual void Fail(const std::string& reason) const = 0;
+};
+
 // A picture file being written: a temporary file beside the target that
 // replaces it only once the whole picture is there, so a failed write keeps
 // whatever file was there before.
-class PictureFile {
+class PictureFile final : public PictureOutput {
 public:
     explicit PictureFile(const std::string& path) : path_(path)
     {
@@ -61,7 +73,7 @@ public:
             throw EFCreateError(AbsolutePath(path), error);
         }
     }
-    ~PictureFile()
+    ~PictureFile() override
     {
         if (stream_)
             std::fclose(stream_);
@@ -69,9 +81,15 @@ public:
     PictureFile(const PictureFile&) = delete;
     PictureFile& operator=(const PictureFile&) = delete;
 
-    std::FILE* Stream() const { return stream_; }
-    // The errno of a failed write so far, or 0.
-    int WriteError() const { return std::ferror(stream_) ? (errno ? errno : EIO) : 0; }
+    std::FILE* Stream() const override { return stream_; }
+
+    // The file's write error when there was one, else the encoder's words.
+    [[noreturn]] void Fail(const std::string& reason) const override
+    {
+        if (const int error = WriteError())
+            throw EFWriteError(AbsolutePath(path_), error);
+        throw PlatformError("Cannot write file \"" + AbsolutePath(path_) + "\". " + reason);
+    }
 
     void Commit()
     {
@@ -90,6 +108,46 @@ private:
     FileHandle folder_;
     std::optional<AtomicFile> file_;
     std::FILE* stream_ = nullptr;
+};
+
+// A picture encoded into memory: no file at all.
+class PictureInMemory final : public PictureOutput {
+public:
+    PictureInMemory() : stream_(::open_memstream(&buffer_, &size_))
+    {
+        if (!stream_)
+            throw std::bad_alloc();
+    }
+    ~PictureInMemory() override
+    {
+        if (stream_)
+            std::fclose(stream_);
+        std::free(buffer_);
+    }
+    PictureInMemory(const PictureInMemory&) = delete;
+    PictureInMemory& operator=(const PictureInMemory&) = delete;
+
+    std::FILE* Stream() const override { return stream_; }
+    [[noreturn]] void Fail(const std::string& reason) const override
+    {
+        if (WriteError())
+            throw std::bad_alloc();
+        throw PlatformError("Cannot encode the picture. " + reason);
+    }
+
+    std::string Bytes()
+    {
+        const bool failed = std::ferror(stream_) != 0;
+        const int closed = std::fclose(std::exchange(stream_, nullptr));
+        if (failed || closed != 0)
+            throw std::bad_alloc();
+        return std::string(buffer_, size_);
+    }
+
+private:
+    char* buffer_ = nullptr;
+    std::size_t size_ = 0;
+    std::FILE* stream_;
 };
 
 // The file header and the BITMAPINFOHEADER of a 24-bit picture stored
@@ -146,22 +204,10 @@ void CheckJpegSize(const Bitmap& bitmap)
     png_longjmp(png, 1);
 }
 
-// The reason of a failed encoder: the file's write error when there was
-// one, else the encoder's own words.
-[[noreturn]] void ThrowEncoderFailure(const PictureFile& file, const std::string& path, const std::string& reason)
-{
-    if (const int error = file.WriteError())
-        throw EFWriteError(AbsolutePath(path), error);
-    throw PlatformError("Cannot write file \"" + AbsolutePath(path) + "\". " + reason);
-}
-
-}  // namespace
-
-void WriteBmp(const Bitmap& bitmap, const std::string& path)
+void EncodeBmp(const Bitmap& bitmap, const PictureOutput& file)
 {
     const std::uint32_t rowBytes = static_cast<std::uint32_t>(bitmap.RowBytes() + 3) & ~3u;
     const ByteWriter header = BmpHeaders(bitmap, rowBytes * static_cast<std::uint32_t>(bitmap.Height()));
-    PictureFile file(path);
     std::fwrite(header.Bytes().data(), 1, header.Size(), file.Stream());
     std::vector<std::uint8_t> row(rowBytes, 0);
     for (std::int32_t y = bitmap.Height() - 1; y >= 0; --y) {
@@ -173,20 +219,17 @@ void WriteBmp(const Bitmap& bitmap, const std::string& path)
         }
         std::fwrite(row.data(), 1, row.size(), file.Stream());
     }
-    file.Commit();
 }
 
-void WriteJpeg(const Bitmap& bitmap, const std::string& path, int quality)
+void EncodeJpeg(const Bitmap& bitmap, const PictureOutput& file, int quality)
 {
-    CheckJpegSize(bitmap);
-    PictureFile file(path);
     jpeg_compress_struct info{};
     JpegErrorExit error{};
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = OnJpegError;
     if (setjmp(error.jump)) {
         jpeg_destroy_compress(&info);
-        ThrowEncoderFailure(file, path, error.reason);
+        file.Fail(error.reason);
     }
     jpeg_create_compress(&info);
     jpeg_stdio_dest(&info, file.Stream());
@@ -203,12 +246,10 @@ void WriteJpeg(const Bitmap& bitmap, const std::string& path, int quality)
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
-    file.Commit();
 }
 
-void WritePng(const Bitmap& bitmap, const std::string& path)
+void EncodePng(const Bitmap& bitmap, const PictureOutput& file)
 {
-    PictureFile file(path);
     std::string reason;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &reason, OnPngError, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -218,7 +259,7 @@ void WritePng(const Bitmap& bitmap, const std::string& path)
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        ThrowEncoderFailure(file, path, reason);
+        file.Fail(reason);
     }
     png_init_io(png, file.Stream());
     png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.Width()), static_cast<png_uint_32>(bitmap.Height()), 8,
@@ -228,19 +269,63 @@ void WritePng(const Bitmap& bitmap, const std::string& path)
         png_write_row(png, bitmap.Row(y));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
+}
+
+void Encode(const Bitmap& bitmap, const PictureOutput& output, PictureFormat format, int quality = kJpegQuality)
+{
+    switch (format) {
+    case PictureFormat::Bmp:
+        return EncodeBmp(bitmap, output);
+    case PictureFormat::Jpeg:
+        return EncodeJpeg(bitmap, output, quality);
+    case PictureFormat::Png:
+        return EncodePng(bitmap, output);
+    }
+}
+
+// Before any file is made.
+void CheckEncodable(const Bitmap& bitmap, PictureFormat format)
+{
+    if (format == PictureFormat::Jpeg)
+        CheckJpegSize(bitmap);
+}
+
+void WriteFile(const Bitmap& bitmap, const std::string& path, PictureFormat format, int quality = kJpegQuality)
+{
+    CheckEncodable(bitmap, format);
+    PictureFile file(path);
+    Encode(bitmap, file, format, quality);
     file.Commit();
+}
+
+}  // namespace
+
+void WriteBmp(const Bitmap& bitmap, const std::string& path)
+{
+    WriteFile(bitmap, path, PictureFormat::Bmp);
+}
+
+void WriteJpeg(const Bitmap& bitmap, const std::string& path, int quality)
+{
+    WriteFile(bitmap, path, PictureFormat::Jpeg, quality);
+}
+
+void WritePng(const Bitmap& bitmap, const std::string& path)
+{
+    WriteFile(bitmap, path, PictureFormat::Png);
 }
 
 void WritePicture(const Bitmap& bitmap, const std::string& path, PictureFormat format)
 {
-    switch (format) {
-    case PictureFormat::Bmp:
-        return WriteBmp(bitmap, path);
-    case PictureFormat::Jpeg:
-        return WriteJpeg(bitmap, path);
-    case PictureFormat::Png:
-        return WritePng(bitmap, path);
-    }
+    WriteFile(bitmap, path, format);
+}
+
+std::string EncodePicture(const Bitmap& bitmap, PictureFormat format)
+{
+    CheckEncodable(bitmap, format);
+    PictureInMemory memory;
+    Encode(bitmap, memory, format);
+    return memory.Bytes();
 }
 
 bool PictureFormatFromName(std::string_view path, PictureFormat& format)

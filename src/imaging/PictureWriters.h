@@ -21,6 +21,8 @@ void WriteBmp(const Bitmap& bitmap, const std::string& path);
 void WriteJpeg(const Bitmap& bitmap, const std::string& path, int quality = kJpegQuality);
 void WritePng(const Bitmap& bitmap, const std::string& path);
 void WritePicture(const Bitmap& bitmap, const std::string& path, PictureFormat format);
+// The bytes of the picture file, encoded in memory.
+std::string EncodePicture(const Bitmap& bitmap, PictureFormat format);
 
 // The format a file name's extension asks for (".bmp", ".jpg"/".jpeg",
 // ".png", any letter case), if any.

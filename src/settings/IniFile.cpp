@@ -1,12 +1,13 @@
 #include "IniFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <utility>
 
 #include "_MyFunc/SafeFiles.h"
@@ -29,10 +30,26 @@ std::string Trimmed(const std::string& text)
 
 IniFile IniFile::Load(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    // Opening a pipe would wait for a writer, and a device may never end:
+    // only a regular file is read, and anything else is left alone.
+    const FileHandle in(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (in.IsOpen() && (::fstat(in.Fd(), &info) != 0 || !S_ISREG(info.st_mode))) {
+        IniFile ignored;
+        ignored.savable_ = false;
+        return ignored;
+    }
     std::string text(kLargestFile + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    std::size_t got = 0;
+    while (in.IsOpen() && got < text.size()) {
+        const ssize_t n = ::read(in.Fd(), text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    text.resize(got);
     if (text.size() > kLargestFile) {
         std::fprintf(stderr, "morvek-extractor: the settings file %s is larger than %ju bytes; it is ignored and left as it is\n",
                      path.c_str(), kLargestFile);
@@ -123,24 +140,6 @@ std::string IniFile::Text() const
     return text;
 }
 
-namespace {
-
-// Where `path` leads once every symbolic link on its last component is
-// followed (a link may lead to a file that does not exist yet).
-std::filesystem::path LinkTarget(std::filesystem::path path)
-{
-    constexpr int kMostLinks = 40;
-    std::error_code error;
-    for (int hop = 0; hop < kMostLinks && std::filesystem::is_symlink(path, error); ++hop) {
-        const std::filesystem::path next = std::filesystem::read_symlink(path, error);
-        if (error)
-            break;
-        path = next.is_absolute() ? next : path.parent_path() / next;
-    }
-    return path;
-}
-
-}  // namespace
 
 bool IniFile::Save(const std::string& path) const
 {
@@ -150,6 +149,11 @@ bool IniFile::Save(const std::string& path) const
     const std::string folderName = target.parent_path().empty() ? "." : target.parent_path().string();
     const FileHandle folder = OpenFolder(folderName);
     if (!folder.IsOpen() || !target.has_filename())
+        return false;
+    // A device, a pipe or a folder there is not a settings file: putting a
+    // file in its place would take it away from whoever uses it.
+    const NodeKind there = NodeAt(folder.Fd(), target.filename().string()).kind;
+    if (there != NodeKind::Absent && there != NodeKind::RegularFile)
         return false;
     AtomicFile file(folder.Fd(), target.filename().string());
     if (file.Open() != 0)

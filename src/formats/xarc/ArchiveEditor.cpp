@@ -1,11 +1,14 @@
 #include "ArchiveEditor.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -79,10 +82,51 @@ EditProblem CopyProblem(const CopyResult& copy, const std::string& source, const
     return FileProblem("write", target, copy.error);
 }
 
+std::string ChangedSinceOpened(const std::string& path)
+{
+    return "\"" + path + "\" changed since it was opened; open it again";
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The advisory lock every editor of an archive holds from its read to its
+// rename, so that two editors never both write what they read. An editor
+// that renamed a new archive into place leaves the lock on the old file: a
+// waiter that gets that one opens the new file and waits for its lock.
+Result<FileHandle> TakeEditLock(const std::string& path)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto giveUp = Clock::now() + std::chrono::milliseconds(ArchiveEditor::kLockWaitMs);
+    for (;;) {
+        FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        if (!file.IsOpen())
+            return Result<FileHandle>::Failure(FileProblem("open", path, errno));
+        if (::flock(file.Fd(), LOCK_EX | LOCK_NB) == 0) {
+            struct stat locked {}, named {};
+            if (::fstat(file.Fd(), &locked) == 0 && ::stat(path.c_str(), &named) == 0 && SameFile(locked, named))
+                return file;
+            continue;  // replaced meanwhile: the new file's lock is the one that counts
+        }
+        // Where the file system has no locks, the check before the rename
+        // is all there is.
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL)
+            return file;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return Result<FileHandle>::Failure(FileProblem("lock", path, errno));
+        if (Clock::now() >= giveUp)
+            return Result<FileHandle>::Failure("\"" + path +
+                                               "\" is being changed by another program; try again once it has finished");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 }  // namespace
 
-ArchiveEditor::ArchiveEditor(std::string path, TXArc archive, FileIdentity identity)
-    : path_(std::move(path)), archive_(std::move(archive)), identity_(identity)
+ArchiveEditor::ArchiveEditor(std::string path, TXArc archive, FileHandle lock)
+    : path_(std::move(path)), archive_(std::move(archive)), lock_(std::move(lock))
 {
     entries_.reserve(archive_.Entries.size());
     for (std::size_t i = 0; i < archive_.Entries.size(); ++i) {
@@ -95,15 +139,31 @@ ArchiveEditor::ArchiveEditor(std::string path, TXArc archive, FileIdentity ident
     }
 }
 
-Result<ArchiveEditor> ArchiveEditor::Open(const std::string& path)
+Result<ArchiveEditor> ArchiveEditor::Open(const std::string& path, OpenSettings settings)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return Result<ArchiveEditor>::Failure(FileProblem("open", path, errno));
+    FileHandle lock;
+    if (settings.lock) {
+        Result<FileHandle> taken = TakeEditLock(path);
+        if (!taken)
+            return Result<ArchiveEditor>::Failure(taken.Reason());
+        lock = std::move(*taken);
+    }
     Result<TXArc> archive = LoadCatalogue(path);
     if (!archive)
         return Result<ArchiveEditor>::Failure(archive.Reason());
-    return ArchiveEditor(path, std::move(*archive), {info.st_dev, info.st_ino, info.st_size});
+    if (!archive->Stamp)
+        return Result<ArchiveEditor>::Failure(FileProblem("open", path, errno));
+    if (const std::optional<std::string> damage = CatalogueDamage(*archive); damage && !settings.repair)
+        return Result<ArchiveEditor>::Failure("The catalogue of \"" + path + "\" is damaged: " + *damage +
+                                              ". Writing it would drop or invent entries; it is left as it is");
+    return ArchiveEditor(path, std::move(*archive), std::move(lock));
+}
+
+EditProblem ArchiveEditor::CheckUnchanged() const
+{
+    if (StateOfArchive(path_, archive_) == ArchiveState::Changed)
+        return ChangedSinceOpened(path_);
+    return std::nullopt;
 }
 
 bool ArchiveEditor::HasChanges() const
@@ -138,6 +198,11 @@ Result<std::string> ArchiveEditor::UsableName(std::string_view name, std::int32_
     const std::optional<std::int32_t> existing = Find(stored);
     if (existing && *existing != except)
         return Result<std::string>::Failure("The archive already holds an entry named \"" + stored + "\"");
+    // Names that differ only in letter case or separators extract to one file.
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (!entries_[i].removed && static_cast<std::int32_t>(i) != except && ExtractToOneFile(entries_[i].name, stored))
+            return Result<std::string>::Failure("The archive already holds \"" + entries_[i].name + "\", which \"" +
+                                                stored + "\" would be extracted over");
     return stored;
 }
 
@@ -372,22 +437,30 @@ EditProblem ArchiveEditor::WriteTo(const std::string& target) const
     if (!catalogue)
         return std::string("The archive would be too large: every entry must start within its first 2 GiB");
 
+    Result<FileHandle> lock = lock_.IsOpen() ? Result<FileHandle>(FileHandle()) : TakeEditLock(path_);
+    if (!lock)
+        return lock.Reason();
     const FileHandle archive(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
     if (!archive.IsOpen() || ::fstat(archive.Fd(), &info) != 0)
         return FileProblem("open", path_, errno);
-    if (info.st_dev != identity_.device || info.st_ino != identity_.inode || info.st_size != identity_.size)
-        return "\"" + path_ + "\" changed since it was opened; open it again";
+    if (StateOfArchive(archive.Fd(), archive_) == ArchiveState::Changed)
+        return ChangedSinceOpened(path_);
     for (const PlannedEntry& entry : entries_)
         if (!entry.removed && entry.source == Source::Archive)
             if (auto problem = CheckArchiveEntry(entry, info.st_size))
                 return problem;
 
-    const std::filesystem::path targetPath(target);
+    // Through a link, the file it leads to is the archive.
+    const std::filesystem::path targetPath = LinkTarget(target);
     const std::string folderPath = targetPath.has_parent_path() ? targetPath.parent_path().string() : ".";
     const FileHandle folder = OpenFolder(folderPath);
     if (!folder.IsOpen())
         return FileProblem("create", target, errno);
+    const NodeKind there = NodeAt(folder.Fd(), targetPath.filename().string()).kind;
+    if (there != NodeKind::Absent && there != NodeKind::RegularFile)
+        return "\"" + target + "\" is not a regular file; nothing was written";
+    RemoveStaleTemporaries(folder.Fd());
     AtomicFile out(folder.Fd(), targetPath.filename().string());
     if (const int error = out.Open())
         return FileProblem("create", target, error);
@@ -407,6 +480,9 @@ EditProblem ArchiveEditor::WriteTo(const std::string& target) const
     struct stat replaced {};
     const bool replacing = ::fstatat(folder.Fd(), targetPath.filename().c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
                            S_ISREG(replaced.st_mode);
+    // Under the lock no editor changes the archive, but other programs may.
+    if (auto problem = CheckUnchanged())
+        return problem;
     if (const int commitError = replacing ? out.Commit(replaced.st_mode & 07777) : out.Commit())
         return FileProblem("write", target, commitError);
     return std::nullopt;

@@ -15,6 +15,7 @@
 
 #include "XArc.h"
 #include "_MyFunc/Result.h"
+#include "_MyFunc/SafeFiles.h"
 
 namespace morvek {
 
@@ -38,8 +39,23 @@ public:
         bool renamed = false;
     };
 
+    struct OpenSettings {
+        // Hold the archive's edit lock from now until the editor goes, so
+        // that no other editor changes it between the read and the write
+        // (without it, the lock is taken while writing).
+        bool lock = false;
+        // Edit a catalogue that disagrees with its header: the entries
+        // listed are written and the rest is dropped. Without it, such an
+        // archive is refused.
+        bool repair = false;
+    };
+
     // The catalogue of the archive at `path`, ready for changes.
-    static Result<ArchiveEditor> Open(const std::string& path);
+    static Result<ArchiveEditor> Open(const std::string& path, OpenSettings settings);
+    static Result<ArchiveEditor> Open(const std::string& path) { return Open(path, {}); }
+
+    // How long an editor waits for another one to finish with the archive.
+    static constexpr int kLockWaitMs = 3000;
 
     const std::string& ArchivePath() const { return path_; }
     const TXArc& Catalogue() const { return archive_; }
@@ -63,17 +79,12 @@ public:
     Result<std::string> EntryBytes(std::int32_t index) const;
 
     // Writes the archive as planned to `target`: the archive itself, or a
-    // new file. The original archive must not have changed since Open.
+    // new file. The original archive must not have changed since Open. A
+    // symbolic link at `target` stays: the file it leads to is replaced.
     EditProblem WriteTo(const std::string& target) const;
 
 private:
-    struct FileIdentity {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-    };
-
-    ArchiveEditor(std::string path, TXArc archive, FileIdentity identity);
+    ArchiveEditor(std::string path, TXArc archive, FileHandle lock);
     EditProblem CheckLiveIndex(std::int32_t index) const;
     // The stored form of `name` ("\" between folders), or why it cannot be an
     // entry name (besides `except`, the entry being renamed).
@@ -90,9 +101,12 @@ private:
     EditProblem WriteEntries(int archiveFd, int to, const std::string& target, std::int64_t start,
                              std::int64_t shared) const;
 
+    // The archive's state as read; a write needs the file in that state.
+    EditProblem CheckUnchanged() const;
+
     std::string path_;
     TXArc archive_;
-    FileIdentity identity_;
+    FileHandle lock_;  // held from Open when asked for
     std::vector<PlannedEntry> entries_;
 };
 

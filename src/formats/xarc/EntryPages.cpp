@@ -20,18 +20,20 @@ Result<EntryPages> EntryPages::Open(const std::string& archivePath, const TXArc&
     struct stat status {};
     if (!file.IsOpen() || ::fstat(file.Fd(), &status) != 0)
         return Result<EntryPages>::Failure("cannot open '" + archivePath + "': " + std::strerror(errno));
+    if (StateOfArchive(file.Fd(), archive) == ArchiveState::Changed)
+        return Result<EntryPages>::Failure(ArchiveChangedText(archivePath));
     const TXArcFileHeader& entry = archive.Entries[static_cast<std::size_t>(index)];
     const std::int64_t start = entry.Start;
     const std::int64_t fileSize = status.st_size;
     if (start < 0 || entry.Size < 0)
         return Result<EntryPages>::Failure("the entry's place in the archive is negative");
     const std::int64_t held = std::clamp<std::int64_t>(fileSize - start, 0, entry.Size);
-    return EntryPages(std::move(file), start, held);
+    return EntryPages(std::move(file), start, held, archive.Stamp);
 }
 
 std::size_t EntryPages::ReadAt(std::int64_t offset, std::span<std::uint8_t> out) const
 {
-    if (offset < 0 || offset >= size_)
+    if (offset < 0 || offset >= size_ || (stamp_ && StampOf(file_.Fd()) != stamp_))
         return 0;
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(size_ - offset, out.size()));
     std::size_t got = 0;

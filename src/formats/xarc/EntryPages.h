@@ -4,6 +4,7 @@
 // they draw, never the whole entry.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -24,16 +25,18 @@ public:
     std::int64_t Size() const { return size_; }
 
     // Copies up to out.size() bytes from `offset` inside the entry; returns
-    // how many were there (0 at or past the end, or when the read fails).
+    // how many were there (0 at or past the end, when the read fails, or
+    // when the archive changed since its catalogue was read).
     std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) const;
 
 private:
-    EntryPages(FileHandle file, std::int64_t start, std::int64_t size)
-        : file_(std::move(file)), start_(start), size_(size) {}
+    EntryPages(FileHandle file, std::int64_t start, std::int64_t size, std::optional<ArchiveStamp> stamp)
+        : file_(std::move(file)), start_(start), size_(size), stamp_(stamp) {}
 
     FileHandle file_;
     std::int64_t start_ = 0;
     std::int64_t size_ = 0;
+    std::optional<ArchiveStamp> stamp_;
 };
 
 }  // namespace morvek

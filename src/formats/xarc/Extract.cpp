@@ -71,6 +71,10 @@ bool ExtractToStream(std::int32_t index, const TXArc& archive, const std::string
     if (!CanExtract(index, archive, archivePath))
         return false;
     TFileStream source = TFileStream::OpenRead(archivePath);
+    if (StateOfArchive(source.Fd(), archive) == ArchiveState::Changed) {
+        ShowMessage(ArchiveChangedText(archivePath));
+        return false;
+    }
     const TXArcFileHeader& entry = archive.Entries[static_cast<std::size_t>(index)];
     if (static_cast<std::size_t>(index) >= archive.FirstOverflowingStart)
         throw EIntOverflow();
@@ -94,6 +98,8 @@ bool ExtractForPreview(const std::string& archivePath, std::int32_t index, const
         return false;
     }
     if (!ExtractToStream(index, archive, archivePath, stream)) {
+        if (StateOfArchive(archivePath, archive) == ArchiveState::Changed)
+            return false;  // said so already
         if (index > archive.Count() - 1) {
             Beep();
             ShowMessage("Error. Selected file is wrong");
@@ -176,6 +182,11 @@ ExtractResult EntryExtractor::CheckEntry(std::int32_t index, const TXArcFileHead
     std::string reason;
     if (!OpenArchive(reason))
         return {ExtractOutcome::Failed, reason};
+    // Checked for every entry: the file may change during a long run.
+    if (StateOfArchive(archiveFile_.Fd(), archive_) == ArchiveState::Changed) {
+        Cancel();
+        return {ExtractOutcome::Failed, ArchiveChangedText(archivePath_)};
+    }
     if (!EntryDataIsThere(entry, archiveSize_))
         return {ExtractOutcome::Refused, "no data for '" + std::string(fileName) + "' in the archive"};
     if (entry.Start + std::int64_t{entry.Size} > archiveSize_)
@@ -232,6 +243,13 @@ ExtractResult EntryExtractor::WriteEntry(int folder, const std::string& name, co
     return {};
 }
 
+void EntryExtractor::SweepOnce(int folder)
+{
+    struct stat info {};
+    if (::fstat(folder, &info) == 0 && sweptFolders_.emplace(info.st_dev, info.st_ino).second)
+        RemoveStaleTemporaries(folder);
+}
+
 ExtractResult EntryExtractor::OpenEntryFolder(std::string_view fileName, const std::vector<std::string_view>& folders,
                                               int& folder)
 {
@@ -246,6 +264,7 @@ ExtractResult EntryExtractor::OpenEntryFolder(std::string_view fileName, const s
             return Fail(EFCreateError(FullPath(fileName), walk.error));
         lastFolder_ = std::move(walk.folder);
         lastFolderName_ = folderName;
+        SweepOnce(lastFolder_.Fd());
     }
     folder = lastFolder_.Fd();
     return {};

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,7 @@ private:
     ExtractResult OpenEntryFolder(std::string_view fileName, const std::vector<std::string_view>& folders,
                                   int& folder);
     std::string FullPath(std::string_view fileName) const;
+    void SweepOnce(int folder);
 
     const TXArc& archive_;
     std::string archivePath_;
@@ -111,6 +113,8 @@ private:
     // together, so most entries need no walk at all.
     std::string lastFolderName_;
     FileHandle lastFolder_;
+    // The folders cleared of temporary files that killed runs left.
+    std::set<std::pair<dev_t, ino_t>> sweptFolders_;
     std::atomic<bool> cancelled_{false};
     std::atomic<std::int64_t> copied_{0};
 };

@@ -150,6 +150,31 @@ void ReserveForCatalogue(TXArc& archive, std::int64_t fileSize)
     archive.Names.reserve(static_cast<std::size_t>(std::min(catalogueBytes, records * kTypicalNameBytes)));
 }
 
+// Whether the bytes after the last record read, up to BaseOffset, begin
+// with what reads as one more record: a name, its zero byte and the two
+// integers. Zero bytes there are padding.
+bool RecordFollows(BlockReader& reader, const TXArc& archive)
+{
+    const std::int64_t gap = std::int64_t{archive.BaseOffset} - reader.Position();
+    if (gap < kSmallestRecord + 1)
+        return false;
+    constexpr std::size_t kLongestLook = 4096;
+    ByteCursor rest = reader.Unconsumed(static_cast<std::size_t>(std::min<std::int64_t>(gap, kLongestLook)));
+    rest = ByteCursor(rest.Take(std::min<std::size_t>(rest.Remaining(), static_cast<std::size_t>(gap))));
+    const std::size_t zero = rest.Find(0);
+    return zero != 0 && zero != ByteCursor::npos && rest.Remaining() - zero - 1 >= std::size_t{kXArcRecordIntegerBytes};
+}
+
+// How the catalogue just read disagrees with its header, when it does.
+CatalogueFault FaultAfterRecords(BlockReader& reader, const TXArc& archive, std::int64_t fileSize)
+{
+    if (archive.FilesCount < 0)
+        return fileSize > kXArcHeaderBytes ? CatalogueFault::NegativeCount : CatalogueFault::None;
+    if (archive.Count() > 0 && reader.Position() > archive.BaseOffset)
+        return CatalogueFault::RecordsInData;
+    return RecordFollows(reader, archive) ? CatalogueFault::RecordsLeftOut : CatalogueFault::None;
+}
+
 // Empties `archive` and reads the catalogue of the opened file into it. A
 // catalogue cut short is reported and ends the reading; errors raised while
 // reading go to the caller, with what was read kept.
@@ -168,13 +193,15 @@ void ReadCatalogue(TFileStream& file, TXArc& archive)
         // Records read whole lie before the end of the file.
         i += ReadWholeRecords(reader, archive, archive.FilesCount - i);
         if (i == archive.FilesCount)
-            return;
+            break;
         if (reader.Position() >= fileSize) {
             ShowWrongFilesCount(archive.FilesCount, archive.Entries.size());
+            archive.Fault = CatalogueFault::CountTooLarge;
             return;
         }
         ReadRecord(reader, archive);
     }
+    archive.Fault = FaultAfterRecords(reader, archive, fileSize);
 }
 
 }  // namespace
@@ -190,6 +217,7 @@ Result<TXArc> LoadCatalogue(const std::string& path, std::optional<TXArc>* partl
     TXArc archive;
     try {
         ReadCatalogue(*file, archive);
+        archive.Stamp = StampOf(file->Fd());
     } catch (const std::exception&) {
         if (partlyRead)
             *partlyRead = std::move(archive);

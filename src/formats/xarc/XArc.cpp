@@ -1,10 +1,14 @@
 #include "XArc.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "_MyFunc/CheckedInt.h"
 #include "_MyFunc/Errors.h"
 #include "_MyFunc/FileNames.h"
+#include "_MyFunc/SafeFiles.h"
 
 namespace morvek {
 
@@ -22,6 +26,59 @@ void ClearXArc(TXArc& archive)
     archive.Entries.clear();
     archive.Names.clear();
     archive.FirstOverflowingStart = SIZE_MAX;
+    archive.Stamp.reset();
+    archive.Fault = CatalogueFault::None;
+}
+
+std::optional<ArchiveStamp> StampOf(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return std::nullopt;
+    return ArchiveStamp{info.st_dev, info.st_ino, info.st_size,
+                        std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+ArchiveState StateOfArchive(int fd, const TXArc& archive)
+{
+    if (!archive.Stamp)
+        return ArchiveState::AsRead;
+    return StampOf(fd) == archive.Stamp ? ArchiveState::AsRead : ArchiveState::Changed;
+}
+
+ArchiveState StateOfArchive(const std::string& path, const TXArc& archive)
+{
+    const FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!file.IsOpen())
+        return archive.Stamp ? ArchiveState::Changed : ArchiveState::AsRead;
+    return StateOfArchive(file.Fd(), archive);
+}
+
+std::string ArchiveChangedText(const std::string& path)
+{
+    return "The archive '" + path + "' changed on disk after it was opened: its catalogue no longer tells where "
+           "the entries are. Open it again.";
+}
+
+std::optional<std::string> CatalogueDamage(const TXArc& archive)
+{
+    const std::string count = std::to_string(archive.FilesCount);
+    switch (archive.Fault) {
+    case CatalogueFault::None:
+        return std::nullopt;
+    case CatalogueFault::NegativeCount:
+        return "its FilesCount is " + count + ", so no entry is listed although the file holds more than a header";
+    case CatalogueFault::CountTooLarge:
+        return "its FilesCount is " + count + " but the file holds only " + std::to_string(archive.Count()) +
+               " records";
+    case CatalogueFault::RecordsInData:
+        return "its FilesCount is " + count + " but the records run into the entries' data at BaseOffset " +
+               std::to_string(archive.BaseOffset) + ", so the last ones listed are not real";
+    case CatalogueFault::RecordsLeftOut:
+        return "its FilesCount is " + count + " but more records lie before the entries' data at BaseOffset " +
+               std::to_string(archive.BaseOffset) + ", and those entries are not listed";
+    }
+    return std::nullopt;
 }
 
 void AppendEntry(TXArc& archive, std::string_view fileName, std::int32_t size, std::int32_t unknown)

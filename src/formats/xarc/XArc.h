@@ -4,6 +4,8 @@
 // zero-ended name, Size and Unknown, then the entries' data back to back
 // from BaseOffset in catalogue order.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <climits>
 #include <optional>
@@ -33,6 +35,26 @@ struct TXArcFileHeader {
 };
 static_assert(sizeof(TXArcFileHeader) == 16);
 
+// Which file a catalogue was read from, and that file's state then: a file
+// replaced, rewritten, grown or cut since has other figures.
+struct ArchiveStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const ArchiveStamp&) const = default;
+};
+
+// How a catalogue disagrees with its own header; the entries listed are
+// then not all the archive holds, or not all real.
+enum class CatalogueFault {
+    None,
+    NegativeCount,  // FilesCount below 0, with bytes after the header
+    CountTooLarge,  // the file ended before FilesCount records
+    RecordsInData,  // the records run past BaseOffset, into the data
+    RecordsLeftOut, // a record lies between the last one read and BaseOffset
+};
+
 struct TXArc {
     std::int32_t Unknown = 0;
     std::int32_t FilesCount = 0;  // as read, even when fewer records were there
@@ -47,6 +69,10 @@ struct TXArc {
     // The first entry whose start the 32-bit sum could not reach; this one
     // and all after it raise EIntOverflow when extracted.
     std::size_t FirstOverflowingStart = SIZE_MAX;
+    // The file the catalogue was read from; none for a catalogue made in
+    // memory.
+    std::optional<ArchiveStamp> Stamp;
+    CatalogueFault Fault = CatalogueFault::None;
 
     std::int32_t Count() const { return static_cast<std::int32_t>(Entries.size()); }
     std::string_view FileName(std::size_t index) const;
@@ -63,6 +89,23 @@ void AppendEntry(TXArc& archive, std::string_view fileName, std::int32_t size, s
 std::string_view EntryType(std::string_view fileName);
 // The entry's name without its Type.
 std::string_view EntryStem(std::string_view fileName);
+
+// The stamp of the open file `fd`; none when it cannot be had.
+std::optional<ArchiveStamp> StampOf(int fd);
+
+// Whether `fd`, opened for reading the entries of `archive`, is still the
+// file and the state the catalogue was read from. Bytes read through a
+// catalogue of another state would be another entry's bytes.
+enum class ArchiveState { AsRead, Changed };
+ArchiveState StateOfArchive(int fd, const TXArc& archive);
+ArchiveState StateOfArchive(const std::string& path, const TXArc& archive);
+
+// What is said when an archive changed after its catalogue was read.
+std::string ArchiveChangedText(const std::string& path);
+
+// Why writing `archive` back would lose entries or keep bogus ones, when
+// its catalogue is damaged that way.
+std::optional<std::string> CatalogueDamage(const TXArc& archive);
 
 // The catalogue of the named file, or the reason it could not be read (the
 // text of the default error report when the file cannot be opened). A
