@@ -5,7 +5,7 @@
 
 #include "ArchiveInput.h"
 #include "Commands.h"
-#include "PictureBytes.h"
+#include "imaging/PictureWriters.h"
 #include "StderrEvents.h"
 #include "_MyFunc/Errors.h"
 #include "browse/ArchiveFolder.h"
