@@ -19,6 +19,7 @@
 #include "fixtures/XmgEncoder.h"
 #include "support/RunCommand.h"
 #include "support/TempDir.h"
+#include "support/TreeSnapshot.h"
 
 namespace morvek {
 namespace {
@@ -96,7 +97,9 @@ CommandResult RunIntoPipe(const std::vector<std::string>& arguments)
 // reads and types into) and stdout into a file.
 class TerminalSession {
 public:
-    TerminalSession(const std::vector<std::string>& arguments, const TempDir& dir) : outPath_(dir / "terminal-stdout")
+    enum class Stdout { File, Terminal };
+    TerminalSession(const std::vector<std::string>& arguments, const TempDir& dir, Stdout out = Stdout::File)
+        : outPath_(dir / "terminal-stdout")
     {
         int follower = -1;
         if (openpty(&leader_, &follower, nullptr, nullptr, nullptr) != 0)
@@ -105,7 +108,7 @@ public:
         if (child_ == 0) {
             setsid();
             dup2(follower, 0);
-            dup2(open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+            dup2(out == Stdout::Terminal ? follower : open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
             dup2(follower, 2);
             ExecMorvek(arguments);
         }
@@ -202,6 +205,12 @@ TEST_F(CliStreamsTest, AFullStdoutIsAWriteErrorForEveryCommandThatPrints)
         EXPECT_EQ(run.status, 1) << command.front();
         EXPECT_EQ(run.err, kWriteError) << command.front();
     }
+    for (const std::vector<std::string>& question : {std::vector<std::string>{"--help"}, {"--version"},
+                                                     {"list", "--help"}, {"extract", "--version"}}) {
+        const CommandResult run = RunWithStdoutAt(question, "/dev/full", dir_);
+        EXPECT_EQ(run.status, 1) << question.back();
+        EXPECT_EQ(run.err, kWriteError) << question.back();
+    }
 }
 
 TEST_F(CliStreamsTest, CatAndRenderToDashFeedAPipe)
@@ -218,6 +227,58 @@ TEST_F(CliStreamsTest, CatAndRenderToDashFeedAPipe)
     EXPECT_EQ(run.out.substr(0, 2), "BM");
     EXPECT_EQ(run.out.size(), 54u + 4 * 20);  // rows of 6 pixels padded to 20 bytes
     EXPECT_FALSE(fs::exists("-"));
+}
+
+// "-" and pipes as the archive: read once into a file nobody else sees,
+// which is gone afterwards.
+TEST_F(CliStreamsTest, AnArchiveFromAPipeOrStandardInputIsReadAsAFile)
+{
+    const TempDir scratch;
+    const std::string listed = RunCommand({MORVEK_CLI, "list", archive_}).out;
+    const auto shell = [&](const std::string& script) {
+        return RunCommand({"/usr/bin/env", "TMPDIR=" + scratch.Path().string(), "/bin/bash", "-c", script, MORVEK_CLI,
+                           archive_, dir_ / "out"});
+    };
+    CommandResult run = shell(R"(cat "$1" | "$0" list -)");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, listed);
+    EXPECT_EQ(shell(R"("$0" list - < "$1")").out, listed);
+
+    run = shell(R"("$0" extract <(cat "$1") -o "$2" readme.txt 'pics/*')");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(dir_ / "out/readme.txt"), std::string(300000, 'r'));
+    EXPECT_TRUE(fs::exists(dir_ / "out/pics/card.xmg"));
+
+    run = shell(R"(cat "$1" | "$0" check -)");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "-: 20002 entries checked, 1 decoded, 0 damaged: sound\n");
+
+    run = shell(R"(cat "$1" | "$0" check - -)");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "morvek: standard input can be read as one archive only.\n");
+
+    // pack writes to a pipe, and what it wrote reads back.
+    run = shell(R"("$0" pack -o - "$2" | "$0" list -0 -)");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, std::string("pics\\card.xmg\0readme.txt\0", 25));
+    EXPECT_TRUE(SnapshotTree(scratch.Path()).size() <= 1) << "a temporary file was left behind";
+}
+
+TEST_F(CliStreamsTest, BinaryOutputIsRefusedOnATerminalWithTheHintToGiveAFile)
+{
+    const fs::path in = dir_.Path() / "in";
+    fs::create_directories(in);
+    WriteFile((in / "a.txt").string(), "a");
+    const std::vector<std::vector<std::string>> commands = {
+        {"render", archive_, "pics\\card.xmg", "-o", "-"},
+        {"pack", "-o", "-", in.string()},
+    };
+    for (const auto& command : commands) {
+        TerminalSession terminal(command, dir_, TerminalSession::Stdout::Terminal);
+        EXPECT_EQ(terminal.Finish(), 2) << command.front();
+        EXPECT_NE(terminal.Shown().find("to a terminal: give -o FILE"), std::string::npos) << terminal.Shown();
+        EXPECT_EQ(terminal.Shown().find("PNG"), std::string::npos);
+    }
 }
 
 TEST_F(CliStreamsTest, OnATerminalTheReplaceQuestionTakesTheProgressLineAndTheBarComesBack)

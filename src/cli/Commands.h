@@ -16,6 +16,7 @@ struct GlobalOptions {
 using CommandRunner = std::function<int()>;
 
 CommandRunner AddListCommand(CLI::App& app, const GlobalOptions& global);
+CommandRunner AddCheckCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddExtractCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddPackCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddTextCommand(CLI::App& app, const GlobalOptions& global);

@@ -27,7 +27,7 @@ using Plan = std::function<bool(ArchiveEditor&)>;
 
 void AddEditOptions(CLI::App& command, EditTarget& target)
 {
-    AddArchiveOption(command, target.archivePath);
+    AddArchiveOption(command, target.archivePath, ArchiveUse::Edit);
     command.add_option("-o,--output", target.outputPath, "Write the changed archive here and keep the original");
 }
 

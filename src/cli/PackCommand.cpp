@@ -6,8 +6,10 @@
 
 #include "Commands.h"
 #include "Progress.h"
+#include "StandardOutput.h"
 #include "StderrEvents.h"
 #include "Verbosity.h"
+#include "_MyFunc/Errors.h"
 #include "_MyFunc/Streams.h"
 #include "formats/xarc/XArcWriter.h"
 
@@ -67,6 +69,19 @@ std::vector<PackItem> CollectInputs(const std::vector<std::string>& inputs)
     return items;
 }
 
+void WriteArchive(TStream& out, const std::vector<PackItem>& items, const std::vector<XArcEntrySpec>& entries,
+                  const Verbosity& verbosity)
+{
+    WriteXArcCatalogue(out, entries);
+    Progress progress(static_cast<std::int64_t>(items.size()), !verbosity.quiet);
+    for (const PackItem& item : items) {
+        TFileStream source = TFileStream::OpenRead(item.source.string());
+        out.CopyFrom(source, item.entry.Size);
+        ListWrittenFile(verbosity, item.entry.Name);
+        progress.Advance(item.entry.Size);
+    }
+}
+
 int RunPack(const PackOptions& options, const GlobalOptions& global)
 {
     const CommandEvents events(global.logEvents, ConfirmPolicy::AlwaysNo);
@@ -76,15 +91,23 @@ int RunPack(const PackOptions& options, const GlobalOptions& global)
     for (const PackItem& item : items)
         entries.push_back(item.entry);
 
-    TFileStream out = TFileStream::Create(options.outputPath);
-    WriteXArcCatalogue(out, entries);
-    Progress progress(static_cast<std::int64_t>(items.size()), !options.verbosity.quiet);
-    for (const PackItem& item : items) {
-        TFileStream source = TFileStream::OpenRead(item.source.string());
-        out.CopyFrom(source, item.entry.Size);
-        ListWrittenFile(options.verbosity, item.entry.Name);
-        progress.Advance(item.entry.Size);
+    if (options.outputPath == "-") {
+        if (!BinaryOutputAllowed("an archive"))
+            return 2;
+        if (options.verbosity.verbose) {
+            ReportError("-v lists on standard output, which carries the archive with -o -");
+            return 2;
+        }
+        StandardOutputStream out;
+        try {
+            WriteArchive(out, items, entries, options.verbosity);
+        } catch (const EWriteError&) {
+            return 1;  // reported once the command is done
+        }
+        return 0;
     }
+    TFileStream out = TFileStream::Create(options.outputPath);
+    WriteArchive(out, items, entries, options.verbosity);
     return 0;
 }
 
@@ -94,7 +117,7 @@ CommandRunner AddPackCommand(CLI::App& app, const GlobalOptions& global)
 {
     auto options = std::make_shared<PackOptions>();
     auto* command = app.add_subcommand("pack", "Write an archive of files and folders (folders walked in sorted order)");
-    command->add_option("-o,--output", options->outputPath, "The archive to write")->type_name("OUT.xarc")->required();
+    command->add_option("-o,--output", options->outputPath, "The archive to write; - for stdout")->type_name("OUT.xarc")->required();
     command->add_option("inputs", options->inputs, "Files and folders to store")->type_name("FILE|DIR")->required();
     AddVerbosityOptions(*command, options->verbosity);
     return [options, &global] { return RunPack(*options, global); };
