@@ -98,11 +98,15 @@ CommandResult RunIntoPipe(const std::vector<std::string>& arguments)
 class TerminalSession {
 public:
     enum class Stdout { File, Terminal };
-    TerminalSession(const std::vector<std::string>& arguments, const TempDir& dir, Stdout out = Stdout::File)
+    TerminalSession(const std::vector<std::string>& arguments, const TempDir& dir, Stdout out = Stdout::File,
+                    unsigned short columns = 80)
         : outPath_(dir / "terminal-stdout")
     {
         int follower = -1;
-        if (openpty(&leader_, &follower, nullptr, nullptr, nullptr) != 0)
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = columns;
+        if (openpty(&leader_, &follower, nullptr, nullptr, &size) != 0)
             throw std::runtime_error("openpty failed");
         child_ = fork();
         if (child_ == 0) {
@@ -294,14 +298,57 @@ TEST_F(CliStreamsTest, OnATerminalTheReplaceQuestionTakesTheProgressLineAndTheBa
     // Long enough for the bar to show once the run goes on.
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     terminal.Type("n\n");
-    ASSERT_TRUE(terminal.WaitFor("\r["));
+    ASSERT_TRUE(terminal.WaitFor("\r\033[K["));
     ASSERT_TRUE(terminal.WaitFor("\r\033[KFile 'many\\entry19999.txt' is already exist. Replace it ? "))
         << terminal.Shown();
     terminal.Type("y\n");
-    EXPECT_TRUE(terminal.WaitFor("\r["));
+    EXPECT_TRUE(terminal.WaitFor("\r\033[K["));
     EXPECT_EQ(terminal.Finish(), 0);
     EXPECT_EQ(ReadFile(out + "/readme.txt"), "old");
     EXPECT_EQ(ReadFile(out + "/many/entry19999.txt"), "x");
+}
+
+// Every drawing of the bar: what follows each "\r\033[K" up to the next
+// carriage return.
+std::vector<std::string> BarLines(const std::string& shown)
+{
+    std::vector<std::string> lines;
+    const std::string clear = "\r\033[K";
+    for (std::size_t at = shown.find(clear); at != std::string::npos; at = shown.find(clear, at + 1)) {
+        const std::size_t begin = at + clear.size();
+        const std::size_t end = shown.find_first_of("\r\n", begin);
+        const std::string line = shown.substr(begin, end - begin);
+        if (line.rfind("[", 0) == 0 || line.find('%') != std::string::npos)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_F(CliStreamsTest, TheBarFitsTheTerminalAndShowsRateAndTimeLeft)
+{
+    for (const unsigned short columns : {100, 40, 12}) {
+        SCOPED_TRACE(columns);
+        const std::string out = dir_ / ("out" + std::to_string(columns));
+        fs::create_directories(out + "/many");
+        WriteFile(out + "/readme.txt", "old");
+        WriteFile(out + "/many/entry19999.txt", "old");
+        TerminalSession terminal({"extract", archive_, "-o", out}, dir_, TerminalSession::Stdout::File, columns);
+        ASSERT_TRUE(terminal.WaitFor("Replace it ?")) << terminal.Shown();
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));  // long enough for the bar to show
+        terminal.Type("n\n");
+        ASSERT_TRUE(terminal.WaitFor("entry19999.txt' is already exist")) << terminal.Shown();
+        terminal.Type("n\n");
+        EXPECT_EQ(terminal.Finish(), 0);
+        const std::vector<std::string> bars = BarLines(terminal.Shown());
+        ASSERT_FALSE(bars.empty()) << terminal.Shown();
+        for (const std::string& bar : bars)
+            EXPECT_LT(bar.size(), columns) << bar;  // the last column stays free: no wrapped, stale line
+        if (columns == 100) {
+            EXPECT_NE(bars.back().find(" MiB/s"), std::string::npos) << bars.back();
+            EXPECT_NE(bars.back().find(" left"), std::string::npos) << bars.back();
+            EXPECT_EQ(bars.back().rfind("[", 0), 0u) << bars.back();
+        }
+    }
 }
 
 TEST_F(CliStreamsTest, ConvertAsksOnATerminalAndAllAnswersForTheRest)

@@ -228,8 +228,14 @@ TEST_F(CliTest, VersionAndHelpAnswerBeforeAndAfterACommand)
     EXPECT_NE(Morvek({"render", "--help"}).out.find("--format bmp|jpeg|png"), std::string::npos);
     EXPECT_NE(Morvek({"convert", "--help"}).out.find("--format bmp|jpeg|png"), std::string::npos);
     EXPECT_NE(Morvek({"extract", "--help"}).out.find("repeatable"), std::string::npos);
+    for (const std::string command : {"list", "check", "extract", "cat", "pack"})
+        EXPECT_EQ(Morvek({"help", command}).out, Morvek({command, "--help"}).out) << command;
+    EXPECT_EQ(Morvek({"help"}).out, Morvek({"--help"}).out);
+    const auto unknown = Morvek({"help", "bogus"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err, "morvek: unknown command 'bogus'\nTry 'morvek --help' for more information.\n");
     const std::string commands = Morvek({"--help"}).out;
-    for (const std::string command : {"list", "extract", "text", "render", "cat", "convert", "pack"})
+    for (const std::string command : {"list", "check", "extract", "text", "render", "cat", "convert", "pack", "help"})
         EXPECT_NE(commands.find("\n  " + command + " "), std::string::npos) << command;
 }
 
@@ -392,6 +398,7 @@ TEST_F(CliTest, CheckFindsCutArchivesAndDamagedEntriesWithoutWritingAnything)
                                    {"fine.txt", "ok"},
                                    {"tail.bin", "0123456789"}});
     WriteFile(damaged, bytes.substr(0, bytes.size() - 4));  // cut inside the last entry
+    WriteFile(archive_, XArcHeader(0, 2, 0) + XArcRecord("only.txt", 0, 0));
     const TreeSnapshot before = SnapshotTree(dir_.Path());
 
     auto result = Morvek({"check", sound});
@@ -420,7 +427,6 @@ TEST_F(CliTest, CheckFindsCutArchivesAndDamagedEntriesWithoutWritingAnything)
                               " to " + std::to_string(bytes.size()) + ") run past the end of the archive (" + size +
                               " bytes)\"}]}\n]\n");
 
-    WriteFile(archive_, XArcHeader(0, 2, 0) + XArcRecord("only.txt", 0, 0));
     result = Morvek({"check", archive_});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, archive_ + ": Error. Wrong FilesCount. FilesCount: 2 Real files count 1\n" + archive_ +

@@ -353,7 +353,8 @@ void EntryBrowser::ShowAbout()
 {
     ShowMessage(std::string("Morvek extractor ") + kVersion +
                 "\n\nBrowse, extract and preview .xarc game archives.\n"
-                "Free software under the MIT licence.\n\n"
+                "Free software. Its sources are under the MIT licence; this program links "
+                "libimagequant and is therefore distributed under the GNU GPL, version 3 or later.\n\n"
                 "The manual: man morvek-extractor (the window) and man morvek (the command line).");
 }
 

@@ -28,5 +28,6 @@ CommandRunner AddRemoveCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddRenameCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddReplaceCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddImportCommand(CLI::App& app, const GlobalOptions& global);
+CommandRunner AddHelpCommand(CLI::App& app, const GlobalOptions& global);
 
 }  // namespace morvek::cli

@@ -78,7 +78,7 @@ int main(int argc, char** argv)
         std::vector<std::pair<CLI::App*, CommandRunner>> all;
         for (auto add : {AddListCommand, AddCheckCommand, AddExtractCommand, AddTextCommand, AddRenderCommand, AddCatCommand,
                          AddConvertCommand, AddPackCommand, AddAddCommand, AddRemoveCommand, AddRenameCommand,
-                         AddReplaceCommand, AddImportCommand}) {
+                         AddReplaceCommand, AddImportCommand, AddHelpCommand}) {
             CommandRunner runner = add(app, global);
             all.emplace_back(app.get_subcommands({}).back(), std::move(runner));
         }

@@ -440,6 +440,7 @@ TEST_F(BrowseTest, MenusHaveMnemonicsAndTheHelpItemsExplain)
     ActionNamed(Ui().Help1(), "&Keyboard shortcuts")->trigger();
     ASSERT_EQ(events.events.size(), 2u);
     EXPECT_NE(events.events[0].find("MIT"), std::string::npos);
+    EXPECT_NE(events.events[0].find("GNU GPL, version 3 or later"), std::string::npos);
     EXPECT_NE(events.events[0].find("man morvek-extractor"), std::string::npos);
     EXPECT_NE(events.events[1].find("Ctrl+F"), std::string::npos);
     // The File menu keeps its captions and short cuts.
