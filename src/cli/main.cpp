@@ -9,6 +9,7 @@
 
 #include "ArchiveInput.h"
 #include "Commands.h"
+#include "Completion.h"
 #include "StandardOutput.h"
 #include "StderrEvents.h"
 #include "TerminalText.h"
@@ -86,6 +87,11 @@ int main(int argc, char** argv)
     }();
     for (const auto& [command, run] : commands)
         command->set_version_flag("--version", version, "Show the version and exit");
+
+    if (argc >= 2 && std::string(argv[1]) == kCompleteCommand) {
+        WriteOut(CompletionAnswer(app, std::vector<std::string>(argv + 2, argv + argc)));
+        return FinishStandardOutput() ? 0 : 1;
+    }
 
     try {
         app.parse(argc, argv);
