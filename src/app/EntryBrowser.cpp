@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -25,6 +24,7 @@
 #include "BrowserStatus.h"
 #include "CatalogueModel.h"
 #include "EntryExtraction.h"
+#include "FileManagerReveal.h"
 #include "FolderTreeModel.h"
 #include "ListSelection.h"
 #include "QtPaths.h"
@@ -344,7 +344,7 @@ void EntryBrowser::ExtractHere()
 
 void EntryBrowser::OpenContainingFolder()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(ToQtPath(ParentFolder(archivePath_()))));
+    FileManagerReveal().Show(ToQtPath(archivePath_()));
 }
 
 // --- help -------------------------------------------------------------------------

@@ -350,6 +350,10 @@ TEST_F(BrowseTest, OpenContainingFolderShowsTheArchivesFolder)
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
     SelectRows({0});
     ActionNamed(Browser().RowMenu(), "&Open containing folder")->trigger();
+    // Without a file manager on the session bus the folder opens; with a
+    // session bus that takes an answer from the bus first.
+    for (int waited = 0; catcher.opened.empty() && waited < 5000; waited += 50)
+        QTest::qWait(50);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_EQ(catcher.opened.size(), 1);
     EXPECT_EQ(std::filesystem::path(catcher.opened.front().toLocalFile().toStdString()),
