@@ -87,14 +87,7 @@ void DecodeEverything(const std::string& archivePath, const TXArc& archive, std:
     TMemoryStream bytes;
     if (!ExtractForPreview(archivePath, index, archive, bytes))
         return;
-    TXMGFile xmg;
-    TTMFile tm;
-    TCirFile cir;
-    const ParsedRecords records{xmg, tm, cir};
-    DecodeRequest readOnly;
-    readOnly.drawPicture = false;
-    DecodeEntry(kind, bytes.Remaining(), readOnly, records);
-    ForEachEntryPicture(kind, records, true, [&](std::int32_t number, EntryPicture&& picture) {
+    ForEachPictureOfEntry(kind, bytes.Remaining(), true, [&](std::int32_t number, EntryPicture&& picture) {
         if (!picture.bitmap && !picture.problem.empty())
             recorder.Add("picture " + std::to_string(number) + ": " + picture.problem);
         return true;

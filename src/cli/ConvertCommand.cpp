@@ -239,14 +239,7 @@ struct EntryWork {
 void ConvertPictures(const EntryWork& work, EntryKind kind, std::string_view fileName, ByteView bytes,
                      const EmitStep& emit)
 {
-    TXMGFile xmg;
-    TTMFile tm;
-    TCirFile cir;
-    const ParsedRecords records{xmg, tm, cir};
-    DecodeRequest readOnly;
-    readOnly.drawPicture = false;
-    DecodeEntry(kind, bytes, readOnly, records);
-    ForEachEntryPicture(kind, records, work.options.mipmaps, [&](std::int32_t number, EntryPicture&& picture) {
+    ForEachPictureOfEntry(kind, bytes, work.options.mipmaps, [&](std::int32_t number, EntryPicture&& picture) {
         if (!picture.bitmap) {
             const std::string report = picture.problem.empty() ? "" : std::string(fileName) + ": " + picture.problem;
             return emit(ConvertStep(ConvertStep::Kind::Failed, report));
