@@ -15,7 +15,7 @@ public:
     std::optional<std::string> OpenFile(const std::string&, const std::vector<std::string>&) override { return {}; }
     std::vector<std::string> OpenFiles(const std::string&, const std::vector<std::string>&) override { return {}; }
     std::optional<app::SaveChoice> SaveFile(const std::string&, const std::vector<std::string>&,
-                                            const std::string&) override
+                                            const std::string&, int) override
     {
         return {};
     }

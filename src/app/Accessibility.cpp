@@ -1,8 +1,10 @@
 #include "Accessibility.h"
 
 #include <QAccessible>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -56,6 +58,50 @@ void FitWindowOnScreen(QWidget& window)
     const QMargins borders(window.geometry().left() - frame.left(), window.geometry().top() - frame.top(),
                            frame.right() - window.geometry().right(), frame.bottom() - window.geometry().bottom());
     window.setGeometry(fitted.marginsRemoved(borders));
+}
+
+namespace {
+
+// Waits for the first sign of the frame (a move or resize by the window
+// manager, or a look a moment later) and fits the window once more.
+class FrameWatch final : public QObject {
+public:
+    explicit FrameWatch(QWidget& window) : QObject(&window), window_(window)
+    {
+        window.installEventFilter(this);
+        for (int ms : {50, 250, 1000})
+            QTimer::singleShot(ms, this, [this] { Check(); });
+        QTimer::singleShot(2000, this, [this] { deleteLater(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &window_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+            QTimer::singleShot(0, this, [this] { Check(); });
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Check()
+    {
+        if (fitted_ || window_.frameGeometry() == window_.geometry() || window_.isMaximized())
+            return;
+        fitted_ = true;
+        FitWindowOnScreen(window_);
+        deleteLater();
+    }
+
+    QWidget& window_;
+    bool fitted_ = false;
+};
+
+}  // namespace
+
+void KeepFrameOnScreen(QWidget& window)
+{
+    FitWindowOnScreen(window);
+    new FrameWatch(window);
 }
 
 }  // namespace morvek::app

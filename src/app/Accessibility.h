@@ -28,4 +28,10 @@ QRect FitOnScreen(const QRect& frame, const QRect& available);
 // (the primary screen when it is on none, say after a monitor went).
 void FitWindowOnScreen(QWidget& window);
 
+// Fits the frame now and once more when the window manager has put its
+// title bar and borders around the window: until then the frame is only
+// the window itself, and a window that just fits would lose its title bar
+// off the screen's edge.
+void KeepFrameOnScreen(QWidget& window);
+
 }  // namespace morvek::app

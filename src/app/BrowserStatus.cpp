@@ -1,20 +1,23 @@
 #include "BrowserStatus.h"
 
-#include <QLabel>
 #include <QStatusBar>
 #include <QStringList>
 
+#include "StatusText.h"
+
 namespace morvek::app {
 
-BrowserStatus::BrowserStatus(QStatusBar& bar) : segment_(new QLabel(&bar))
+BrowserStatus::BrowserStatus(QStatusBar& bar)
+    : segment_(new StatusText(QStringLiteral("Selection and order"), 80, StatusText::Fit::Elide, &bar))
 {
     segment_->setObjectName(QStringLiteral("BrowserStatus"));
-    segment_->setAccessibleName(QStringLiteral("Selection and order"));
-    bar.addPermanentWidget(segment_);
+    bar.addPermanentWidget(segment_, 1);
 }
 
 QString BrowserStatus::CountText(const BrowserFacts& facts)
 {
+    if (facts.filtering && !facts.folder.isEmpty())
+        return QStringLiteral("%1 of %2 entries in %3").arg(facts.shown).arg(facts.total).arg(facts.folder);
     if (facts.filtering)
         return QStringLiteral("%1 of %2 entries").arg(facts.shown).arg(facts.total);
     return QStringLiteral("%1 entries").arg(facts.total);
@@ -39,7 +42,7 @@ QString BrowserStatus::Text(const BrowserFacts& facts)
 
 void BrowserStatus::Show(const BrowserFacts& facts)
 {
-    segment_->setText(Text(facts));
+    segment_->SetText(Text(facts));
 }
 
 }  // namespace morvek::app

@@ -8,10 +8,11 @@
 #include <cstdint>
 #include <optional>
 
-class QLabel;
 class QStatusBar;
 
 namespace morvek::app {
+
+class StatusText;
 
 struct BrowserFacts {
     int selected = 0;
@@ -19,6 +20,7 @@ struct BrowserFacts {
     int shown = 0;
     int total = 0;
     bool filtering = false;
+    QString folder;  // the chosen folder, empty for all entries
     std::optional<int> sortedColumn;  // none in catalogue order
     bool descending = false;
 };
@@ -29,13 +31,14 @@ public:
 
     // "3 selected, 1.2 MiB · 40 of 1000 entries · sorted by Size, descending"
     static QString Text(const BrowserFacts& facts);
-    // "40 of 1000 entries" while filtering, else "1000 entries".
+    // "40 of 1000 entries" while filtering, "40 of 1000 entries in data"
+    // while a folder is chosen, else "1000 entries".
     static QString CountText(const BrowserFacts& facts);
     void Show(const BrowserFacts& facts);
-    QLabel* Segment() const { return segment_; }
+    StatusText* Segment() const { return segment_; }
 
 private:
-    QLabel* segment_;
+    StatusText* segment_;
 };
 
 }  // namespace morvek::app

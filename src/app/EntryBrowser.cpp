@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,6 +15,7 @@
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -25,10 +27,12 @@
 #include "CatalogueModel.h"
 #include "EntryExtraction.h"
 #include "FileManagerReveal.h"
+#include "FoldingPane.h"
 #include "FolderTreeModel.h"
 #include "ListSelection.h"
 #include "QtPaths.h"
 #include "QtText.h"
+#include "ShortcutsDialog.h"
 #include "Version.h"
 #include "WindowSettings.h"
 #include "_MyFunc/UserEvents.h"
@@ -92,9 +96,8 @@ void EntryBrowser::RestoreSettings()
     bool ok = false;
     const int paneWidth = ToQtText(settings_.OwnValue(kSection, kFolderPaneWidth).value_or("")).toInt(&ok);
     if (ok && paneWidth > 0)
-        panes_->setSizes({paneWidth, std::max(1, panes_->sizes().value(0) + panes_->sizes().value(1) - paneWidth)});
-    if (settings_.OwnValue(kSection, kFolderPaneShown).value_or("1") == "0")
-        folderSide_->hide();
+        folderFold_->SetWidth(paneWidth);
+    folderFold_->SetWanted(settings_.OwnValue(kSection, kFolderPaneShown).value_or("1") != "0");
 }
 
 void EntryBrowser::WindowCloses()
@@ -103,9 +106,8 @@ void EntryBrowser::WindowCloses()
     for (int column = 0; column < CatalogueModel::ColumnCount; ++column)
         widths << QString::number(list_.horizontalHeader()->sectionSize(column));
     settings_.SaveOwnValue(kSection, kColumnWidths, widths.join(QLatin1Char(',')).toStdString());
-    if (folderSide_->isVisibleTo(area_))
-        settings_.SaveOwnValue(kSection, kFolderPaneWidth, std::to_string(panes_->sizes().value(0)));
-    settings_.SaveOwnValue(kSection, kFolderPaneShown, folderSide_->isVisibleTo(area_) ? "1" : "0");
+    settings_.SaveOwnValue(kSection, kFolderPaneWidth, std::to_string(folderFold_->Width()));
+    settings_.SaveOwnValue(kSection, kFolderPaneShown, folderFold_->Wanted() ? "1" : "0");
     dragOut_.RemoveFiles();
 }
 
@@ -159,6 +161,9 @@ void EntryBrowser::ChooseFolder(std::int32_t folder)
 {
     filter_.folder = folder;
     ApplyFilter();
+    // Another folder's rows start at the top, unless a selected row stays.
+    if (!list_.selectionModel()->hasSelection())
+        list_.scrollToTop();
 }
 
 void EntryBrowser::ApplyFilter()
@@ -220,6 +225,9 @@ void EntryBrowser::ShowStatus()
     facts.shown = model_.rowCount();
     facts.total = model_.EntryCount();
     facts.filtering = !model_.ShowsEveryEntry();
+    if (filter_.folder != 0)
+        facts.folder = ToQtText(CurrentFolderPath());
+    searchAllFolders_->setVisible(filter_.folder != 0 && !filterBox_->text().isEmpty());
     facts.sortedColumn = model_.SortedColumn();
     facts.descending = model_.Descending();
     status_->Show(facts);
@@ -360,20 +368,8 @@ void EntryBrowser::ShowAbout()
 
 void EntryBrowser::ShowShortcuts()
 {
-    ShowMessage("Keyboard shortcuts\n\n"
-                "Ctrl+O\tOpen an archive\n"
-                "Ctrl+S\tSave the shown picture\n"
-                "Ctrl+Shift+S\tSave the archive's changes\n"
-                "F2, Del\tRename, delete the selected entry (saved with the archive)\n"
-                "Ctrl+E\tExtract the selected entries with their folders\n"
-                "Ctrl+F\tFilter names (* and ? as wildcards)\n"
-                "Esc\tEmpty the filter (in the filter box); elsewhere brightness back to 100%\n"
-                "+ / -\tBrighter / darker\n"
-                "Enter, double-click\tPreview the row\n"
-                "Home, End, Page Up, Page Down\tFirst, last, a page up or down (Shift extends the selection)\n"
-                "Ctrl+A\tSelect every row\n"
-                "Ctrl+C\tCopy the selected entries as files; paste them in a file manager\n"
-                "Tab\tFilter, folders, list, picture controls, preview");
+    if (auto* window = qobject_cast<QMainWindow*>(&window_))
+        ShowKeyboardShortcuts(*window->menuBar(), window);
 }
 
 void EntryBrowser::Run(const std::function<void()>& command)

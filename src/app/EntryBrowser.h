@@ -26,6 +26,7 @@ class QMenuBar;
 class QSplitter;
 class QStatusBar;
 class QTableView;
+class QToolButton;
 class QTreeView;
 class QWidget;
 
@@ -33,6 +34,7 @@ namespace morvek::app {
 
 class BrowserStatus;
 class CatalogueModel;
+class FoldingPane;
 class FolderTreeModel;
 class WindowSettings;
 
@@ -90,6 +92,9 @@ public:
     QTreeView* FolderPane() const { return folderPane_; }
     FolderTreeModel& Folders() const { return *folderModel_; }
     QCheckBox* DirectEntriesOnly() const { return directOnly_; }
+    QToolButton* SearchAllFolders() const { return searchAllFolders_; }
+    QToolButton* FolderToggle() const { return folderToggle_; }
+    FoldingPane& FolderFold() const { return *folderFold_; }
     QAction* SortDescending() const { return sortDescending_; }
     QAction* FilterAction() const { return filterAction_; }
     QMenu* RowMenu() const { return rowMenu_; }
@@ -149,10 +154,14 @@ private:
     QLineEdit* filterBox_ = nullptr;
     QSplitter* panes_ = nullptr;
     QWidget* folderSide_ = nullptr;
+    QToolButton* folderToggle_ = nullptr;
+    FoldingPane* folderFold_ = nullptr;
     QTreeView* folderPane_ = nullptr;
     FolderTreeModel* folderModel_ = nullptr;
     QCheckBox* directOnly_ = nullptr;
     QAction* filterAction_ = nullptr;
+    // Offered while a filter searches one folder only.
+    QToolButton* searchAllFolders_ = nullptr;
     QAction* showFolders_ = nullptr;
     QAction* sortDescending_ = nullptr;
     QMenu* rowMenu_ = nullptr;

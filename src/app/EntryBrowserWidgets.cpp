@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -11,11 +12,13 @@
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include "BrowserStatus.h"
 #include "CatalogueModel.h"
+#include "FoldingPane.h"
 #include "FolderTreeModel.h"
 
 // The browser's widgets, menus and their wiring.
@@ -72,7 +75,24 @@ void EntryBrowser::BuildArea(QWidget& window)
     filterBox_->setAccessibleName(QStringLiteral("Filter names"));
     filterBox_->setPlaceholderText(QStringLiteral("Filter names (Ctrl+F): part of a name, * and ? as wildcards"));
     filterBox_->setClearButtonEnabled(true);
-    layout->addWidget(filterBox_);
+    for (QToolButton* clear : filterBox_->findChildren<QToolButton*>())
+        clear->setAccessibleName(QStringLiteral("Empty the filter"));
+    searchAllFolders_ = new QToolButton(area_);
+    searchAllFolders_->setObjectName(QStringLiteral("SearchAllFolders"));
+    searchAllFolders_->setText(QStringLiteral("Search all folders"));
+    searchAllFolders_->setToolTip(QStringLiteral("The filter searches the chosen folder only; search every folder"));
+    searchAllFolders_->hide();
+    folderToggle_ = new QToolButton(area_);
+    folderToggle_->setObjectName(QStringLiteral("FolderToggle"));
+    folderToggle_->setText(QStringLiteral("Folders"));
+    folderToggle_->setAccessibleName(QStringLiteral("Folder pane"));
+    folderToggle_->setToolTip(QStringLiteral("Show the folders beside the list (widen the window to keep them there)"));
+    auto* filterRow = new QHBoxLayout;
+    filterRow->setSpacing(2);
+    filterRow->addWidget(folderToggle_);
+    filterRow->addWidget(filterBox_, 1);
+    filterRow->addWidget(searchAllFolders_);
+    layout->addLayout(filterRow);
 
     panes_ = new QSplitter(Qt::Horizontal, area_);
     panes_->setObjectName(QStringLiteral("BrowsePanes"));
@@ -100,9 +120,10 @@ void EntryBrowser::BuildArea(QWidget& window)
     panes_->addWidget(folderSide_);
     panes_->addWidget(&list_);
     panes_->setStretchFactor(1, 1);
-    panes_->setSizes({240, 384});
     layout->addWidget(panes_, 1);
-    QWidget::setTabOrder(filterBox_, folderPane_);
+    folderFold_ = new FoldingPane(*panes_, *folderSide_, list_, *folderToggle_);
+    QWidget::setTabOrder(filterBox_, folderToggle_);
+    QWidget::setTabOrder(folderToggle_, folderPane_);
     QWidget::setTabOrder(folderPane_, directOnly_);
     QWidget::setTabOrder(directOnly_, &list_);
     RestoreSettings();
@@ -113,7 +134,7 @@ void EntryBrowser::FillMenus(const BrowserMenus& menus)
     filterAction_ = AddAction(menus.view, QStringLiteral("&Filter names"), QKeySequence(Qt::CTRL | Qt::Key_F));
     showFolders_ = AddAction(menus.view, QStringLiteral("F&older pane"));
     showFolders_->setCheckable(true);
-    showFolders_->setChecked(folderSide_->isVisibleTo(area_));
+    showFolders_->setChecked(folderFold_->Wanted());
     // The header's clicks, for the keyboard.
     QMenu* sortBy = menus.view->addMenu(QStringLiteral("Sort &by"));
     for (int column = 0; column < CatalogueModel::ColumnCount; ++column) {
@@ -128,7 +149,7 @@ void EntryBrowser::FillMenus(const BrowserMenus& menus)
         filterBox_->setFocus(Qt::ShortcutFocusReason);
         filterBox_->selectAll();
     });
-    connect(showFolders_, &QAction::toggled, folderSide_, &QWidget::setVisible);
+    connect(showFolders_, &QAction::toggled, folderFold_, &FoldingPane::SetWanted);
 
     connect(AddAction(menus.help, QStringLiteral("&Keyboard shortcuts")), &QAction::triggered, this,
             [this] { Run([this] { ShowShortcuts(); }); });
@@ -188,6 +209,14 @@ void EntryBrowser::ConnectEvents(QWidget& window)
     connect(folderPane_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { Run([&] { ChooseFolder(folderModel_->FolderOfIndex(current)); }); });
     connect(directOnly_, &QCheckBox::toggled, this, [this](bool on) { DirectOnlyToggled(on); });
+    connect(searchAllFolders_, &QToolButton::clicked, this, [this] { Run([this] { ShowFolder(0); }); });
+    // The keyboard's way to the rows' menu, beside the Menu key.
+    auto* rowMenuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), &list_);
+    rowMenuKey->setContext(Qt::WidgetShortcut);
+    connect(rowMenuKey, &QShortcut::activated, this, [this] {
+        const QModelIndex current = list_.selectionModel()->currentIndex();
+        ShowRowMenu(current.isValid() ? list_.visualRect(current).center() : QPoint(0, 0));
+    });
     connect(&list_, &QAbstractItemView::doubleClicked, this, [this] { Run(commands_.preview); });
     connect(&list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ShowRowMenu(at); });
     connect(list_.horizontalHeader(), &QWidget::customContextMenuRequested, this,

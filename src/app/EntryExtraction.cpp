@@ -1,5 +1,6 @@
 #include "EntryExtraction.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <limits>
+#include <optional>
 #include <thread>
 
 #include "GuiThreadEvents.h"
@@ -62,30 +65,61 @@ void Count(ExtractionSummary& summary, std::string_view fileName, const ExtractR
 }
 
 // The progress dialog: entries, bytes, rate and time left, redrawn ten times
-// a second from what the worker has done so far.
+// a second from what the worker has done so far. It shows once the run has
+// taken a moment, but never over a question or message of the run: while one
+// waits for an answer the dialog stays hidden (or, already shown, lies under
+// it), and the time spent answering counts neither in the rate nor in the
+// time left.
 class ProgressWatch {
 public:
+    using Clock = std::chrono::steady_clock;
+
     ProgressWatch(std::size_t entries, std::int64_t totalBytes, QWidget* parent, EntryExtractor& extractor,
                   const std::atomic<std::size_t>& done)
         : dialog_(QString(), QStringLiteral("Cancel"), 0, static_cast<int>(entries), parent), entries_(entries),
           totalBytes_(totalBytes), extractor_(extractor), done_(done)
     {
+        dialog_.setObjectName(QStringLiteral("ExtractionProgress"));
         dialog_.setWindowTitle(QStringLiteral("Extracting"));
         dialog_.setWindowModality(Qt::WindowModal);
-        dialog_.setMinimumDuration(300);
+        // Shown by Update alone, which knows when a question is open.
+        dialog_.setMinimumDuration(std::numeric_limits<int>::max());
         dialog_.setAutoReset(false);
+        dialog_.setAutoClose(false);
         QObject::connect(&dialog_, &QProgressDialog::canceled, [this] { extractor_.Cancel(); });
         QObject::connect(&timer_, &QTimer::timeout, [this] { Update(); });
-        timer_.start(100);
+        timer_.start(kRedrawMs);
     }
 
 private:
+    static constexpr int kRedrawMs = 100;
+    static constexpr std::chrono::milliseconds kShowAfter{300};
+
+    // Time the run has worked, without the time questions waited.
+    Clock::duration Worked(Clock::time_point now) const
+    {
+        return now - start_ - answering_ - (askedSince_ ? now - *askedSince_ : Clock::duration{});
+    }
+
     void Update()
     {
         if (dialog_.wasCanceled())
             extractor_.Cancel();
+        const Clock::time_point now = Clock::now();
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != &dialog_) {
+            if (!askedSince_)
+                askedSince_ = now;
+            return;
+        }
+        if (askedSince_) {
+            answering_ += now - *askedSince_;
+            askedSince_.reset();
+        }
+        const double seconds = std::chrono::duration<double>(Worked(now)).count();
+        if (!dialog_.isVisible() && Worked(now) >= kShowAfter)
+            dialog_.show();
         const std::int64_t bytes = extractor_.BytesCopied();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
         const double rate = seconds > 0 ? static_cast<double>(bytes) / seconds : 0;
         QString text = QStringLiteral("%1 of %2 entries, %3 of %4 MiB")
                            .arg(done_.load())
@@ -105,7 +139,9 @@ private:
     std::int64_t totalBytes_;
     EntryExtractor& extractor_;
     const std::atomic<std::size_t>& done_;
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    Clock::time_point start_ = Clock::now();
+    Clock::duration answering_{};
+    std::optional<Clock::time_point> askedSince_;
 };
 
 QString SummaryText(const ExtractionSummary& summary)

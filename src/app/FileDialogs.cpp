@@ -41,14 +41,34 @@ std::vector<std::string> QtFileDialogs::OpenFiles(const std::string& start, cons
     return paths;
 }
 
+std::optional<std::string> SuffixOfFilter(const std::string& filter)
+{
+    const std::size_t open = filter.rfind("(*.");
+    const std::size_t close = filter.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open + 4)
+        return std::nullopt;
+    const std::string suffix = filter.substr(open + 3, close - open - 3);
+    if (suffix.find_first_of(" *?;") != std::string::npos)
+        return std::nullopt;
+    return suffix;
+}
+
 std::optional<SaveChoice> QtFileDialogs::SaveFile(const std::string& proposed, const std::vector<std::string>& filters,
-                                                  const std::string& defaultSuffix)
+                                                  const std::string& defaultSuffix, int filterIndex)
 {
     QFileDialog dialog(parent_);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(QtFilters(filters));
-    dialog.setDefaultSuffix(ToQtText(defaultSuffix));
+    // A name typed without an extension gets the one of the filter chosen
+    // when the dialog is answered.
+    const auto takeSuffixOf = [&](const QString& filter) {
+        dialog.setDefaultSuffix(ToQtText(SuffixOfFilter(filter.toLatin1().toStdString()).value_or(defaultSuffix)));
+    };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, takeSuffixOf);
+    const QString first = dialog.nameFilters().value(std::clamp<int>(filterIndex, 0, int(filters.size()) - 1));
+    dialog.selectNameFilter(first);
+    takeSuffixOf(first);
     dialog.selectFile(ToQtPath(proposed));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

@@ -23,11 +23,18 @@ public:
     virtual std::optional<std::string> OpenFile(const std::string& start, const std::vector<std::string>& filters) = 0;
     // Existing files, several at once; empty when cancelled.
     virtual std::vector<std::string> OpenFiles(const std::string& start, const std::vector<std::string>& filters) = 0;
+    // A file to write, starting with the filter `filterIndex`; a name typed
+    // without an extension gets the chosen filter's (`defaultSuffix` for a
+    // filter of any file).
     virtual std::optional<SaveChoice> SaveFile(const std::string& proposed, const std::vector<std::string>& filters,
-                                               const std::string& defaultSuffix) = 0;
+                                               const std::string& defaultSuffix, int filterIndex = 0) = 0;
     // An existing folder, starting at `start`; none when cancelled.
     virtual std::optional<std::string> ChooseFolder(const std::string& instruction, const std::string& start) = 0;
 };
+
+// "bmp" for "Bitmap image (*.bmp)"; none for a filter of any file or of
+// several patterns.
+std::optional<std::string> SuffixOfFilter(const std::string& filter);
 
 class QtFileDialogs final : public FileDialogs {
 public:
@@ -35,7 +42,7 @@ public:
     std::optional<std::string> OpenFile(const std::string& start, const std::vector<std::string>& filters) override;
     std::vector<std::string> OpenFiles(const std::string& start, const std::vector<std::string>& filters) override;
     std::optional<SaveChoice> SaveFile(const std::string& proposed, const std::vector<std::string>& filters,
-                                       const std::string& defaultSuffix) override;
+                                       const std::string& defaultSuffix, int filterIndex) override;
     std::optional<std::string> ChooseFolder(const std::string& instruction, const std::string& start) override;
 
 private:

@@ -3,13 +3,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 
 #include "QtText.h"
 #include "_MyFunc/HexLines.h"
@@ -44,9 +47,16 @@ void HexView::UpdateScrollRange()
     const std::int64_t lines = pages_ ? (pages_->Size() + kLine - 1) / kLine : 0;
     verticalScrollBar()->setRange(0, static_cast<int>(std::max<std::int64_t>(0, lines - VisibleLines() + 1)));
     verticalScrollBar()->setPageStep(std::max(1, VisibleLines() - 1));
-    const int width = fontMetrics().horizontalAdvance(QLatin1Char('0')) *
-                      static_cast<int>(CharColumnOfByte(kHexLineBytes) + 1);
+    const int width = static_cast<int>(std::ceil(CellWidth() * static_cast<double>(CharColumnOfByte(kHexLineBytes) + 1)));
     horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
+}
+
+// The text is laid out at the font's true advance, which is seldom a whole
+// number of pixels: cells are placed by it too, or a selection drifts off
+// its characters along the line.
+double HexView::CellWidth() const
+{
+    return QFontMetricsF(font()).horizontalAdvance(QLatin1Char('0'));
 }
 
 int HexView::VisibleLines() const
@@ -111,6 +121,21 @@ QString HexView::LineAt(std::int64_t offset)
     return ToQtText(HexLine(static_cast<std::uint64_t>(start), Bytes(start, kHexLineBytes)));
 }
 
+QString HexView::LinesOnScreen()
+{
+    if (!pages_)
+        return {};
+    QStringList lines;
+    const std::int64_t top = TopOffset();
+    for (int line = 0; line < VisibleLines(); ++line) {
+        const std::int64_t offset = top + line * kLine;
+        if (offset >= pages_->Size())
+            break;
+        lines << LineAt(offset);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 std::span<const std::uint8_t> HexView::Bytes(std::int64_t offset, std::size_t count)
 {
     if (!pages_)
@@ -138,7 +163,7 @@ void HexView::paintEvent(QPaintEvent*)
     if (!pages_)
         return;
     const QFontMetrics metrics = fontMetrics();
-    const int charWidth = metrics.horizontalAdvance(QLatin1Char('0'));
+    const double cell = CellWidth();
     const int left = -horizontalScrollBar()->value();
     const std::int64_t top = TopOffset();
     const int lines = VisibleLines() + 1;
@@ -158,10 +183,11 @@ void HexView::paintEvent(QPaintEvent*)
             const std::int64_t at = offset + static_cast<std::int64_t>(k);
             if (at < selFirst || at > selLast)
                 continue;
-            painter.fillRect(left + charWidth * static_cast<int>(HexColumnOfByte(k)), y, charWidth * 2,
-                             metrics.height(), highlight);
-            painter.fillRect(left + charWidth * static_cast<int>(CharColumnOfByte(k)), y, charWidth,
-                             metrics.height(), highlight);
+            const auto cells = [&](std::size_t column, int count) {
+                return QRectF(left + cell * static_cast<double>(column), y, cell * count, metrics.height());
+            };
+            painter.fillRect(cells(HexColumnOfByte(k), 2), highlight);
+            painter.fillRect(cells(CharColumnOfByte(k), 1), highlight);
         }
         painter.drawText(left, y + metrics.ascent(),
                          ToQtText(HexLine(static_cast<std::uint64_t>(offset), bytes)));
@@ -191,8 +217,7 @@ std::optional<std::int64_t> HexView::OffsetAt(QPoint position) const
 {
     if (!pages_)
         return std::nullopt;
-    const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    const int column = (position.x() + horizontalScrollBar()->value()) / charWidth;
+    const int column = static_cast<int>(std::floor((position.x() + horizontalScrollBar()->value()) / CellWidth()));
     const std::optional<std::size_t> k = column >= 0 ? ByteOfColumn(static_cast<std::size_t>(column)) : std::nullopt;
     if (!k || position.y() < 0)
         return std::nullopt;

@@ -33,6 +33,8 @@ public:
     std::int64_t TopOffset() const;
     // The line that shows `offset`, as drawn.
     QString LineAt(std::int64_t offset);
+    // The lines the view shows now, one per line of text.
+    QString LinesOnScreen();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -43,6 +45,7 @@ protected:
 
 private:
     void UpdateScrollRange();
+    double CellWidth() const;
     int VisibleLines() const;
     // `count` bytes from `offset`, from the page read last when it holds them.
     std::span<const std::uint8_t> Bytes(std::int64_t offset, std::size_t count);

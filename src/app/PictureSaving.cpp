@@ -1,8 +1,10 @@
 #include "PictureSaving.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "EntryPreviews.h"
+#include "WindowSettings.h"
 #include "formats/EntryKind.h"
 #include "formats/xarc/EntryNames.h"
 #include "imaging/PictureWriters.h"
@@ -10,6 +12,10 @@
 namespace morvek::app {
 
 namespace {
+
+// A key of its own: the window's section keeps only what it always had.
+constexpr const char* kSection = "SavePicture";
+constexpr const char* kFilter = "Filter";
 
 // The entry's name without its "Type" part.
 std::string WithoutType(std::string_view name)
@@ -41,10 +47,15 @@ void PictureSaving::ProposeNameFor(std::string_view entryName, const EntryPrevie
 
 std::optional<SaveChoice> PictureSaving::AskForFile()
 {
+    const int lastFilter = std::atoi(settings_.OwnValue(kSection, kFilter).value_or("0").c_str());
     std::optional<SaveChoice> choice = dialogs_.SaveFile(
-        SaveDialog1.FileName, {"Jpeg image (*.jpg)", "Bitmap image (*.bmp)", "PNG image (*.png)"}, "jpg");
-    if (choice)
-        SaveDialog1.FileName = choice->fileName;
+        SaveDialog1.FileName, {"Jpeg image (*.jpg)", "Bitmap image (*.bmp)", "PNG image (*.png)"}, "jpg",
+        std::clamp(lastFilter, 0, 2));
+    if (!choice)
+        return choice;
+    SaveDialog1.FileName = choice->fileName;
+    if (choice->filterIndex != lastFilter)
+        settings_.SaveOwnValue(kSection, kFilter, std::to_string(choice->filterIndex));
     return choice;
 }
 

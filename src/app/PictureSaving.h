@@ -13,10 +13,11 @@
 namespace morvek::app {
 
 class EntryPreviews;
+class WindowSettings;
 
 class PictureSaving {
 public:
-    explicit PictureSaving(FileDialogs& dialogs) : dialogs_(dialogs) {}
+    PictureSaving(FileDialogs& dialogs, WindowSettings& settings) : dialogs_(dialogs), settings_(settings) {}
 
     // An XMG entry proposes its name without the extension; a TM entry the
     // image shown (when the texture has chunks) or its name without the
@@ -25,7 +26,8 @@ public:
     void ProposeNameFor(std::string_view entryName, const EntryPreviews& tm, std::int32_t imageNumber);
     static std::optional<std::string> ProposedNameFor(std::string_view entryName, const EntryPreviews& tm,
                                                       std::int32_t imageNumber);
-    // The file and format chosen; none when cancelled.
+    // The file and format chosen; none when cancelled. The dialog starts
+    // with the format chosen last, also in an earlier run.
     std::optional<SaveChoice> AskForFile();
     // The format follows the chosen filter, not the name's extension.
     static void Write(const Bitmap& picture, const SaveChoice& choice);
@@ -37,6 +39,7 @@ public:
 
 private:
     FileDialogs& dialogs_;
+    WindowSettings& settings_;
 };
 
 }  // namespace morvek::app

@@ -51,9 +51,10 @@ QBrush CheckerboardBrush()
 
 }  // namespace
 
-PictureViewer::PictureViewer(QScrollArea& area, PictureView& view, WindowSettings& settings,
+PictureViewer::PictureViewer(QScrollArea& area, PictureView& view, QWidget& scaleTwice, WindowSettings& settings,
                              std::function<void()> showWritten)
-    : QObject(&area), area_(area), view_(view), settings_(settings), showWritten_(std::move(showWritten))
+    : QObject(&area), area_(area), view_(view), scaleTwice_(scaleTwice), settings_(settings),
+      showWritten_(std::move(showWritten))
 {
     area_.viewport()->installEventFilter(this);
     view_.installEventFilter(this);
@@ -73,8 +74,11 @@ void PictureViewer::AddMenuItems(QMenu& menu)
     fit_ = AddItem(menu, QStringLiteral("Fit picture to window"), [this] { SetZoom(PictureZoom::Fit); });
     actual_ = AddItem(menu, QStringLiteral("Picture 1:1"), [this] { SetZoom(PictureZoom::Scaled, 1.0); });
     actual_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-    for (QAction* item : {written_, fit_, actual_})
+    zooms_ = new QActionGroup(this);
+    for (QAction* item : {written_, fit_, actual_}) {
         item->setCheckable(true);
+        zooms_->addAction(item);
+    }
     QAction* in = AddItem(menu, QStringLiteral("Zoom in"), [this] { ZoomBy(kZoomStep); });
     in->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
     QAction* out = AddItem(menu, QStringLiteral("Zoom out"), [this] { ZoomBy(1 / kZoomStep); });
@@ -195,6 +199,7 @@ void PictureViewer::Store()
 
 void PictureViewer::CheckMenuItems()
 {
+    scaleTwice_.setEnabled(zoom_ == PictureZoom::Written);
     if (!written_)
         return;
     written_->setChecked(zoom_ == PictureZoom::Written);

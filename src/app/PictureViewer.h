@@ -28,8 +28,11 @@ enum class PictureBackground { Plain, Checkerboard, Dark, Light };
 
 class PictureViewer final : public QObject {
 public:
-    // `showWritten` sizes the picture for the written display.
-    PictureViewer(QScrollArea& area, PictureView& view, WindowSettings& settings, std::function<void()> showWritten);
+    // `showWritten` sizes the picture at its own size (doubled with
+    // `scaleTwice` checked); `scaleTwice` acts only there and is greyed out
+    // in the other zooms.
+    PictureViewer(QScrollArea& area, PictureView& view, QWidget& scaleTwice, WindowSettings& settings,
+                  std::function<void()> showWritten);
 
     // The View menu's items for the picture.
     void AddMenuItems(QMenu& menu);
@@ -62,6 +65,7 @@ private:
 
     QScrollArea& area_;
     PictureView& view_;
+    QWidget& scaleTwice_;
     WindowSettings& settings_;
     std::function<void()> showWritten_;
     PictureZoom zoom_ = PictureZoom::Written;
@@ -73,6 +77,7 @@ private:
     QAction* written_ = nullptr;
     QAction* fit_ = nullptr;
     QAction* actual_ = nullptr;
+    QActionGroup* zooms_ = nullptr;  // one choice; none while zoomed in or out
     QActionGroup* backgrounds_ = nullptr;
 };
 

@@ -2,10 +2,10 @@
 
 namespace morvek::app {
 
-PreviewFacts::PreviewFacts(QWidget* parent) : QLabel(parent)
+PreviewFacts::PreviewFacts(QWidget* parent)
+    : StatusText(QStringLiteral("Picture facts"), 60, StatusText::Fit::Elide, parent)
 {
     setObjectName(QStringLiteral("PreviewFacts"));
-    setAccessibleName(QStringLiteral("Picture facts"));
     setTextInteractionFlags(Qt::TextSelectableByMouse);
 }
 
@@ -15,7 +15,7 @@ void PreviewFacts::ShowFacts(const std::string& facts, double milliseconds)
         Clear();
         return;
     }
-    setText(QString::fromStdString(facts) + QStringLiteral(" \u00B7 ") + QString::number(milliseconds, 'f', 1) +
+    SetText(QString::fromStdString(facts) + QStringLiteral(" \u00B7 ") + QString::number(milliseconds, 'f', 1) +
             QStringLiteral(" ms"));
 }
 

@@ -31,11 +31,19 @@ std::string MessageKind(const std::string& text)
 
 }  // namespace
 
+// A box opens over whatever modal dialog is on top (a progress dialog, say),
+// so that it is stacked above it and takes the keys.
+QWidget* QtUserEvents::BoxParent() const
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal ? modal : parent_;
+}
+
 QtUserEvents::QtUserEvents(QWidget* parent, MessageBox showBox) : parent_(parent), showBox_(std::move(showBox))
 {
     if (!showBox_)
         showBox_ = [this](const QString& text) {
-            QMessageBox::information(parent_, QApplication::applicationDisplayName(), text);
+            QMessageBox::information(BoxParent(), QApplication::applicationDisplayName(), text);
         };
 }
 
@@ -102,14 +110,14 @@ void QtUserEvents::EndAction()
 
 bool QtUserEvents::Confirm(const std::string& title, const std::string& question)
 {
-    return QMessageBox::question(parent_, ToQtText(title), ToQtText(question), QMessageBox::Yes | QMessageBox::No,
+    return QMessageBox::question(BoxParent(), ToQtText(title), ToQtText(question), QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
 ReplaceAnswer QtUserEvents::AskReplace(const std::string& title, const std::string& question)
 {
     QMessageBox box(QMessageBox::Question, ToQtText(title), ToQtText(question), QMessageBox::Yes | QMessageBox::No,
-                    parent_);
+                    BoxParent());
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     auto* forAll = new QCheckBox(QStringLiteral("Do the same for all remaining files"), &box);
@@ -122,7 +130,7 @@ ReplaceAnswer QtUserEvents::AskReplace(const std::string& title, const std::stri
 
 YesNoCancel QtUserEvents::AskYesNoCancel(const std::string& title, const std::string& question)
 {
-    switch (QMessageBox::question(parent_, ToQtText(title), ToQtText(question),
+    switch (QMessageBox::question(BoxParent(), ToQtText(title), ToQtText(question),
                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel)) {
     case QMessageBox::Yes:
         return YesNoCancel::Yes;

@@ -32,6 +32,7 @@ public:
     bool IsKeyDown(Key key) override;
 
 private:
+    QWidget* BoxParent() const;
     void RingAgainIfBeepedMeanwhile();
     void EndActionSoon();
     void EndAction();

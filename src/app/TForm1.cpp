@@ -17,8 +17,10 @@
 #include "EntryExtraction.h"
 #include "ListSelection.h"
 #include "PictureView.h"
+#include "PreviewHint.h"
 #include "QtPaths.h"
 #include "QtText.h"
+#include "StatusText.h"
 #include "_MyFunc/Errors.h"
 #include "_MyFunc/Streams.h"
 #include "_MyFunc/UserEvents.h"
@@ -120,13 +122,14 @@ void TForm1::OpenArchive(const std::string& path)
     OpenDialog1.FileName = path;
     edit_->ArchiveOpened(path, Archive.Count());
     FillFileList();
-    StatusPanels[1]->setText(QStringLiteral("File name: ") + ToQtPath(FileNamePart(path)));
+    StatusPanels[1]->SetText(QStringLiteral("File name: ") + ToQtPath(FileNamePart(path)));
     ScrollBox1->hide();
     Label4->hide();
     Label3->setText(QString());
     CheckBox1->hide();
     VisibleImageControls(false, false);
     BytesView->hide();
+    previewHint_->Show();
     previewIsPicture_ = false;
     UpdateActions();
     settings_.RememberRecent(path);
@@ -134,7 +137,7 @@ void TForm1::OpenArchive(const std::string& path)
 
 void TForm1::FillFileList()
 {
-    lastPreviewedRow_ = -1;
+    ++catalogueShown_;
     model_->Fill(&Archive);
     browser_->ArchiveFilled();
 }
@@ -187,7 +190,7 @@ void TForm1::ExtractSelection(bool withFolders)
         return;
     if (LastExtractDir.empty())
         LastExtractDir = CurrentFolder();
-    StatusPanels[2]->setText(QString());
+    StatusPanels[2]->SetText(QString());
     const std::optional<std::string> folder = dialogs_.ChooseFolder("Choose destination folder", LastExtractDir);
     if (!folder)
         return;
@@ -199,7 +202,7 @@ void TForm1::ExtractSelection(bool withFolders)
     if (!summary.stoppedBy.empty())
         throw PlatformError(summary.stoppedBy);
     if (!summary.cancelled && summary.failed == 0)
-        StatusPanels[2]->setText(QStringLiteral("Done"));
+        StatusPanels[2]->SetText(QStringLiteral("Done"));
     EntryExtraction::ShowSummary(summary, entries.size(), LastExtractDir, this);
 }
 

@@ -47,6 +47,8 @@ class PagedLabel;
 class PictureView;
 class PictureViewer;
 class PreviewFacts;
+class PreviewHint;
+class StatusText;
 
 class TForm1 final : public QMainWindow {
 public:
@@ -195,7 +197,7 @@ private:
     QScrollArea* Label3Scroll;
     QScrollArea* ScrollBox1;
     PictureView* Image1;
-    QLabel* StatusPanels[3];
+    StatusText* StatusPanels[3];
 
     QAction* HexView1;      // every entry in the hex view
     QAction* LineNumbers1;  // line numbers in the text view
@@ -229,9 +231,22 @@ private:
     EntryBrowser* browser_ = nullptr;  // a child of the window
     EditMenu* edit_ = nullptr;         // a child of the window
     PagedLabel* label3Pages_ = nullptr;  // a child of Label3
+    PreviewHint* previewHint_ = nullptr;  // over the preview area until an entry is previewed
     // Whether the last preview was of a picture, which "Save picture ..." saves.
     bool previewIsPicture_ = false;
-    int lastPreviewedRow_ = -1;
+    // What the last run of the selection handler worked on: the first
+    // selected row, its entry and the catalogue shown (counted up whenever
+    // the list is filled anew, so that an entry number of an earlier
+    // catalogue never stands for one of the new).
+    struct PreviewKey {
+        int row = -1;
+        std::int32_t entry = -1;
+        unsigned catalogue = 0;
+        bool operator==(const PreviewKey&) const = default;
+    };
+    PreviewKey CurrentPreviewKey() const;
+    PreviewKey previewed_;
+    unsigned catalogueShown_ = 0;
     bool changePending_ = false;
     bool closingWithoutQuestions_ = false;
 };

@@ -50,7 +50,7 @@ void TForm1::ShowPlannedCatalogue(TXArc planned, std::vector<std::uint8_t> chang
     model_->Fill(nullptr);
     Archive = std::move(planned);
     // Entries may have moved: no earlier preview stands for its entry now.
-    lastPreviewedRow_ = -1;
+    ++catalogueShown_;
     previewIsPicture_ = false;
     model_->Fill(&Archive);
     model_->MarkChanged(std::move(changed));

@@ -13,7 +13,10 @@
 #include "PagedLabel.h"
 #include "PictureView.h"
 #include "PictureViewer.h"
+#include "PreviewFacts.h"
+#include "PreviewHint.h"
 #include "QtText.h"
+#include "StatusText.h"
 #include "_MyFunc/MyF.h"
 #include "_MyFunc/NumberFormat.h"
 #include "_MyFunc/UserEvents.h"
@@ -25,9 +28,9 @@ namespace morvek::app {
 
 void TForm1::ListView1Change()
 {
-    const int row = selection_->CurrentRow();
-    lastPreviewedRow_ = row;
-    StatusPanels[0]->setText(QStringLiteral("Line:") + QString::number(row + 1));
+    previewed_ = CurrentPreviewKey();
+    const int row = previewed_.row;
+    StatusPanels[0]->SetText(QStringLiteral("Line:") + QString::number(row + 1));
     if (!selection_->RowInList(row))
         return;
     const std::optional<std::int32_t> entry = selection_->EntryOfListedRow(row);
@@ -36,6 +39,7 @@ void TForm1::ListView1Change()
         UpdateActions();
         return;
     }
+    previewHint_->Hide();
     if (edit_->HoldsUnsavedBytes(*entry))
         return ShowUnsavedEntry();
     QElapsedTimer took;
@@ -71,7 +75,7 @@ void TForm1::ShowXmgBranch(std::int32_t index)
     ReadImage2(OpenDialog1.FileName, index);
     if (previews_.Superseded())
         return;
-    StatusPanels[2]->setText(QStringLiteral(" Extract time: ") + ToQtText(FixedText(ElapsedMs() / 1000.0, 3)) +
+    StatusPanels[2]->SetText(QStringLiteral(" Extract time: ") + ToQtText(FixedText(ElapsedMs() / 1000.0, 3)) +
                              QStringLiteral(" sec."));
     viewer_->SetPictureName({});
     SizeImageToPicture();
@@ -175,8 +179,13 @@ void TForm1::SetBrightness(float factor)
 void TForm1::Edit2Change()
 {
     const std::optional<std::int32_t> entry = selection_->SelectedEntry();
-    if (entry && KindOfEntry(EntryName(*entry)) == EntryKind::Tm && !edit_->HoldsUnsavedBytes(*entry))
-        ShowTmBranch(*entry);
+    if (!entry || KindOfEntry(EntryName(*entry)) != EntryKind::Tm || edit_->HoldsUnsavedBytes(*entry))
+        return;
+    QElapsedTimer took;
+    took.start();
+    ShowTmBranch(*entry);
+    if (!previews_.Superseded())
+        Facts->ShowFacts(previews_.LastFacts(), static_cast<double>(took.nsecsElapsed()) / 1e6);
 }
 
 void TForm1::Label3Click()

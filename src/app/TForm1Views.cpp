@@ -3,6 +3,7 @@
 // menu's items. The handlers of the written behaviour call in here once per
 // preview; nothing here changes what they show.
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -11,6 +12,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include "Accessibility.h"
 #include "BytesPreview.h"
 #include "InfoTab.h"
 #include "ListSelection.h"
@@ -33,7 +35,7 @@ QWidget* TForm1::BuildPreviewTabs(QWidget* parent)
     BytesView = new BytesPreview(Panel2);
     BytesView->hide();
     static_cast<QStackedLayout*>(Panel2->layout())->addWidget(BytesView);
-    viewer_ = new PictureViewer(*ScrollBox1, *Image1, settings_, [this] { SizeImageToPicture(); });
+    viewer_ = new PictureViewer(*ScrollBox1, *Image1, *CheckBox1, settings_, [this] { SizeImageToPicture(); });
     return PreviewTabs;
 }
 
@@ -54,9 +56,8 @@ void TForm1::BuildViewMenu()
         if (BytesView->isVisible() && BytesView->ShowsHex())
             BytesView->Hex()->AskForOffset();
     });
-    // The facts take what the written panels leave, so those show whole.
+    // The facts take what the window's panels leave, so those show whole.
     Facts = new PreviewFacts(this);
-    Facts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(Facts, 1);
 }
 
@@ -86,6 +87,12 @@ void TForm1::ShowEntryViews(std::int32_t entry, EntryKind kind, double milliseco
         InfoTab1->Clear();
         break;
     }
+    // A click on the description shows the chunk list or the bone rows.
+    const QString clickShows = kind == EntryKind::Tm    ? QStringLiteral("Click for the chunk list")
+                               : kind == EntryKind::Cir ? QStringLiteral("Click for the bone rows")
+                                                        : QString();
+    Label3->setToolTip(clickShows);
+    SetDescription(*Label3, clickShows);
     if (kind == EntryKind::Xmg || kind == EntryKind::Tm)
         Facts->ShowFacts(previews_.LastFacts(), milliseconds);
     else

@@ -37,7 +37,9 @@
 #include "PictureView.h"
 #include "PagedLabel.h"
 #include "PictureViewer.h"
+#include "PreviewHint.h"
 #include "QtPaths.h"
+#include "StatusText.h"
 #include "TForm1.h"
 #include "_MyFunc/Streams.h"
 
@@ -75,8 +77,9 @@ QToolButton* FlatButton(const char* name, const QString& caption, const QString&
 
 }  // namespace
 
-TForm1::TForm1(FileDialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(dialogs), saving_(dialogs)
+TForm1::TForm1(FileDialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(dialogs), saving_(dialogs, settings_)
 {
+    InstallAccessibleViews();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Morvek extractor"));
     setAcceptDrops(true);
@@ -253,6 +256,9 @@ QWidget* TForm1::BuildPreviewArea(QWidget* parent)
     stack->addWidget(Label3Scroll);
     stack->addWidget(ScrollBox1);
     stack->setCurrentWidget(ScrollBox1);
+    previewHint_ = new PreviewHint(*Panel2);
+    stack->addWidget(previewHint_);
+    previewHint_->Show();
     return Panel2;
 }
 
@@ -269,15 +275,14 @@ void TForm1::SetTabOrder()
 
 void TForm1::BuildStatusBar()
 {
+    // The panels are never narrower than their texts.
     const int widths[] = {70, 150, 50};
     const char* const spoken[] = {"Selected line", "Archive", "Preview time"};
     for (int panel = 0; panel < 3; ++panel) {
-        StatusPanels[panel] = new QLabel(this);
-        StatusPanels[panel]->setAccessibleName(QLatin1String(spoken[panel]));
-        StatusPanels[panel]->setMinimumWidth(widths[panel]);
+        StatusPanels[panel] = new StatusText(QLatin1String(spoken[panel]), widths[panel], StatusText::Fit::Grow, this);
         if (panel == 0)
             StatusPanels[panel]->setAlignment(Qt::AlignCenter);
-        statusBar()->addWidget(StatusPanels[panel], panel == 2 ? 1 : 0);
+        statusBar()->addWidget(StatusPanels[panel]);
     }
     browser_->AddStatusSegment(*statusBar());
 }
@@ -293,8 +298,11 @@ void TForm1::ConnectEvents()
     connect(Exit1, &QAction::triggered, this, guarded(&TForm1::Exit1Click));
     connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { Guard([&] { ListView1ColumnClick(column); }); });
+    // A folder or filter change drops rows from the selection without a
+    // selection signal; the preview must follow that too.
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { QueueSelectionChange(); });
+    connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { QueueSelectionChange(); });
     connect(CheckBox1, &QCheckBox::clicked, this, guarded(&TForm1::CheckBox1Click));
     connect(CheckBox2, &QCheckBox::clicked, this, guarded(&TForm1::Edit2Change));
     connect(Edit2, &QSpinBox::valueChanged, this, [this](int value) {
@@ -315,7 +323,8 @@ void TForm1::ConnectEvents()
 }
 
 // Many selection signals can come from one user action; the preview runs
-// once, after the action, when the current row has changed.
+// once, after the action, when the first selected row or the entry it shows
+// is not the one previewed last.
 void TForm1::QueueSelectionChange()
 {
     if (changePending_)
@@ -325,11 +334,17 @@ void TForm1::QueueSelectionChange()
         this,
         [this] {
             changePending_ = false;
-            if (selection_->CurrentRow() != lastPreviewedRow_)
+            if (CurrentPreviewKey() != previewed_)
                 Guard([&] { ListView1Change(); });
             UpdateActions();
         },
         Qt::QueuedConnection);
+}
+
+TForm1::PreviewKey TForm1::CurrentPreviewKey() const
+{
+    const int row = selection_->CurrentRow();
+    return {row, row >= 0 && row < model_->rowCount() ? model_->EntryOfRow(row) : -1, catalogueShown_};
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -340,7 +355,7 @@ void TForm1::showEvent(QShowEvent* event)
     settings_.Reload();
     RestoreSettings();
     if (!(windowState() & Qt::WindowMaximized))
-        FitWindowOnScreen(*this);
+        KeepFrameOnScreen(*this);
     viewer_->Restore();
     Guard([&] { FormShow(); });
 }

@@ -27,9 +27,10 @@ public:
         return answer;
     }
     std::optional<app::SaveChoice> SaveFile(const std::string& proposed, const std::vector<std::string>& filters,
-                                            const std::string&) override
+                                            const std::string&, int filterIndex) override
     {
         saveProposals.push_back(proposed);
+        saveFilterStarts.push_back(filterIndex);
         saveFilters = filters;
         return Next(saveAnswers);
     }
@@ -47,6 +48,7 @@ public:
     std::vector<std::string> openStarts;
     std::vector<std::string> saveProposals;
     std::vector<std::string> saveFilters;
+    std::vector<int> saveFilterStarts;
     std::vector<std::string> folderInstructions;
     std::vector<std::string> folderStarts;
 

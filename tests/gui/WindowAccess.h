@@ -21,6 +21,8 @@
 #include "PictureView.h"
 #include "PictureViewer.h"
 #include "PreviewFacts.h"
+#include "PreviewHint.h"
+#include "StatusText.h"
 #include "TForm1.h"
 
 namespace morvek::app {
@@ -53,7 +55,7 @@ struct TForm1::TestAccess {
     QScrollArea* ScrollBox1() const { return form.ScrollBox1; }
     QScrollArea* Label3Scroll() const { return form.Label3Scroll; }
     PictureView* Image1() const { return form.Image1; }
-    QLabel* StatusPanel(int index) const { return form.StatusPanels[index]; }
+    StatusText* StatusPanel(int index) const { return form.StatusPanels[index]; }
     QAction* HexView1() const { return form.HexView1; }
     QAction* LineNumbers1() const { return form.LineNumbers1; }
     BytesPreview* BytesView() const { return form.BytesView; }
@@ -61,6 +63,7 @@ struct TForm1::TestAccess {
     QTabWidget* PreviewTabs() const { return form.PreviewTabs; }
     PreviewFacts* Facts() const { return form.Facts; }
     PictureViewer& Viewer() const { return *form.viewer_; }
+    PreviewHint* Hint() const { return form.previewHint_; }
 
     int CurrentRow() const { return form.selection_->CurrentRow(); }
     const TXArc& Archive() const { return form.Archive; }

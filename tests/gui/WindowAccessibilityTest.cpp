@@ -117,6 +117,33 @@ TEST_F(AccessibilityTest, ThePictureIsDescribedBySizeImageAndZoomAndTheListByIts
     EXPECT_EQ(Description(Ui().ListView1()), "1 of 3 entries");
 }
 
+// What a screen reader hears of the status bar after a selection: each
+// segment's name and what it says now; and of a binary entry, its lines.
+TEST_F(AccessibilityTest, StatusSegmentsAndTheHexViewCanBeRead)
+{
+    SelectRows({2});
+    const auto heard = [](QWidget* widget, QAccessible::Text kind) {
+        return QAccessible::queryAccessibleInterface(widget)->text(kind).toStdString();
+    };
+    EXPECT_EQ(heard(Ui().StatusPanel(0), QAccessible::Name), "Selected line");
+    EXPECT_EQ(heard(Ui().StatusPanel(0), QAccessible::Value), "Line:3");
+    EXPECT_EQ(heard(Ui().StatusPanel(1), QAccessible::Name), "Archive");
+    EXPECT_EQ(heard(Ui().StatusPanel(1), QAccessible::Value), "File name: a.xarc");
+    SelectRows({1});
+    EXPECT_EQ(heard(Ui().StatusPanel(2), QAccessible::Name), "Preview time");
+    EXPECT_NE(heard(Ui().StatusPanel(2), QAccessible::Value).find("Extract time:"), std::string::npos);
+    EXPECT_EQ(heard(Ui().Facts(), QAccessible::Name), "Picture facts");
+    EXPECT_NE(heard(Ui().Facts(), QAccessible::Value).find("20 \u00D7 10"), std::string::npos)
+        << heard(Ui().Facts(), QAccessible::Value);
+
+    Ui().HexView1()->setChecked(true);
+    Settle();
+    ASSERT_TRUE(Ui().BytesView()->isVisible());
+    const std::string lines = heard(Ui().BytesView()->Hex(), QAccessible::Value);
+    EXPECT_EQ(lines.rfind("0000000000  ", 0), 0u) << lines;
+    EXPECT_NE(lines.find("\n0000000010  "), std::string::npos) << lines;
+}
+
 TEST_F(AccessibilityTest, TabGoesFromTheFilterThroughTheListAndThePictureControlsIntoThePreview)
 {
     const std::vector<QWidget*> expected = {Ui().Browser().FilterBox(), Ui().Browser().FolderPane(),

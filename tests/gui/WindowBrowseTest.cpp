@@ -14,13 +14,17 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
+#include <QTableWidget>
 #include <QTreeView>
 
 #include <filesystem>
+#include <map>
 
 #include "BrowserStatus.h"
 #include "FolderTreeModel.h"
 #include "settings/IniFile.h"
+#include "Person.h"
 #include "WindowFixture.h"
 #include "support/TreeSnapshot.h"
 
@@ -177,7 +181,7 @@ TEST_F(BrowseTest, TheFolderPaneCountsEntriesAndChoosingAFolderShowsWhatIsBelowI
     ChooseFolder({"textures"});
     EXPECT_EQ(RowNames(), (std::vector<std::string>{"textures\\stone\\moss.tm", "textures\\stone\\rock.TM",
                                                     "textures/wood.tm"}));
-    EXPECT_EQ(Status(), "3 of 6 entries");
+    EXPECT_EQ(Status(), "3 of 6 entries in textures");
     Browser().DirectEntriesOnly()->click();
     Settle();
     EXPECT_EQ(RowNames(), (std::vector<std::string>{"textures/wood.tm"}));
@@ -186,8 +190,15 @@ TEST_F(BrowseTest, TheFolderPaneCountsEntriesAndChoosingAFolderShowsWhatIsBelowI
     Browser().DirectEntriesOnly()->click();
     Settle();
     EXPECT_EQ(Rows(), 2);
-    ChooseFolder({});
+    // The filter searches the chosen folder only; the status says so, and a
+    // button offers every folder.
+    EXPECT_EQ(Status(), "2 of 6 entries in textures");
+    ASSERT_TRUE(Browser().SearchAllFolders()->isVisibleTo(form.get()));
+    QTest::mouseClick(Browser().SearchAllFolders(), Qt::LeftButton);
+    Settle();
     EXPECT_EQ(Rows(), 3);
+    EXPECT_EQ(Browser().FolderPane()->currentIndex(), Browser().Folders().RootIndex());
+    EXPECT_FALSE(Browser().SearchAllFolders()->isVisibleTo(form.get()));
     Filter("");
     EXPECT_EQ(Rows(), 6);
 }
@@ -441,12 +452,28 @@ TEST_F(BrowseTest, MenusHaveMnemonicsAndTheHelpItemsExplain)
     EXPECT_EQ(ActionNamed(Browser().RowMenu(), "Extract with folders ...")->shortcut().toString().toStdString(),
               "Ctrl+E");
     ActionNamed(Ui().Help1(), "&About Morvek extractor")->trigger();
-    ActionNamed(Ui().Help1(), "&Keyboard shortcuts")->trigger();
-    ASSERT_EQ(events.events.size(), 2u);
+    ASSERT_EQ(events.events.size(), 1u);
     EXPECT_NE(events.events[0].find("MIT"), std::string::npos);
     EXPECT_NE(events.events[0].find("GNU GPL, version 3 or later"), std::string::npos);
     EXPECT_NE(events.events[0].find("man morvek-extractor"), std::string::npos);
-    EXPECT_NE(events.events[1].find("Ctrl+F"), std::string::npos);
+    // The shortcuts list every key of the menus in aligned columns.
+    std::map<std::string, std::string> listed;
+    Person person;
+    person.Then("Keyboard shortcuts", [&](QWidget* dialog) {
+        const auto* table = dialog->findChild<QTableWidget*>();
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->columnCount(), 2);
+        for (int row = 0; row < table->rowCount(); ++row)
+            listed[table->item(row, 0)->text().toStdString()] = table->item(row, 1)->text().toStdString();
+        Click(dialog, "Close");
+    });
+    ActionNamed(Ui().Help1(), "&Keyboard shortcuts")->trigger();
+    EXPECT_TRUE(person.WaitUntilDone());
+    for (const char* keys : {"Ctrl+O", "Ctrl+S", "Ctrl+Shift+S", "Ctrl+E", "Ctrl+F", "Ctrl+H", "Ctrl+G", "Ctrl+0",
+                             "Ctrl++, Ctrl+=", "Ctrl+-", "F2", "Del", "Shift+F10, Menu", "Esc"})
+        EXPECT_TRUE(listed.count(keys)) << keys;
+    EXPECT_EQ(listed["Ctrl+H"], "Hex view");
+    EXPECT_EQ(listed["Ctrl+E"], "Extract with folders");
     // The File menu keeps its captions and short cuts.
     EXPECT_EQ(Ui().Extract1()->text().toStdString(), "Extract selected ...");
     EXPECT_TRUE(Ui().Extract1()->shortcut().isEmpty());
@@ -456,9 +483,13 @@ TEST_F(BrowseTest, StatusSegmentTexts)
 {
     app::BrowserFacts facts;
     EXPECT_EQ(app::BrowserStatus::Text(facts).toStdString(), "");
-    facts = {3, 3 * 1048576 / 2, 40, 1000, true, 2, true};
+    facts = {.selected = 3, .selectedBytes = 3 * 1048576 / 2, .shown = 40, .total = 1000, .filtering = true,
+             .sortedColumn = 2, .descending = true};
     EXPECT_EQ(app::BrowserStatus::Text(facts).toStdString(),
               "3 selected, 1.5 MiB \u00B7 40 of 1000 entries \u00B7 sorted by Size, descending");
+    // A filter in a chosen folder says that it searched that folder only.
+    facts = {.shown = 0, .total = 100012, .filtering = true, .folder = QStringLiteral("sounds")};
+    EXPECT_EQ(app::BrowserStatus::Text(facts).toStdString(), "0 of 100012 entries in sounds");
 }
 
 }  // namespace

@@ -26,9 +26,12 @@ protected:
     void SetUp() override
     {
         setenv("XDG_CONFIG_HOME", config_.Path().c_str(), 1);
-        form = std::make_unique<app::TForm1>(dialogs);
+        form = std::make_unique<app::TForm1>(Dialogs());
     }
     void TearDown() override { form.reset(); }
+
+    // The dialogs the window asks; scripted unless a test wants the real ones.
+    virtual app::FileDialogs& Dialogs() { return dialogs; }
 
     // The window's controls and state.
     app::TForm1::TestAccess Ui() const { return {*form}; }

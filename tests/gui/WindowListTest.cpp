@@ -63,6 +63,7 @@ TEST_F(WindowTest, OpeningListsEntriesInCatalogueOrderAndHidesThePreview)
     EXPECT_EQ(Ui().Model().index(0, 2).data().toString().toStdString(), "2");
     EXPECT_EQ(Ui().Model().index(2, 3).data().toString().toStdString(), "20");
     EXPECT_EQ(Panel(1), "File name: a.xarc");
+    EXPECT_EQ(Panel(0), "");  // opening leaves the line and time panels alone
     EXPECT_TRUE(Ui().Extract1()->isEnabled());
     EXPECT_FALSE(Ui().ScrollBox1()->isVisible());
     EXPECT_FALSE(Ui().Label4()->isVisible());

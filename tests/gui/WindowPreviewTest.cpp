@@ -11,6 +11,7 @@
 
 #include "settings/IniFile.h"
 #include "PictureSaving.h"
+#include "WindowSettings.h"
 #include "_MyFunc/NumberFormat.h"
 #include "settings/StoredNumber.h"
 #include "WindowFixture.h"
@@ -432,7 +433,8 @@ TEST(PictureSaving, ProposesANameByTheEntrysKind)
     };
     for (const auto& [entry, tm, proposed] : cases) {
         ScriptedDialogs dialogs;
-        app::PictureSaving saving(dialogs);
+        app::WindowSettings settings;
+        app::PictureSaving saving(dialogs, settings);
         saving.SaveDialog1.FileName = "last";
         saving.ProposeNameFor(entry, tm, 3);
         EXPECT_EQ(saving.SaveDialog1.FileName, proposed) << entry;

@@ -5,6 +5,8 @@
 #include <QScreen>
 
 #include "Accessibility.h"
+#include "FirstSight.h"
+#include "FoldingPane.h"
 #include "WindowFixture.h"
 #include "settings/IniFile.h"
 
@@ -44,6 +46,16 @@ TEST_F(ScreenTest, AStoredPlacementFromALargerScreenIsMovedAndShrunkOntoThisOne)
     Settle();
     EXPECT_TRUE(Available().contains(form->frameGeometry()));
     EXPECT_EQ(form->frameGeometry().size(), Available().size());
+}
+
+TEST_F(ScreenTest, EveryColumnAndEveryStatusTextShowsAtTheDefaultSize)
+{
+    form->show();
+    Open(WriteArchive({{"readme.txt", "hello"}, {"data\\levels\\level01.dat", "level"}}));
+    SelectRows({1});
+    ExpectEveryColumnInView(Ui());
+    EXPECT_TRUE(Ui().Browser().FolderFold().Wanted());
+    ExpectStatusTextsReadable(*form->statusBar());
 }
 
 TEST(FitOnScreen, MovesAsLittleAndShrinksOnlyAsMuchAsNeeded)

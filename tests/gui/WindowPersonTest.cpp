@@ -1,0 +1,367 @@
+// What a person does every minute, done the way a person does it: rows
+// chosen by clicks and, as a screen reader does, through the accessibility
+// interface alone, after folder, filter and sort changes; the real folder,
+// save and question dialogs read and answered with the mouse and the keys.
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeView>
+
+#include <filesystem>
+#include <optional>
+
+#include "FileDialogs.h"
+#include "FolderTreeModel.h"
+#include "Person.h"
+#include "QtUserEvents.h"
+#include "WindowFixture.h"
+#include "fixtures/TmEncoder.h"
+#include "fixtures/XmgEncoder.h"
+
+namespace morvek::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint8_t kSky[3] = {40, 90, 220};
+constexpr std::uint8_t kForest[3] = {20, 160, 40};
+
+std::string Texture(const char* image, int width, int height)
+{
+    TmFileSpec tm;
+    tm.chunks = {ColourCubePalette(), EncodeTmImage(image, TestCard(width, height, kForest))};
+    return BuildTm(tm);
+}
+
+// forest's 32 × 24 image as "Show mipmaps" shows it, its levels below it.
+const QSize kForestShown(32, 62);
+
+// The folders and kinds of a small game archive.
+std::vector<XArcFixtureEntry> GameEntries()
+{
+    return {{"readme.txt", "read me first"},
+            {"pictures\\sky.xmg", EncodeXmg(TestCard(160, 120, kSky), kSky)},
+            {"textures\\forest.tm", Texture("forest", 32, 24)},
+            {"text\\dialog_0001.txt", "first dialog line"},
+            {"text\\dialog_0002.txt", "second dialog, a longer one"}};
+}
+
+// How a row is chosen: a click on it, or the accessibility interface's
+// selection alone (no click, no key, no current index), as a screen reader
+// chooses it.
+enum class Chooser { Click, ScreenReader };
+
+class PersonPathTest : public WindowTest, public ::testing::WithParamInterface<Chooser> {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        form->resize(900, 700);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        Open(WriteArchive(GameEntries()));
+    }
+
+    int RowOf(const std::string& name) const
+    {
+        for (int row = 0; row < Ui().Model().rowCount(); ++row)
+            if (RowName(row) == name)
+                return row;
+        ADD_FAILURE() << name << " is not listed";
+        return -1;
+    }
+
+    void Choose(const std::string& name)
+    {
+        const int row = RowOf(name);
+        if (GetParam() == Chooser::Click) {
+            QTableView* list = Ui().ListView1();
+            list->scrollTo(Ui().Model().index(row, 0));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(Ui().Model().index(row, 0)).center());
+        } else {
+            QAccessibleInterface* table = QAccessible::queryAccessibleInterface(Ui().ListView1());
+            ASSERT_NE(table, nullptr);
+            QAccessibleTableInterface* rows = table->tableInterface();
+            ASSERT_NE(rows, nullptr);
+            for (int selected : rows->selectedRows())
+                rows->unselectRow(selected);
+            rows->selectRow(row);
+        }
+        Settle();
+    }
+
+    void ChooseFolder(const char* name)
+    {
+        app::FolderTreeModel& folders = Browser().Folders();
+        const QModelIndex root = folders.RootIndex();
+        for (int row = 0; row < folders.rowCount(root); ++row)
+            if (folders.index(row, 0, root).data().toString() == QLatin1String(name)) {
+                QTreeView* pane = Browser().FolderPane();
+                QTest::mouseClick(pane->viewport(), Qt::LeftButton, {},
+                                  pane->visualRect(folders.index(row, 0, root)).center());
+                Settle();
+                return;
+            }
+        ADD_FAILURE() << "no folder " << name;
+    }
+
+    void Filter(const char* text)
+    {
+        QLineEdit* box = Browser().FilterBox();
+        box->clear();
+        QTest::keyClicks(box, QString::fromLatin1(text));
+        Settle();
+    }
+
+    app::EntryBrowser& Browser() const { return Ui().Browser(); }
+    QSize ShownPicture() const
+    {
+        const Bitmap* picture = Ui().Image1()->Picture();
+        return picture ? QSize(picture->Width(), picture->Height()) : QSize();
+    }
+    std::string ShownText() const
+    {
+        return Ui().BytesView()->isVisible() ? Ui().BytesView()->Text()->toPlainText().toStdString() : "";
+    }
+    // The preview shows this entry of GameEntries().
+    void ExpectPreviewOf(const std::string& name) const
+    {
+        if (name == "pictures\\sky.xmg")
+            EXPECT_EQ(ShownPicture(), QSize(160, 120));
+        else if (name == "textures\\forest.tm")
+            EXPECT_EQ(ShownPicture(), kForestShown);
+        else
+            for (const XArcFixtureEntry& entry : GameEntries())
+                if (entry.name == name)
+                    EXPECT_EQ(ShownText(), entry.data) << name;
+    }
+    // What "Save picture ..." offers as the file's name.
+    std::string ProposedSaveName()
+    {
+        dialogs.saveAnswers.push_back(std::nullopt);
+        Ui().Savepicture1()->trigger();
+        return dialogs.saveProposals.empty() ? "" : dialogs.saveProposals.back();
+    }
+};
+
+TEST_P(PersonPathTest, AfterAFolderChangeThePreviewIsTheChosenRowsEntry)
+{
+    ChooseFolder("pictures");
+    Choose("pictures\\sky.xmg");
+    EXPECT_EQ(ShownPicture(), QSize(160, 120));
+    ChooseFolder("textures");
+    EXPECT_EQ(Panel(0), "Line:0");  // nothing selected is left in this folder
+    Choose("textures\\forest.tm");
+    EXPECT_EQ(Panel(0), "Line:1");
+    EXPECT_EQ(ShownPicture(), kForestShown);
+    EXPECT_NE(Ui().Facts()->text().toStdString().find("32"), std::string::npos) << Ui().Facts()->text().toStdString();
+    EXPECT_EQ(Ui().Facts()->text().toStdString().find("160"), std::string::npos);
+    EXPECT_EQ(Ui().Image1()->size(), kForestShown);  // what is on screen, not only what was decoded
+    EXPECT_TRUE(Ui().Savepicture1()->isEnabled());
+    EXPECT_EQ(ProposedSaveName(), "forest");
+}
+
+TEST_P(PersonPathTest, AfterAFilterChangeThePreviewIsTheChosenRowsEntry)
+{
+    Choose("readme.txt");
+    EXPECT_EQ(ShownText(), "read me first");
+    Filter("dialog");
+    Choose("text\\dialog_0001.txt");
+    EXPECT_EQ(Panel(0), "Line:1");
+    EXPECT_EQ(ShownText(), "first dialog line");
+    Filter("two");  // leaves nothing
+    EXPECT_EQ(Panel(0), "Line:0");
+    EXPECT_EQ(ShownText(), "first dialog line");  // the preview stays as it was
+}
+
+// After a sort another entry stands on the row chosen before it.
+TEST_P(PersonPathTest, AfterASortThePreviewIsTheChosenRowsEntry)
+{
+    Choose("text\\dialog_0001.txt");
+    const int row = RowOf("text\\dialog_0001.txt");
+    QHeaderView* header = Ui().ListView1()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(2) + header->sectionSize(2) / 2, header->height() / 2));
+    Settle();
+    const std::string moved = RowName(row);
+    ASSERT_NE(moved, "text\\dialog_0001.txt");
+    Choose(moved);
+    EXPECT_EQ(Panel(0), "Line:" + std::to_string(row + 1));
+    ExpectPreviewOf(moved);
+    Choose("text\\dialog_0002.txt");
+    ExpectPreviewOf("text\\dialog_0002.txt");
+    Choose("pictures\\sky.xmg");
+    ExpectPreviewOf("pictures\\sky.xmg");
+    EXPECT_EQ(ProposedSaveName(), "pictures/sky");
+}
+
+INSTANTIATE_TEST_SUITE_P(ByClickAndByScreenReader, PersonPathTest,
+                         ::testing::Values(Chooser::Click, Chooser::ScreenReader),
+                         [](const auto& info) { return info.param == Chooser::Click ? "Click" : "ScreenReader"; });
+
+// The real dialogs: the window asks with Qt's own file dialogs and message
+// boxes, and the person answers them.
+class RealDialogsTest : public WindowTest {
+protected:
+    app::FileDialogs& Dialogs() override { return realDialogs_; }
+
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        shownEvents_ = std::make_unique<app::QtUserEvents>(form.get());
+        scope_.emplace(*shownEvents_);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        scope_.reset();
+        shownEvents_.reset();
+    }
+
+    void OpenAsAPerson(const std::string& path)
+    {
+        Person person;
+        person.Then("Open", [&](QWidget* dialog) { TypeIntoFileDialog(dialog, path); });
+        Ui().Open1()->trigger();
+        EXPECT_TRUE(person.WaitUntilDone());
+        Settle();
+    }
+
+    QDialog* Summary() const { return form->findChild<QDialog*>(QStringLiteral("ExtractionSummary")); }
+    std::string SummaryText() const
+    {
+        return Summary() ? TextOf(Summary()) : "<no summary>";
+    }
+
+    app::QtFileDialogs realDialogs_{nullptr};
+    std::unique_ptr<app::QtUserEvents> shownEvents_;
+    std::optional<ScopedUserEvents> scope_;
+};
+
+TEST_F(RealDialogsTest, ReExtractingThirtyEntriesAsksAboveTheProgressAndReplacesEveryFile)
+{
+    std::vector<XArcFixtureEntry> entries;
+    for (int i = 0; i < 30; ++i)
+        entries.push_back({"e" + std::to_string(i) + ".txt", "new " + std::to_string(i)});
+    OpenAsAPerson(WriteArchive(entries));
+    ASSERT_EQ(Ui().Model().rowCount(), 30);
+    Ui().ListView1()->selectAll();
+    Settle();
+    TempDir out;
+    for (int i = 0; i < 30; ++i)
+        WriteFile(out / ("e" + std::to_string(i) + ".txt"), "old");
+
+    // The person reads the question for longer than the progress dialog
+    // waits before it shows.
+    Person person(600);
+    person.Then("Choose destination folder", [&](QWidget* dialog) { TypeIntoFileDialog(dialog, out.Path().string()); })
+        .Then("Confirm", [](QWidget* box) {
+            EXPECT_EQ(TextOf(box), "File 'e0.txt' is already exist. Replace it ?");
+            Tick(box, "Do the same for all remaining files");
+            Click(box, "Yes");
+        });
+    Ui().ExtractWithFolders1()->trigger();
+    EXPECT_TRUE(person.WaitUntilDone());
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(ReadFile(out / ("e" + std::to_string(i) + ".txt")), "new " + std::to_string(i));
+    EXPECT_EQ(Panel(2), "Done");
+    EXPECT_NE(SummaryText().find("30 written, 0 skipped"), std::string::npos) << SummaryText();
+}
+
+TEST_F(RealDialogsTest, EachReplaceQuestionCanBeAnsweredWithTheKeyboard)
+{
+    OpenAsAPerson(WriteArchive({{"a.txt", "new a"}, {"b.txt", "new b"}, {"c.txt", "new c"}}));
+    Ui().ListView1()->selectAll();
+    Settle();
+    TempDir out;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        WriteFile(out / name, "old");
+    Person person;
+    person.Then("Choose destination folder", [&](QWidget* dialog) { TypeIntoFileDialog(dialog, out.Path().string()); })
+        .Then("Confirm", [](QWidget* box) { QTest::keyClick(box, Qt::Key_Y); })
+        .Then("Confirm", [](QWidget* box) { QTest::keyClick(box, Qt::Key_N); })
+        .Then("Confirm", [](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });  // Esc is No
+    Ui().Extract1()->trigger();
+    EXPECT_TRUE(person.WaitUntilDone());
+    EXPECT_EQ(ReadFile(out / "a.txt"), "new a");
+    EXPECT_EQ(ReadFile(out / "b.txt"), "old");
+    EXPECT_EQ(ReadFile(out / "c.txt"), "old");
+    EXPECT_EQ(Panel(2), "Done");
+}
+
+// The saved file's name and format follow the filter chosen in the dialog;
+// its format never follows a typed extension.
+TEST_F(RealDialogsTest, SavePictureNamesTheFileByTheChosenFilterAndWritesItsFormat)
+{
+    OpenAsAPerson(WriteArchive(GameEntries()));
+    SelectRows({1});
+    ASSERT_TRUE(Ui().Savepicture1()->isEnabled());
+    TempDir out;
+    const struct {
+        int filter;
+        const char* typed;
+        const char* file;
+        std::string magic;
+    } cases[] = {
+        {0, "plain", "plain.jpg", "\xFF\xD8\xFF"},
+        {1, "plain", "plain.bmp", "BM"},
+        {2, "plain", "plain.png", "\x89PNG"},
+        {1, "typed.jpg", "typed.jpg", "BM"},
+        {0, "typed.png", "typed.png", "\xFF\xD8\xFF"},
+        {2, "two.dots.x", "two.dots.x", "\x89PNG"},
+    };
+    int lastFilter = 0;
+    for (const auto& c : cases) {
+        Person person;
+        int offered = -1;
+        person.Then("Save As", [&](QWidget* dialog) {
+            offered = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->currentIndex();
+            TypeIntoFileDialog(dialog, (out.Path() / c.typed).string(), c.filter);
+        });
+        Ui().Savepicture1()->trigger();
+        EXPECT_TRUE(person.WaitUntilDone());
+        EXPECT_EQ(offered, lastFilter) << "the dialog starts with the format chosen last";
+        lastFilter = c.filter;
+        const fs::path written = out.Path() / c.file;
+        ASSERT_TRUE(fs::exists(written)) << c.typed << " with filter " << c.filter;
+        EXPECT_EQ(ReadFile(written).substr(0, c.magic.size()), c.magic) << c.file;
+        fs::remove(written);
+    }
+    EXPECT_TRUE(fs::is_empty(out.Path()));
+}
+
+TEST_F(RealDialogsTest, TheLastChosenFormatIsOfferedInTheNextRun)
+{
+    OpenAsAPerson(WriteArchive(GameEntries()));
+    SelectRows({1});
+    TempDir out;
+    {
+        Person person;
+        person.Then("Save As", [&](QWidget* dialog) { TypeIntoFileDialog(dialog, (out.Path() / "x").string(), 2); });
+        Ui().Savepicture1()->trigger();
+        EXPECT_TRUE(person.WaitUntilDone());
+    }
+    EXPECT_TRUE(fs::exists(out.Path() / "x.png"));
+    form->close();
+    form = std::make_unique<app::TForm1>(realDialogs_);
+    form->show();
+    form->OpenArchive(dir_.Path() / "a.xarc");
+    SelectRows({1});
+    Person person;
+    person.Then("Save As", [&](QWidget* dialog) {
+        EXPECT_EQ(dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->currentIndex(), 2);
+        Click(dialog, "Cancel");
+    });
+    Ui().Savepicture1()->trigger();
+    EXPECT_TRUE(person.WaitUntilDone());
+}
+
+}  // namespace
+}  // namespace morvek::testing
