@@ -59,6 +59,38 @@ TEST(NamePatternTest, MatchesAnywhereInTheWholeNameWithWildcardsAndFoldedLetters
     }
 }
 
+TEST(NamePatternTest, WholeNameMatchingCoversTheNameFromFirstToLastByte)
+{
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"*.tm", "textures\\stone.TM", true},
+        {"*.tm", "a.tmx", false},                 // the whole name, not a part of it
+        {"stone", "textures\\stone", false},
+        {"textures/*", "textures\\stone.tm", true},  // "/" and "\\" alike, both ways
+        {"textures\\*", "textures/stone.tm", true},
+        {"textures?stone.tm", "textures\\stone.tm", true},
+        {"*\\*\\*", "a\\b", false},
+        {"*", "", true},
+        {"", "", true},
+        {"?", "", false},
+        {"a*b*c", "abxbxc", true},
+        {"a*b*c", "abxbxcx", false},
+        {"*aab", "aaaab", true},                  // a star that must give back what it took
+        {"@", "`", false},
+        {"caf\xE9*", "CAF\xE9.cir", true},
+        {"caf\xC9*", "caf\xE9.cir", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchesWholeName(c.pattern, c.name), c.matches) << c.pattern << " on " << c.name;
+    EXPECT_TRUE(IsNamePattern("a*"));
+    EXPECT_TRUE(IsNamePattern("a?b"));
+    EXPECT_FALSE(IsNamePattern("pics\\a.xmg"));
+}
+
 TEST(NamePatternTest, MarkingNeverMatchesAcrossTheJoinOfTwoNames)
 {
     // The names lie back to back in one block: "ab" + "cd" holds "bc".

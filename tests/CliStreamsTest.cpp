@@ -19,6 +19,7 @@
 #include "fixtures/XmgEncoder.h"
 #include "support/RunCommand.h"
 #include "support/TempDir.h"
+#include "support/TreeSnapshot.h"
 
 namespace morvek {
 namespace {
@@ -96,16 +97,22 @@ CommandResult RunIntoPipe(const std::vector<std::string>& arguments)
 // reads and types into) and stdout into a file.
 class TerminalSession {
 public:
-    TerminalSession(const std::vector<std::string>& arguments, const TempDir& dir) : outPath_(dir / "terminal-stdout")
+    enum class Stdout { File, Terminal };
+    TerminalSession(const std::vector<std::string>& arguments, const TempDir& dir, Stdout out = Stdout::File,
+                    unsigned short columns = 80)
+        : outPath_(dir / "terminal-stdout")
     {
         int follower = -1;
-        if (openpty(&leader_, &follower, nullptr, nullptr, nullptr) != 0)
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = columns;
+        if (openpty(&leader_, &follower, nullptr, nullptr, &size) != 0)
             throw std::runtime_error("openpty failed");
         child_ = fork();
         if (child_ == 0) {
             setsid();
             dup2(follower, 0);
-            dup2(open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+            dup2(out == Stdout::Terminal ? follower : open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
             dup2(follower, 2);
             ExecMorvek(arguments);
         }
@@ -202,6 +209,12 @@ TEST_F(CliStreamsTest, AFullStdoutIsAWriteErrorForEveryCommandThatPrints)
         EXPECT_EQ(run.status, 1) << command.front();
         EXPECT_EQ(run.err, kWriteError) << command.front();
     }
+    for (const std::vector<std::string>& question : {std::vector<std::string>{"--help"}, {"--version"},
+                                                     {"list", "--help"}, {"extract", "--version"}}) {
+        const CommandResult run = RunWithStdoutAt(question, "/dev/full", dir_);
+        EXPECT_EQ(run.status, 1) << question.back();
+        EXPECT_EQ(run.err, kWriteError) << question.back();
+    }
 }
 
 TEST_F(CliStreamsTest, CatAndRenderToDashFeedAPipe)
@@ -220,6 +233,58 @@ TEST_F(CliStreamsTest, CatAndRenderToDashFeedAPipe)
     EXPECT_FALSE(fs::exists("-"));
 }
 
+// "-" and pipes as the archive: read once into a file nobody else sees,
+// which is gone afterwards.
+TEST_F(CliStreamsTest, AnArchiveFromAPipeOrStandardInputIsReadAsAFile)
+{
+    const TempDir scratch;
+    const std::string listed = RunCommand({MORVEK_CLI, "list", archive_}).out;
+    const auto shell = [&](const std::string& script) {
+        return RunCommand({"/usr/bin/env", "TMPDIR=" + scratch.Path().string(), "/bin/bash", "-c", script, MORVEK_CLI,
+                           archive_, dir_ / "out"});
+    };
+    CommandResult run = shell(R"(cat "$1" | "$0" list -)");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, listed);
+    EXPECT_EQ(shell(R"("$0" list - < "$1")").out, listed);
+
+    run = shell(R"("$0" extract <(cat "$1") -o "$2" readme.txt 'pics/*')");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(dir_ / "out/readme.txt"), std::string(300000, 'r'));
+    EXPECT_TRUE(fs::exists(dir_ / "out/pics/card.xmg"));
+
+    run = shell(R"(cat "$1" | "$0" check -)");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "-: 20002 entries checked, 1 decoded, 0 damaged: sound\n");
+
+    run = shell(R"(cat "$1" | "$0" check - -)");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "morvek: standard input can be read as one archive only.\n");
+
+    // pack writes to a pipe, and what it wrote reads back.
+    run = shell(R"("$0" pack -o - "$2" | "$0" list -0 -)");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, std::string("pics\\card.xmg\0readme.txt\0", 25));
+    EXPECT_TRUE(SnapshotTree(scratch.Path()).size() <= 1) << "a temporary file was left behind";
+}
+
+TEST_F(CliStreamsTest, BinaryOutputIsRefusedOnATerminalWithTheHintToGiveAFile)
+{
+    const fs::path in = dir_.Path() / "in";
+    fs::create_directories(in);
+    WriteFile((in / "a.txt").string(), "a");
+    const std::vector<std::vector<std::string>> commands = {
+        {"render", archive_, "pics\\card.xmg", "-o", "-"},
+        {"pack", "-o", "-", in.string()},
+    };
+    for (const auto& command : commands) {
+        TerminalSession terminal(command, dir_, TerminalSession::Stdout::Terminal);
+        EXPECT_EQ(terminal.Finish(), 2) << command.front();
+        EXPECT_NE(terminal.Shown().find("to a terminal: give -o FILE"), std::string::npos) << terminal.Shown();
+        EXPECT_EQ(terminal.Shown().find("PNG"), std::string::npos);
+    }
+}
+
 TEST_F(CliStreamsTest, OnATerminalTheReplaceQuestionTakesTheProgressLineAndTheBarComesBack)
 {
     const std::string out = dir_ / "out";
@@ -233,14 +298,57 @@ TEST_F(CliStreamsTest, OnATerminalTheReplaceQuestionTakesTheProgressLineAndTheBa
     // Long enough for the bar to show once the run goes on.
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     terminal.Type("n\n");
-    ASSERT_TRUE(terminal.WaitFor("\r["));
+    ASSERT_TRUE(terminal.WaitFor("\r\033[K["));
     ASSERT_TRUE(terminal.WaitFor("\r\033[KFile 'many\\entry19999.txt' is already exist. Replace it ? "))
         << terminal.Shown();
     terminal.Type("y\n");
-    EXPECT_TRUE(terminal.WaitFor("\r["));
+    EXPECT_TRUE(terminal.WaitFor("\r\033[K["));
     EXPECT_EQ(terminal.Finish(), 0);
     EXPECT_EQ(ReadFile(out + "/readme.txt"), "old");
     EXPECT_EQ(ReadFile(out + "/many/entry19999.txt"), "x");
+}
+
+// Every drawing of the bar: what follows each "\r\033[K" up to the next
+// carriage return.
+std::vector<std::string> BarLines(const std::string& shown)
+{
+    std::vector<std::string> lines;
+    const std::string clear = "\r\033[K";
+    for (std::size_t at = shown.find(clear); at != std::string::npos; at = shown.find(clear, at + 1)) {
+        const std::size_t begin = at + clear.size();
+        const std::size_t end = shown.find_first_of("\r\n", begin);
+        const std::string line = shown.substr(begin, end - begin);
+        if (line.rfind("[", 0) == 0 || line.find('%') != std::string::npos)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_F(CliStreamsTest, TheBarFitsTheTerminalAndShowsRateAndTimeLeft)
+{
+    for (const unsigned short columns : {100, 40, 12}) {
+        SCOPED_TRACE(columns);
+        const std::string out = dir_ / ("out" + std::to_string(columns));
+        fs::create_directories(out + "/many");
+        WriteFile(out + "/readme.txt", "old");
+        WriteFile(out + "/many/entry19999.txt", "old");
+        TerminalSession terminal({"extract", archive_, "-o", out}, dir_, TerminalSession::Stdout::File, columns);
+        ASSERT_TRUE(terminal.WaitFor("Replace it ?")) << terminal.Shown();
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));  // long enough for the bar to show
+        terminal.Type("n\n");
+        ASSERT_TRUE(terminal.WaitFor("entry19999.txt' is already exist")) << terminal.Shown();
+        terminal.Type("n\n");
+        EXPECT_EQ(terminal.Finish(), 0);
+        const std::vector<std::string> bars = BarLines(terminal.Shown());
+        ASSERT_FALSE(bars.empty()) << terminal.Shown();
+        for (const std::string& bar : bars)
+            EXPECT_LT(bar.size(), columns) << bar;  // the last column stays free: no wrapped, stale line
+        if (columns == 100) {
+            EXPECT_NE(bars.back().find(" MiB/s"), std::string::npos) << bars.back();
+            EXPECT_NE(bars.back().find(" left"), std::string::npos) << bars.back();
+            EXPECT_EQ(bars.back().rfind("[", 0), 0u) << bars.back();
+        }
+    }
 }
 
 TEST_F(CliStreamsTest, ConvertAsksOnATerminalAndAllAnswersForTheRest)

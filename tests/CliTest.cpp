@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 
 #include <png.h>
@@ -22,6 +23,9 @@ namespace {
 
 using namespace morvek::testing;
 using namespace morvek::fixtures;
+namespace fs = std::filesystem;
+
+constexpr std::uint8_t kCheckFill[3] = {0, 64, 128};
 
 CommandResult Morvek(std::vector<std::string> arguments)
 {
@@ -187,6 +191,10 @@ TEST_F(CliTest, UsageErrorsSayWhatIsWrongAndWhereHelpIsAndExitTwo)
         {{"render", archive_, "a", "-o", "-", "--format", "1"}, "", "Try 'morvek render --help' for more information.\n"},
         {{"render", archive_, "a", "-o", "-", "--format", "gif"}, "", "Try 'morvek render --help' for more information.\n"},
         {{"list", "--json", "-0", archive_}, "", "Try 'morvek list --help' for more information.\n"},
+        {{"extract", archive_, "-o", "-"}, "morvek: --output: extract writes files into a folder, not to standard output: "
+         "use 'morvek cat ARCHIVE ENTRY' for one entry's bytes (a folder named '-': -o ./-)\n",
+         "Try 'morvek extract --help' for more information.\n"},
+        {{"convert", archive_, "--output", "-"}, "morvek: --output: convert writes files into a folder", "Try 'morvek convert --help' for more information.\n"},
     };
     for (const Case& c : cases) {
         const auto result = Morvek(c.arguments);
@@ -220,8 +228,14 @@ TEST_F(CliTest, VersionAndHelpAnswerBeforeAndAfterACommand)
     EXPECT_NE(Morvek({"render", "--help"}).out.find("--format bmp|jpeg|png"), std::string::npos);
     EXPECT_NE(Morvek({"convert", "--help"}).out.find("--format bmp|jpeg|png"), std::string::npos);
     EXPECT_NE(Morvek({"extract", "--help"}).out.find("repeatable"), std::string::npos);
+    for (const std::string command : {"list", "check", "extract", "cat", "pack"})
+        EXPECT_EQ(Morvek({"help", command}).out, Morvek({command, "--help"}).out) << command;
+    EXPECT_EQ(Morvek({"help"}).out, Morvek({"--help"}).out);
+    const auto unknown = Morvek({"help", "bogus"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err, "morvek: unknown command 'bogus'\nTry 'morvek --help' for more information.\n");
     const std::string commands = Morvek({"--help"}).out;
-    for (const std::string command : {"list", "extract", "text", "render", "cat", "convert", "pack"})
+    for (const std::string command : {"list", "check", "extract", "text", "render", "cat", "convert", "pack", "help"})
         EXPECT_NE(commands.find("\n  " + command + " "), std::string::npos) << command;
 }
 
@@ -290,8 +304,141 @@ TEST_F(CliTest, EventsAreLoggedOneLineEachInOrder)
 {
     WriteFile(archive_, XArcHeader(0, 3, 0) + XArcRecord("only", 0, 0));
     const auto result = Morvek({"--events", "list", archive_});
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "message: Error. Wrong FilesCount. FilesCount: 3 Real files count 1\n");
+}
+
+// A command that prints what it could read still fails when a reader
+// reported damage on the way, so that scripts notice.
+TEST_F(CliTest, AReaderReportingDamageMakesTheCommandExitOne)
+{
+    WriteFile(archive_, "junk: no archive at all");
+    auto result = Morvek({"list", archive_});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("morvek: Error. Wrong FilesCount. FilesCount: ", 0), 0u) << result.err;
+    EXPECT_EQ(Morvek({"list", "--json", archive_}).status, 1);
+
+    WriteFile(archive_, XArcHeader(0, 2, 0) + XArcRecord("cut.txt", 5, 0));
+    result = Morvek({"list", archive_});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "0\tcut.txt\t.txt\t5\t0\n");
+    EXPECT_EQ(result.err, "morvek: Error. Wrong FilesCount. FilesCount: 2 Real files count 1\n");
+    EXPECT_EQ(Morvek({"list", Archive({{"fine.txt", "x"}})}).status, 0);
+}
+
+
+TEST_F(CliTest, PatternsNameEntriesByWholeNameInAnyCaseWithEitherSeparator)
+{
+    Archive({{"pics\\a.XMG", "A"}, {"pics\\b.xmg", "B"}, {"pics\\deep\\c.xmg", "C"}, {"readme.txt", "R"}});
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> written;
+    };
+    const std::vector<Case> cases = {
+        {{"pics/*.xmg"}, {"pics/a.XMG", "pics/b.xmg", "pics/deep/c.xmg"}},
+        {{"pics\\?.xmg"}, {"pics/a.XMG", "pics/b.xmg"}},
+        {{"*", "--exclude", "*.XMG"}, {"readme.txt"}},
+        {{"--exclude", "pics/*"}, {"readme.txt"}},                      // everything less the excluded
+        {{"pics/b.xmg"}, {"pics/b.xmg"}},                               // a plain name with "/"
+        {{"*.xmg", "pics\\b.xmg", "--index", "1"}, {"pics/a.XMG", "pics/b.xmg", "pics/deep/c.xmg"}},  // each once
+        {{"*.txt", "--exclude", "readme.txt"}, {}},
+    };
+    for (const Case& c : cases) {
+        const fs::path out = dir_.Path() / "out";
+        fs::remove_all(out);
+        std::vector<std::string> arguments = {"extract", archive_, "-o", out.string()};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const auto result = Morvek(arguments);
+        const std::string what = ::testing::PrintToString(c.arguments) + "\n" + result.err;
+        EXPECT_EQ(result.status, 0) << what;
+        std::vector<std::string> written;
+        for (const auto& [path, kind] : SnapshotTree(out))
+            if (fs::is_regular_file(path))
+                written.push_back(fs::relative(path, out).string());
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(written, c.written) << what;
+    }
+
+    auto result = Morvek({"extract", archive_, "-o", dir_ / "none", "*.tm", "readme.txt"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "morvek: no entry matches '*.tm'\n");
+    EXPECT_TRUE(fs::exists(dir_ / "none/readme.txt"));
+
+    EXPECT_EQ(Morvek({"cat", archive_, "PICS/?.xmg"}).out, "AB");
+    EXPECT_EQ(Morvek({"cat", archive_, "pics/*", "--exclude", "*/deep/*"}).out, "AB");
+    EXPECT_EQ(Morvek({"text", archive_, "*c.xmg"}).err.find("matches"), std::string::npos);
+    result = Morvek({"text", archive_, "pics/*"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "morvek: 'pics/*' matches 3 entries; name one of them\n");
+    result = Morvek({"cat", archive_, "*.bin"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "morvek: no entry matches '*.bin'\n");
+
+    EXPECT_EQ(Morvek({"list", archive_, "--exclude", "pics\\*", "--exclude", "none"}).out, "3\treadme.txt\t.txt\t1\t30\n");
+    EXPECT_EQ(Morvek({"list", "--json", archive_, "--exclude", "pics/*"}).out,
+              "[\n{\"index\":3,\"name\":\"readme.txt\",\"type\":\".txt\",\"size\":1,\"unknown\":30}\n]\n");
+}
+
+// check reads everything and writes nothing: one line per problem naming
+// the entry, a summary line per archive, and the status says whether all
+// is sound.
+TEST_F(CliTest, CheckFindsCutArchivesAndDamagedEntriesWithoutWritingAnything)
+{
+    CirFixture brokenCir;
+    brokenCir.signature = "-noselgroupX";
+    TmFileSpec wrongIdentifier;
+    wrongIdentifier.identifier = std::string(4, '\0');
+    const std::string sound = dir_ / "sound.xarc";
+    WriteFile(sound, BuildXArc({{"pics\\card.xmg", EncodeXmg(TestCard(6, 4, kCheckFill), kCheckFill)},
+                                {"notes.txt", "anything"}}));
+    const std::string damaged = dir_ / "damaged.xarc";
+    std::string bytes = BuildXArc({{"models\\bad.cir", BuildCir(brokenCir)},
+                                   {"bad.tm", BuildTm(wrongIdentifier)},
+                                   {"empty.xmg", ""},
+                                   {"fine.txt", "ok"},
+                                   {"tail.bin", "0123456789"}});
+    WriteFile(damaged, bytes.substr(0, bytes.size() - 4));  // cut inside the last entry
+    WriteFile(archive_, XArcHeader(0, 2, 0) + XArcRecord("only.txt", 0, 0));
+    const TreeSnapshot before = SnapshotTree(dir_.Path());
+
+    auto result = Morvek({"check", sound});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, sound + ": 2 entries checked, 1 decoded, 0 damaged: sound\n");
+
+    const std::string size = std::to_string(bytes.size() - 4);
+    const std::string tailStart = std::to_string(bytes.size() - 10);
+    result = Morvek({"check", sound, damaged});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, sound + ": 2 entries checked, 1 decoded, 0 damaged: sound\n" +
+                              damaged + ": models\\bad.cir: Wrong signature 1\n" +
+                              damaged + ": bad.tm: Error. Wrong identifer : '\n" +
+                              damaged + ": empty.xmg: Error. Size of file = 0.\n" +
+                              damaged + ": tail.bin: its data (bytes " + tailStart + " to " + std::to_string(bytes.size()) +
+                              ") run past the end of the archive (" + size + " bytes)\n" +
+                              damaged + ": 5 entries checked, 3 decoded, 4 damaged\n");
+
+    result = Morvek({"check", "--json", damaged, "--exclude", "*.tm", "--exclude", "models/*"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "[\n{\"archive\":\"" + damaged +
+                              "\",\"entries\":3,\"decoded\":1,\"damaged\":2,\"problems\":[\n"
+                              "{\"index\":2,\"name\":\"empty.xmg\",\"problem\":\"Error. Size of file = 0.\"},\n"
+                              "{\"index\":4,\"name\":\"tail.bin\",\"problem\":\"its data (bytes " + tailStart +
+                              " to " + std::to_string(bytes.size()) + ") run past the end of the archive (" + size +
+                              " bytes)\"}]}\n]\n");
+
+    result = Morvek({"check", archive_});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, archive_ + ": Error. Wrong FilesCount. FilesCount: 2 Real files count 1\n" + archive_ +
+                              ": the data begin at byte 0, inside the catalogue, which ends at byte 29\n" + archive_ +
+                              ": 1 entries checked, 0 decoded, 0 damaged\n");
+
+    result = Morvek({"check", dir_ / "absent.xarc"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find("absent.xarc: Cannot open file"), std::string::npos) << result.out;
+    EXPECT_EQ(Morvek({"check"}).status, 2);
+    EXPECT_EQ(Morvek({"check", sound, "--bogus"}).status, 2);
+    EXPECT_EQ(SnapshotTree(dir_.Path()), before);
 }
 
 
@@ -325,7 +472,7 @@ TEST_F(CliTextTest, ACirShowsTheSummaryAnEmptyLineAndTheMeshLines)
 TEST_F(CliTextTest, ReaderMessagesNameTheEntryTheyAreAbout)
 {
     auto result = Morvek({"text", archive_, "BAD.CIR"});
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "morvek: BAD.CIR: Wrong signature 1\n");
     result = Morvek({"text", archive_, "--index", "2"});
     EXPECT_EQ(result.status, 1);
@@ -335,7 +482,7 @@ TEST_F(CliTextTest, ReaderMessagesNameTheEntryTheyAreAbout)
 TEST_F(CliTextTest, ReaderAndEntryProblemsAreShownAsEvents)
 {
     auto result = Morvek({"--events", "text", archive_, "BAD.CIR"});
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "beep\nmessage: Wrong signature 1\n");
     EXPECT_NE(result.out.find("0 m :: m.tm :: 4\r\n\r\n"), std::string::npos);
 

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -27,6 +26,7 @@
 #include "BrowserStatus.h"
 #include "CatalogueModel.h"
 #include "EntryExtraction.h"
+#include "FileManagerReveal.h"
 #include "FoldingPane.h"
 #include "FolderTreeModel.h"
 #include "ListSelection.h"
@@ -352,7 +352,7 @@ void EntryBrowser::ExtractHere()
 
 void EntryBrowser::OpenContainingFolder()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(ToQtPath(ParentFolder(archivePath_()))));
+    FileManagerReveal().Show(ToQtPath(archivePath_()));
 }
 
 // --- help -------------------------------------------------------------------------
@@ -361,7 +361,8 @@ void EntryBrowser::ShowAbout()
 {
     ShowMessage(std::string("Morvek extractor ") + kVersion +
                 "\n\nBrowse, extract and preview .xarc game archives.\n"
-                "Free software under the MIT licence.\n\n"
+                "Free software. Its sources are under the MIT licence; this program links "
+                "libimagequant and is therefore distributed under the GNU GPL, version 3 or later.\n\n"
                 "The manual: man morvek-extractor (the window) and man morvek (the command line).");
 }
 

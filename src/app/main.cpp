@@ -5,10 +5,12 @@
 #include <QCommandLineParser>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "CloseOnSessionEnd.h"
+#include "DisplayProbe.h"
 #include "FileDialogs.h"
 #include "QtPaths.h"
 #include "QtUserEvents.h"
@@ -34,7 +36,12 @@ bool AsksOnlyForInformation(int argc, char** argv)
 int main(int argc, char** argv)
 {
     morvek::IgnoreFileSizeSignal();
-    if (AsksOnlyForInformation(argc, argv))
+    // Without a display the command line is still read (offscreen), so that
+    // a wrong option is reported as one; then the program says what is
+    // missing.
+    const bool informationOnly = AsksOnlyForInformation(argc, argv);
+    const bool noDisplay = !informationOnly && !morvek::app::DisplayReachable(argc, argv);
+    if (informationOnly || noDisplay)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("morvek-extractor"));
@@ -52,6 +59,12 @@ int main(int argc, char** argv)
                                     QStringLiteral("NAME"));
     parser.addOption(select);
     parser.process(application);
+    if (noDisplay) {
+        std::fprintf(stderr,
+                     "morvek-extractor: no display can be reached (DISPLAY and WAYLAND_DISPLAY name none that "
+                     "answers): start it in a desktop session, or use morvek on the command line\n");
+        return 1;
+    }
 
     morvek::app::QtFileDialogs dialogs(nullptr);
     morvek::app::TForm1 Form1(dialogs);

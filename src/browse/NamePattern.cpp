@@ -5,6 +5,7 @@
 
 #include "FoldedSearch.h"
 #include "_MyFunc/TextCompare.h"
+#include "formats/xarc/EntryNames.h"
 
 namespace morvek {
 
@@ -23,7 +24,39 @@ bool PieceAt(std::string_view text, std::size_t at, std::string_view piece)
     return true;
 }
 
+bool SameNameByte(unsigned char text, unsigned char pattern)
+{
+    return SameFolded(text, pattern) || (IsPathSeparator(static_cast<char>(text)) && IsPathSeparator(static_cast<char>(pattern)));
+}
+
 }  // namespace
+
+bool MatchesWholeName(std::string_view pattern, std::string_view name)
+{
+    // Greedy, going back only to the last star: a later star can stand for
+    // anything an earlier one would have to, so no older choice needs trying.
+    std::size_t p = 0, n = 0;
+    std::size_t starAt = std::string_view::npos, resumeAt = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starAt = p++;
+            resumeAt = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' ||
+                    SameNameByte(static_cast<unsigned char>(name[n]), static_cast<unsigned char>(pattern[p])))) {
+            ++p;
+            ++n;
+        } else if (starAt != std::string_view::npos) {
+            p = starAt + 1;
+            n = ++resumeAt;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
 
 NamePattern::NamePattern(std::string_view pattern)
 {

@@ -37,4 +37,15 @@ private:
     bool literalIsWholePattern_ = false;
 };
 
+// Whether `pattern` (the filter's syntax) covers all of `name`, as command
+// lines name entries: ASCII letters match either case, "*" any run of bytes,
+// "?" any one byte, and "\\" and "/" match each other.
+bool MatchesWholeName(std::string_view pattern, std::string_view name);
+
+// Whether a name given on a command line is a pattern rather than a name.
+constexpr bool IsNamePattern(std::string_view text)
+{
+    return text.find_first_of("*?") != std::string_view::npos;
+}
+
 }  // namespace morvek

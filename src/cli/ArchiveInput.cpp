@@ -1,16 +1,148 @@
 #include "ArchiveInput.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <utility>
 
 #include "EntrySelection.h"
 #include "StderrEvents.h"
+#include "_MyFunc/Errors.h"
+#include "_MyFunc/SafeFiles.h"
 #include "formats/xarc/Extract.h"
 
 namespace morvek::cli {
 
-void AddArchiveOption(CLI::App& command, std::string& path)
+namespace {
+
+// The archive arguments of every command; only the parsed command's hold
+// anything.
+std::vector<std::string*> readArchives;
+std::vector<std::vector<std::string>*> readArchiveLists;
+// Spooled path -> the path given.
+std::map<std::string, std::string> givenPaths;
+
+constexpr const char* kStandardInput = "-";
+
+bool IsSeekableFile(int fd)
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A file with no name in the temporary folder: it goes when its last
+// descriptor closes, however the process ends.
+FileHandle UnnamedTemporaryFile()
+{
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    FileHandle file(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (file.IsOpen())
+        return file;
+    // File systems without O_TMPFILE: a named file, unlinked at once.
+    std::string pattern = folder + "/morvek-archive-XXXXXX";
+    file = FileHandle(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (!file.IsOpen())
+        throw EFCreateError(pattern, errno);
+    ::unlink(pattern.c_str());
+    return file;
+}
+
+void CopyAll(int from, int to, const std::string& what)
+{
+    std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got == 0)
+            return;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::runtime_error("cannot read " + what + ": " + std::strerror(errno));
+        }
+        int error = 0;
+        if (!WriteAll(to, buffer.data(), static_cast<std::size_t>(got), error))
+            throw std::runtime_error("cannot keep a copy of " + what + ": " + std::strerror(error));
+    }
+}
+
+// The descriptors stay open until the process ends; the readers reach each
+// through its /proc path.
+std::string ProcPath(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// The path the readers get for `path`: itself for a file they can seek in.
+std::string SeekablePath(const std::string& path, bool& standardInputTaken)
+{
+    if (path != kStandardInput) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))
+            return path;  // the readers report what is wrong with it
+    }
+    const bool fromStandardInput = path == kStandardInput;
+    if (fromStandardInput) {
+        if (std::exchange(standardInputTaken, true))
+            throw std::runtime_error("standard input can be read as one archive only");
+        if (::isatty(STDIN_FILENO))
+            throw std::runtime_error("standard input is a terminal: give the archive file, or send it through a pipe");
+        if (IsSeekableFile(STDIN_FILENO))
+            return ProcPath(STDIN_FILENO);
+    }
+    const std::string what = fromStandardInput ? "the archive on standard input" : "'" + path + "'";
+    FileHandle source;
+    if (!fromStandardInput) {
+        source = FileHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!source.IsOpen())
+            throw EFOpenError(path, errno);
+    }
+    FileHandle copy = UnnamedTemporaryFile();
+    CopyAll(fromStandardInput ? STDIN_FILENO : source.Fd(), copy.Fd(), what);
+    return ProcPath(copy.Release());
+}
+
+}  // namespace
+
+void AddArchiveOption(CLI::App& command, std::string& path, ArchiveUse use)
 {
     command.add_option("archive", path, "The .xarc archive")->type_name("ARCHIVE")->required();
+    if (use == ArchiveUse::Read)
+        readArchives.push_back(&path);
+}
+
+void AddArchivesOption(CLI::App& command, std::vector<std::string>& paths)
+{
+    command.add_option("archives", paths, "The .xarc archives")->type_name("ARCHIVE")->required();
+    readArchiveLists.push_back(&paths);
+}
+
+void SpoolPipedArchives()
+{
+    bool standardInputTaken = false;
+    const auto spool = [&](std::string& path) {
+        std::string seekable = SeekablePath(path, standardInputTaken);
+        if (seekable != path)
+            givenPaths[seekable] = std::exchange(path, seekable);
+    };
+    for (std::string* path : readArchives)
+        if (!path->empty())
+            spool(*path);
+    for (std::vector<std::string>* paths : readArchiveLists)
+        for (std::string& path : *paths)
+            spool(path);
+}
+
+std::string ArchiveShownAs(const std::string& path)
+{
+    const auto given = givenPaths.find(path);
+    return given == givenPaths.end() ? path : given->second;
 }
 
 std::optional<TXArc> ReadCatalogue(const std::string& archivePath)

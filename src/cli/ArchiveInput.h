@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -16,8 +17,24 @@ namespace morvek::cli {
 
 struct OneEntry;
 
-// The ARCHIVE positional every command takes.
-void AddArchiveOption(CLI::App& command, std::string& path);
+enum class ArchiveUse { Read, Edit };
+
+// The ARCHIVE positional every command takes. An archive that is only read
+// may be "-" (standard input) or a pipe: see SpoolPipedArchives.
+void AddArchiveOption(CLI::App& command, std::string& path, ArchiveUse use = ArchiveUse::Read);
+
+// The ARCHIVE... positional of a command that reads several archives.
+void AddArchivesOption(CLI::App& command, std::vector<std::string>& paths);
+
+// Once the command line is parsed: every archive to read that is "-" or a
+// pipe is read once into an unnamed temporary file, and its path becomes
+// that file's, so that the readers can seek in it; nothing of it outlives
+// the process. Throws with the reason when that cannot be done.
+void SpoolPipedArchives();
+
+// The archive as the user named it, for reports: "-" or the pipe's path
+// for a spooled one.
+std::string ArchiveShownAs(const std::string& path);
 
 // The archive's catalogue, or nothing after a report.
 std::optional<TXArc> ReadCatalogue(const std::string& archivePath);

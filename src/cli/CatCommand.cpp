@@ -15,20 +15,7 @@ namespace {
 struct CatOptions {
     std::string archivePath;
     OneEntry entry;
-};
-
-// Entry bytes on their way to stdout; a failed write ends the copy.
-class StandardOutputStream final : public TStream {
-public:
-    std::size_t Read(void*, std::size_t) override { return 0; }
-    void Write(const void* buffer, std::size_t count) override
-    {
-        WriteOut({static_cast<const char*>(buffer), count});
-        if (StandardOutputFailed())
-            throw EWriteError();
-    }
-    std::int64_t Seek(std::int64_t, SeekOrigin) override { return 0; }
-    std::int64_t Size() override { return 0; }
+    std::vector<std::string> excluded;
 };
 
 int RunCat(const CatOptions& options, const GlobalOptions& global)
@@ -37,15 +24,21 @@ int RunCat(const CatOptions& options, const GlobalOptions& global)
     const std::optional<TXArc> archive = ReadCatalogue(options.archivePath);
     if (!archive)
         return 1;
-    const std::optional<std::int32_t> index = ChooseEntry(*archive, options.entry);
-    if (!index)
-        return 1;
+    EntrySelection selection = options.entry.AsSelection();
+    selection.excluded = options.excluded;
+    bool complete = true;
+    const std::vector<std::int32_t> chosen = selection.Resolve(*archive, complete);
     StandardOutputStream out;
     try {
-        return ExtractToStream(*index, *archive, options.archivePath, out) ? 0 : 1;
+        // A pattern's entries one after the other, as unzip -p gives them.
+        for (std::int32_t index : chosen) {
+            const ScopedMessageEntry about(archive->FileName(static_cast<std::size_t>(index)));
+            complete = ExtractToStream(index, *archive, options.archivePath, out) && complete;
+        }
     } catch (const EWriteError&) {
         return 1;  // reported once the command is done
     }
+    return complete ? 0 : 1;
 }
 
 }  // namespace
@@ -53,9 +46,10 @@ int RunCat(const CatOptions& options, const GlobalOptions& global)
 CommandRunner AddCatCommand(CLI::App& app, const GlobalOptions& global)
 {
     auto options = std::make_shared<CatOptions>();
-    auto* command = app.add_subcommand("cat", "Write an entry's bytes to stdout");
+    auto* command = app.add_subcommand("cat", "Write an entry's bytes to stdout (a pattern's entries one after the other)");
     AddArchiveOption(*command, options->archivePath);
     AddOneEntryOptions(*command, options->entry);
+    AddExcludeOption(*command, options->excluded);
     return [options, &global] { return RunCat(*options, global); };
 }
 

@@ -16,6 +16,7 @@ struct GlobalOptions {
 using CommandRunner = std::function<int()>;
 
 CommandRunner AddListCommand(CLI::App& app, const GlobalOptions& global);
+CommandRunner AddCheckCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddExtractCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddPackCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddTextCommand(CLI::App& app, const GlobalOptions& global);
@@ -28,5 +29,6 @@ CommandRunner AddRenameCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddReplaceCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddImportCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddMountCommand(CLI::App& app, const GlobalOptions& global);
+CommandRunner AddHelpCommand(CLI::App& app, const GlobalOptions& global);
 
 }  // namespace morvek::cli

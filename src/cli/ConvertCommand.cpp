@@ -8,6 +8,7 @@
 
 #include "ArchiveInput.h"
 #include "Commands.h"
+#include "EntrySelection.h"
 #include "FormatOption.h"
 #include "OrderedPool.h"
 #include "Progress.h"
@@ -33,6 +34,7 @@ struct ConvertOptions {
     bool mipmaps = false;
     bool overwrite = false;
     bool skipExisting = false;
+    std::vector<std::string> excluded;
     Verbosity verbosity;
 
     ReplacePolicy Policy() const
@@ -242,14 +244,7 @@ struct EntryWork {
 void ConvertPictures(const EntryWork& work, EntryKind kind, std::string_view fileName, ByteView bytes,
                      const EmitStep& emit)
 {
-    TXMGFile xmg;
-    TTMFile tm;
-    TCirFile cir;
-    const ParsedRecords records{xmg, tm, cir};
-    DecodeRequest readOnly;
-    readOnly.drawPicture = false;
-    DecodeEntry(kind, bytes, readOnly, records);
-    ForEachEntryPicture(kind, records, work.options.mipmaps, [&](std::int32_t number, EntryPicture&& picture) {
+    ForEachPictureOfEntry(kind, bytes, work.options.mipmaps, [&](std::int32_t number, EntryPicture&& picture) {
         if (!picture.bitmap) {
             const std::string report = picture.problem.empty() ? "" : std::string(fileName) + ": " + picture.problem;
             return emit(ConvertStep(ConvertStep::Kind::Failed, report));
@@ -404,8 +399,9 @@ int RunConvert(const ConvertOptions& options, const GlobalOptions& global)
     const TXArc& archive = *catalogue;
     std::vector<std::int32_t> pictureEntries;
     for (std::int32_t i = 0; i < archive.Count(); ++i) {
-        const EntryKind kind = KindOfEntry(archive.FileName(static_cast<std::size_t>(i)));
-        if (kind == EntryKind::Xmg || kind == EntryKind::Tm)
+        const std::string_view name = archive.FileName(static_cast<std::size_t>(i));
+        const EntryKind kind = KindOfEntry(name);
+        if ((kind == EntryKind::Xmg || kind == EntryKind::Tm) && !IsExcluded(options.excluded, name))
             pictureEntries.push_back(i);
     }
     Tally tally;
@@ -433,13 +429,12 @@ CommandRunner AddConvertCommand(CLI::App& app, const GlobalOptions& global)
     auto options = std::make_shared<ConvertOptions>();
     auto* command = app.add_subcommand("convert", "Write every .xmg picture and every numbered .tm image as a file");
     AddArchiveOption(*command, options->archivePath);
-    command->add_option("-o,--output", options->outputFolder, "Destination folder (created when missing)")
-        ->type_name("DIR")
-        ->required();
+    AddOutputFolderOption(*command, options->outputFolder);
     AddFormatOption(*command, options->format, "bmp, jpeg or png (default png)");
     command->add_flag("--mipmaps", options->mipmaps, "Draw .tm images with all their mipmap levels");
     auto* overwrite = command->add_flag("--overwrite", options->overwrite, "Replace existing pictures without asking");
     command->add_flag("--skip-existing", options->skipExisting, "Keep existing pictures and go on")->excludes(overwrite);
+    AddExcludeOption(*command, options->excluded);
     AddVerbosityOptions(*command, options->verbosity);
     return [options, &global] { return RunConvert(*options, global); };
 }

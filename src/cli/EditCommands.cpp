@@ -38,7 +38,7 @@ using Plan = std::function<bool(ArchiveEditor&)>;
 
 void AddEditOptions(CLI::App& command, EditTarget& target)
 {
-    AddArchiveOption(command, target.archivePath);
+    AddArchiveOption(command, target.archivePath, ArchiveUse::Edit);
     command.add_option("-o,--output", target.outputPath, "Write the changed archive here and keep the original");
     command.add_flag("--repair", target.repair,
                      "Edit an archive whose catalogue disagrees with its FilesCount: keep the entries listed, drop the rest");

@@ -1,9 +1,13 @@
 #pragma once
-// Picking entries by name or by catalogue index on the command line.
+// Picking entries on the command line: by name, by pattern or by catalogue
+// index, less those an --exclude pattern names. A name may be given with "/"
+// between folders for the stored "\". A name holding "*" or "?" is a
+// pattern in the filter's syntax, matched against whole names.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -12,27 +16,40 @@
 
 namespace morvek::cli {
 
-// Any number of entries (extract).
+// Any number of entries (extract, list, check, convert, cat).
 struct EntrySelection {
-    std::vector<std::string> names;
+    std::vector<std::string> names;  // names and patterns
     std::vector<std::int32_t> indices;
+    std::vector<std::string> excluded;  // patterns
 
     bool Empty() const { return names.empty() && indices.empty(); }
-    // The chosen entries in the order given, names first; an unknown name or
-    // index is reported and leaves `complete` false.
+    // The chosen entries (every entry when none are named) in the order
+    // given, names first, each once, without the excluded ones. A name or
+    // pattern that finds no entry, or an unknown index, is reported and
+    // leaves `complete` false.
     std::vector<std::int32_t> Resolve(const TXArc& archive, bool& complete) const;
 };
 
-// Adds the ENTRY... positional and the repeatable --index N.
+// Adds the ENTRY... positional, the repeatable --index N and --exclude.
 void AddEntryOptions(CLI::App& command, EntrySelection& selection);
 
-// Exactly one entry, by name or by index (text, render, cat).
+// Whether any of the --exclude patterns matches the name.
+bool IsExcluded(const std::vector<std::string>& excluded, std::string_view name);
+
+// Adds the repeatable --exclude PATTERN.
+void AddExcludeOption(CLI::App& command, std::vector<std::string>& excluded);
+
+// Exactly one entry, by name (or a pattern matching one entry) or by index
+// (text, render).
 struct OneEntry {
     std::string name;
     std::optional<std::int32_t> index;
 
     // The entry's index, or nothing after a report.
     std::optional<std::int32_t> Resolve(const TXArc& archive) const;
+    // The same as a selection, for commands that take every entry a pattern
+    // matches (cat).
+    EntrySelection AsSelection() const;
 };
 
 // Adds the ENTRY positional and --index N, one of which must be given.

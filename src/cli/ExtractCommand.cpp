@@ -1,6 +1,5 @@
 #include <filesystem>
 #include <memory>
-#include <numeric>
 
 #include "ArchiveInput.h"
 #include "Commands.h"
@@ -31,16 +30,6 @@ ReplacePolicy PolicyFor(const ExtractOptions& options)
     if (options.skipExisting)
         return ReplacePolicy::SkipAll;
     return ReplacePolicy::Ask;
-}
-
-std::vector<std::int32_t> ChosenEntries(const ExtractOptions& options, const TXArc& archive, bool& complete)
-{
-    if (!options.selection.Empty())
-        return options.selection.Resolve(archive, complete);
-    complete = true;
-    std::vector<std::int32_t> all(archive.Entries.size());
-    std::iota(all.begin(), all.end(), 0);
-    return all;
 }
 
 // True when the entry ended up in the output folder as asked (or was kept
@@ -78,7 +67,7 @@ int RunExtract(const ExtractOptions& options, const GlobalOptions& global)
     std::filesystem::create_directories(options.outputFolder);
 
     bool allWritten = true;
-    const std::vector<std::int32_t> chosen = ChosenEntries(options, archive, allWritten);
+    const std::vector<std::int32_t> chosen = options.selection.Resolve(archive, allWritten);
     EntryExtractor extractor(archive, options.archivePath, options.outputFolder, {true, PolicyFor(options)});
     const bool canAsk = PolicyFor(options) != ReplacePolicy::Ask || CanAskOnTerminal();
     Progress progress(static_cast<std::int64_t>(chosen.size()), !options.verbosity.quiet);
@@ -102,7 +91,7 @@ CommandRunner AddExtractCommand(CLI::App& app, const GlobalOptions& global)
     auto options = std::make_shared<ExtractOptions>();
     auto* command = app.add_subcommand("extract", "Write entries as files below a folder (all entries unless named)");
     AddArchiveOption(*command, options->archivePath);
-    command->add_option("-o,--output", options->outputFolder, "Destination folder (created when missing)")->required();
+    AddOutputFolderOption(*command, options->outputFolder);
     auto* overwrite = command->add_flag("--overwrite", options->overwrite, "Replace existing files without asking");
     command->add_flag("--skip-existing", options->skipExisting, "Keep existing files and go on")->excludes(overwrite);
     AddEntryOptions(*command, options->selection);

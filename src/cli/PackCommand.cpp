@@ -7,6 +7,7 @@
 
 #include "Commands.h"
 #include "Progress.h"
+#include "StandardOutput.h"
 #include "StderrEvents.h"
 #include "Verbosity.h"
 #include "_MyFunc/Errors.h"
@@ -109,22 +110,54 @@ void CheckOutputApart(const fs::path& output, const std::vector<std::string>& in
     }
 }
 
+// The archive on a stream that cannot be renamed into place: standard output.
+void WriteArchive(TStream& out, const std::vector<PackItem>& items, const std::vector<XArcEntrySpec>& entries,
+                  const Verbosity& verbosity)
+{
+    WriteXArcCatalogue(out, entries);
+    Progress progress(static_cast<std::int64_t>(items.size()), !verbosity.quiet);
+    for (const PackItem& item : items) {
+        TFileStream source = TFileStream::OpenRead(item.source.string());
+        out.CopyFrom(source, item.entry.Size);
+        ListWrittenFile(verbosity, item.entry.Name);
+        progress.Advance(item.entry.Size);
+    }
+}
+
 int RunPack(const PackOptions& options, const GlobalOptions& global)
 {
     const CommandEvents events(global.logEvents, ConfirmPolicy::AlwaysNo);
+    const bool toStandardOutput = options.outputPath == "-";
     // Through a link, the file it leads to is the archive.
-    const fs::path output = LinkTarget(options.outputPath);
-    CheckOutputApart(output, options.inputs);
+    const fs::path output = toStandardOutput ? fs::path() : LinkTarget(options.outputPath);
+    if (!toStandardOutput)
+        CheckOutputApart(output, options.inputs);
     const std::vector<PackItem> items = CollectInputs(options.inputs);
     CheckNames(items);
     std::vector<XArcEntrySpec> entries;
     entries.reserve(items.size());
     for (const PackItem& item : items)
         entries.push_back(item.entry);
+
+    if (toStandardOutput) {
+        if (!BinaryOutputAllowed("an archive"))
+            return 2;
+        if (options.verbosity.verbose) {
+            ReportError("-v lists on standard output, which carries the archive with -o -");
+            return 2;
+        }
+        StandardOutputStream out;
+        try {
+            WriteArchive(out, items, entries, options.verbosity);
+        } catch (const EWriteError&) {
+            return 1;  // reported once the command is done
+        }
+        return 0;
+    }
+
     const std::optional<std::string> catalogue = XArcCatalogueBytes(entries);
     if (!catalogue)
         throw EIntOverflow();
-
     // Written beside the target and renamed over it once whole: any failure
     // leaves an archive that was there as it was.
     const FileHandle folder = OpenFolder(output.has_parent_path() ? output.parent_path().string() : ".");
@@ -164,7 +197,7 @@ CommandRunner AddPackCommand(CLI::App& app, const GlobalOptions& global)
 {
     auto options = std::make_shared<PackOptions>();
     auto* command = app.add_subcommand("pack", "Write an archive of files and folders (folders walked in sorted order)");
-    command->add_option("-o,--output", options->outputPath, "The archive to write")->type_name("OUT.xarc")->required();
+    command->add_option("-o,--output", options->outputPath, "The archive to write; - for stdout")->type_name("OUT.xarc")->required();
     command->add_option("inputs", options->inputs, "Files and folders to store")->type_name("FILE|DIR")->required();
     AddVerbosityOptions(*command, options->verbosity);
     return [options, &global] { return RunPack(*options, global); };

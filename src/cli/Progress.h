@@ -1,5 +1,6 @@
 #pragma once
-// A one-line progress bar on stderr for long batch work. It stays silent
+// A one-line progress bar on stderr for long batch work, as wide as the
+// terminal allows, with the rate and the time left. It stays silent
 // when stderr is not a terminal, when the user asked for quiet, and during
 // the first half second, so short runs and scripts see nothing of it.
 // Whatever else goes to the terminal meanwhile (a message, a question, a
@@ -8,8 +9,21 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace morvek::cli {
+
+struct ProgressFigures {
+    std::int64_t total = 0;  // items
+    std::int64_t done = 0;
+    std::int64_t bytes = 0;
+    double seconds = 0;  // since the start
+};
+
+// The bar's line for a terminal `columns` wide: the bar, the share done,
+// the items, the bytes, the rate and the time left, fitted into fewer than
+// `columns` characters.
+std::string ProgressLine(const ProgressFigures& figures, int columns);
 
 class Progress {
 public:

@@ -40,6 +40,8 @@ int RunRender(const RenderOptions& options, const GlobalOptions& global)
         ReportError("cannot tell the picture format from '" + options.outputPath + "': give --format");
         return 2;
     }
+    if (ToStandardOutput(options) && !BinaryOutputAllowed("picture bytes"))
+        return 2;
     const CommandEvents events(global.logEvents, ConfirmPolicy::AlwaysNo);
     EntryKind kind{};
     TMemoryStream bytes;

@@ -1,11 +1,14 @@
 #include "StandardOutput.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "StderrEvents.h"
+#include "_MyFunc/Errors.h"
 
 namespace morvek::cli {
 
@@ -34,6 +37,21 @@ void WriteOut(std::string_view bytes)
 bool StandardOutputFailed()
 {
     return firstWriteError != 0;
+}
+
+bool BinaryOutputAllowed(const char* what)
+{
+    if (!::isatty(STDOUT_FILENO))
+        return true;
+    ReportError(std::string("not writing ") + what + " to a terminal: give -o FILE, or send standard output to a file or pipe");
+    return false;
+}
+
+void StandardOutputStream::Write(const void* buffer, std::size_t count)
+{
+    WriteOut({static_cast<const char*>(buffer), count});
+    if (StandardOutputFailed())
+        throw EWriteError();
 }
 
 bool FinishStandardOutput()

@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "_MyFunc/Streams.h"
+
 namespace morvek::cli {
 
 // Writes to stdout; after a failure further writes are dropped.
@@ -14,5 +16,20 @@ bool StandardOutputFailed();
 // Flushes stdout after a command; false after reporting a failed write
 // (its own, or of anyone who wrote to stdout directly).
 bool FinishStandardOutput();
+
+// Whether binary output (`what`) may go to stdout: not to a terminal, where
+// it would only garble the screen. False after saying so, with the hint to
+// give -o FILE.
+bool BinaryOutputAllowed(const char* what);
+
+// Bytes on their way to stdout as a stream; a failed write ends the copy
+// with EWriteError.
+class StandardOutputStream final : public TStream {
+public:
+    std::size_t Read(void*, std::size_t) override { return 0; }
+    void Write(const void* buffer, std::size_t count) override;
+    std::int64_t Seek(std::int64_t, SeekOrigin) override { return 0; }
+    std::int64_t Size() override { return 0; }
+};
 
 }  // namespace morvek::cli

@@ -14,6 +14,7 @@ namespace morvek::cli {
 namespace {
 
 std::string messageEntry;
+bool messageShown = false;
 
 void PrintLine(const std::string& line)
 {
@@ -79,6 +80,11 @@ void ReportError(const std::string& text)
     PrintLine("morvek: " + EscapeControlBytes(text));
 }
 
+bool MessagesWereShown()
+{
+    return messageShown;
+}
+
 void SetMessageEntry(std::string_view name)
 {
     messageEntry = name;
@@ -92,6 +98,7 @@ void StderrEvents::Beep()
 
 void StderrEvents::ShowMessage(const std::string& text)
 {
+    messageShown = true;
     std::string line = logEvents_ ? "message: " : "morvek: ";
     if (!logEvents_ && !messageEntry.empty())
         line.append(EscapeControlBytes(messageEntry)).append(": ");

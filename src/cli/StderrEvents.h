@@ -16,6 +16,10 @@ namespace morvek::cli {
 // Reports a failure on stderr as "morvek: TEXT".
 void ReportError(const std::string& text);
 
+// Whether a message has been shown in this run: every message a reader or
+// the copy of an entry shows reports damage, so the command cannot exit 0.
+bool MessagesWereShown();
+
 // The entry messages are about from now on ("" for none).
 void SetMessageEntry(std::string_view name);
 

@@ -6,6 +6,23 @@
 
 namespace morvek::cli {
 
+void AddOutputFolderOption(CLI::App& command, std::string& folder)
+{
+    const std::string name = command.get_name();
+    command.add_option("-o,--output", folder, "Destination folder (created when missing)")
+        ->type_name("DIR")
+        ->required()
+        ->check(CLI::Validator(
+            [name](const std::string& value) -> std::string {
+                if (value != "-")
+                    return {};
+                return name + " writes files into a folder, not to standard output" +
+                       (name == "extract" ? ": use 'morvek cat ARCHIVE ENTRY' for one entry's bytes" : "") +
+                       " (a folder named '-': -o ./-)";
+            },
+            "", "not -"));
+}
+
 void AddVerbosityOptions(CLI::App& command, Verbosity& verbosity)
 {
     auto* quiet = command.add_flag("-q,--quiet", verbosity.quiet, "No progress bar and no summary");

@@ -1,11 +1,15 @@
 // morvek: the command-line companion of Morvek extractor, for batch work on
 // .xarc archives.
 
+#include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "ArchiveInput.h"
 #include "Commands.h"
+#include "Completion.h"
 #include "StandardOutput.h"
 #include "StderrEvents.h"
 #include "TerminalText.h"
@@ -65,7 +69,7 @@ int main(int argc, char** argv)
     morvek::IgnoreFileSizeSignal();
     morvek::RemoveTemporariesOnSignals();
 
-    CLI::App app("morvek: list, extract, show, render, convert, pack, modify and mount .xarc game archives", "morvek");
+    CLI::App app("morvek: list, check, extract, show, render, convert, pack, modify and mount .xarc game archives", "morvek");
     const std::string version = std::string("morvek ") + morvek::kVersion;
     app.set_version_flag("--version", version, "Show the version and exit");
     app.require_subcommand(1);
@@ -74,9 +78,9 @@ int main(int argc, char** argv)
 
     const std::vector<std::pair<CLI::App*, CommandRunner>> commands = [&] {
         std::vector<std::pair<CLI::App*, CommandRunner>> all;
-        for (auto add : {AddListCommand, AddExtractCommand, AddTextCommand, AddRenderCommand, AddCatCommand,
+        for (auto add : {AddListCommand, AddCheckCommand, AddExtractCommand, AddTextCommand, AddRenderCommand, AddCatCommand,
                          AddConvertCommand, AddPackCommand, AddAddCommand, AddRemoveCommand, AddRenameCommand,
-                         AddReplaceCommand, AddImportCommand, AddMountCommand}) {
+                         AddReplaceCommand, AddImportCommand, AddMountCommand, AddHelpCommand}) {
             CommandRunner runner = add(app, global);
             all.emplace_back(app.get_subcommands({}).back(), std::move(runner));
         }
@@ -85,16 +89,27 @@ int main(int argc, char** argv)
     for (const auto& [command, run] : commands)
         command->set_version_flag("--version", version, "Show the version and exit");
 
+    if (argc >= 2 && std::string(argv[1]) == kCompleteCommand) {
+        WriteOut(CompletionAnswer(app, std::vector<std::string>(argv + 2, argv + argc)));
+        return FinishStandardOutput() ? 0 : 1;
+    }
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        if (error.get_exit_code() == 0)
-            return app.exit(error);
+        // --help and --version: their text must reach stdout like any other.
+        if (error.get_exit_code() == 0) {
+            std::ostringstream text;
+            app.exit(error, text, text);
+            WriteOut(text.str());
+            return FinishStandardOutput() ? 0 : 1;
+        }
         return ReportUsageError(app, error);
     }
 
     int status = 1;
     try {
+        SpoolPipedArchives();
         for (const auto& [command, run] : commands)
             if (command->parsed())
                 status = run();
@@ -102,5 +117,7 @@ int main(int argc, char** argv)
         ReportError(morvek::ErrorReportText(error));
         status = 1;
     }
+    if (MessagesWereShown())
+        status = std::max(status, 1);
     return FinishStandardOutput() ? status : 1;
 }

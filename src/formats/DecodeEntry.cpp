@@ -113,4 +113,17 @@ void ForEachEntryPicture(EntryKind kind, const ParsedRecords& records, bool with
     }
 }
 
+void ForEachPictureOfEntry(EntryKind kind, ByteView bytes, bool withMipmaps,
+                           const std::function<bool(std::int32_t number, EntryPicture picture)>& take)
+{
+    TXMGFile xmg;
+    TTMFile tm;
+    TCirFile cir;
+    const ParsedRecords records{xmg, tm, cir};
+    DecodeRequest readOnly;
+    readOnly.drawPicture = false;
+    DecodeEntry(kind, bytes, readOnly, records);
+    ForEachEntryPicture(kind, records, withMipmaps, take);
+}
+
 }  // namespace morvek

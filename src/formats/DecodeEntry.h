@@ -83,4 +83,9 @@ EntryPicture DrawEntryPicture(EntryKind kind, const ParsedRecords& records, cons
 void ForEachEntryPicture(EntryKind kind, const ParsedRecords& records, bool withMipmaps,
                          const std::function<bool(std::int32_t number, EntryPicture picture)>& take);
 
+// Parses `bytes` as an entry of `kind` (the reader's reports first), then
+// draws every picture it holds as ForEachEntryPicture does.
+void ForEachPictureOfEntry(EntryKind kind, ByteView bytes, bool withMipmaps,
+                           const std::function<bool(std::int32_t number, EntryPicture picture)>& take);
+
 }  // namespace morvek

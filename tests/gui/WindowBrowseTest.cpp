@@ -353,6 +353,10 @@ TEST_F(BrowseTest, OpenContainingFolderShowsTheArchivesFolder)
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
     SelectRows({0});
     ActionNamed(Browser().RowMenu(), "&Open containing folder")->trigger();
+    // Without a file manager on the session bus the folder opens; with a
+    // session bus that takes an answer from the bus first.
+    for (int waited = 0; catcher.opened.empty() && waited < 5000; waited += 50)
+        QTest::qWait(50);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_EQ(catcher.opened.size(), 1);
     EXPECT_EQ(std::filesystem::path(catcher.opened.front().toLocalFile().toStdString()),
@@ -462,6 +466,7 @@ TEST_F(BrowseTest, MenusHaveMnemonicsAndTheHelpItemsExplain)
     ActionNamed(Ui().Help1(), "&About Morvek extractor")->trigger();
     ASSERT_EQ(events.events.size(), 1u);
     EXPECT_NE(events.events[0].find("MIT"), std::string::npos);
+    EXPECT_NE(events.events[0].find("GNU GPL, version 3 or later"), std::string::npos);
     EXPECT_NE(events.events[0].find("man morvek-extractor"), std::string::npos);
     // The shortcuts list every key of the menus in aligned columns.
     std::map<std::string, std::string> listed;
