@@ -79,12 +79,21 @@ std::string ProcPath(int fd)
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
+// A pipe this process was handed by its shell ("<(...)", /dev/stdin): its
+// writer is there already. A named pipe in a folder may have none, and
+// waiting for one would hang; the readers refuse it at once instead.
+bool IsHandedPipe(const std::string& path)
+{
+    return path == "/dev/stdin" || path.rfind("/dev/fd/", 0) == 0 || path.rfind("/proc/self/fd/", 0) == 0;
+}
+
 // The path the readers get for `path`: itself for a file they can seek in.
 std::string SeekablePath(const std::string& path, bool& standardInputTaken)
 {
     if (path != kStandardInput) {
         struct stat info {};
-        if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))
+        if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) ||
+            !IsHandedPipe(path))
             return path;  // the readers report what is wrong with it
     }
     const bool fromStandardInput = path == kStandardInput;
