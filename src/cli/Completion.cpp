@@ -103,7 +103,10 @@ Answer OptionValue(const CLI::Option& option, const std::string& prefix)
     const std::string type = option.get_type_name();
     if (type == "DIR")
         return {"dirs", {}};
-    if (type.find('|') != std::string::npos && type != "FILE|DIR") {
+    // Choices are written in lower case ("bmp|jpeg|png", "png"); placeholders
+    // in capitals.
+    const bool choices = !type.empty() && std::none_of(type.begin(), type.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    if (choices) {
         std::vector<std::string> choices;
         for (std::size_t begin = 0, end; begin <= type.size(); begin = end + 1) {
             end = std::min(type.find('|', begin), type.size());

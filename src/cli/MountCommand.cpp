@@ -87,7 +87,10 @@ CommandRunner AddMountCommand(CLI::App& app, const GlobalOptions& global)
         ->type_name("MOUNTPOINT")
         ->required();
     command->add_option("--pictures", options->pictures, "Add a PNG file beside each .xmg and each .tm image")
-        ->check(CLI::IsMember({"png"}));
+        ->type_name("png")
+        ->check(CLI::Validator(
+            [](const std::string& value) { return value == "png" ? std::string() : "'" + value + "' is not png"; },
+            ""));
     command->add_flag("-f,--foreground", options->foreground,
                       "Stay in the foreground; Ctrl-C unmounts (else: fusermount3 -u MOUNTPOINT)");
     return [options, &global] { return RunMount(*options, global); };

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -223,6 +224,11 @@ std::optional<std::string> ServeMount(MountTree& tree, const ServeSettings& sett
     const std::unique_ptr<fuse_session, SessionEnd> session(fuse_session_new(&args, &ops, sizeof ops, &tree));
     if (!session)
         return "cannot start a FUSE session";
+    // The session's own handlers end it and unmount; FUSE installs them
+    // only over the default ones, so any earlier handler goes first (a mount
+    // writes no temporary file that one would remove).
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM, SIGPIPE})
+        std::signal(signal, SIG_DFL);
     if (fuse_set_signal_handlers(session.get()) != 0)
         return "cannot set the signal handlers";
     if (fuse_session_mount(session.get(), settings.mountPoint.c_str()) != 0) {
