@@ -144,6 +144,27 @@ TEST_F(AccessibilityTest, StatusSegmentsAndTheHexViewCanBeRead)
     EXPECT_NE(lines.find("\n0000000010  "), std::string::npos) << lines;
 }
 
+// Controls that show only now and then are named too: the filter box's
+// clear button once something is typed, and the description a click on
+// which shows the chunk list or the bone rows.
+TEST_F(AccessibilityTest, TheFilterClearButtonAndTheClickableDescriptionAreNamed)
+{
+    Ui().Browser().FilterBox()->setText(QStringLiteral("tree"));
+    Settle();
+    int clearButtons = 0;
+    for (QToolButton* button : Ui().Browser().FilterBox()->findChildren<QToolButton*>()) {
+        if (!button->isVisible())
+            continue;
+        ++clearButtons;
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name).toStdString(),
+                  "Empty the filter");
+    }
+    EXPECT_EQ(clearButtons, 1);
+    SelectRows({0});
+    EXPECT_EQ(Description(Ui().Label3()), "Click for the chunk list");
+    EXPECT_EQ(Ui().Label3()->toolTip().toStdString(), "Click for the chunk list");
+}
+
 TEST_F(AccessibilityTest, TabGoesFromTheFilterThroughTheListAndThePictureControlsIntoThePreview)
 {
     const std::vector<QWidget*> expected = {Ui().Browser().FilterBox(), Ui().Browser().FolderPane(),
