@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "FileDialogs.h"
+#include "qtsupport/FileDialogs.h"
 
 namespace morvek::bench {
 

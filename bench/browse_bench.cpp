@@ -24,7 +24,8 @@ struct BrowseFixture {
     BrowseFixture() : path((std::filesystem::temp_directory_path() / "morvek-bench-browse-1m.xarc").string())
     {
         morvek::bench::WriteManyEntryArchive(path, kEntries, 4);
-        morvek::ReadXArc(path, archive);
+        morvek::Notices notices;
+        morvek::ReadXArc(path, archive, notices);
     }
     ~BrowseFixture() { std::filesystem::remove(path); }
 };
@@ -71,7 +72,8 @@ void BM_ReadXArc(benchmark::State& state)
 {
     for (auto _ : state) {
         morvek::TXArc archive;
-        morvek::ReadXArc(Fixture().path, archive);
+        morvek::Notices notices;
+        morvek::ReadXArc(Fixture().path, archive, notices);
         benchmark::DoNotOptimize(archive.Entries.data());
     }
 }

@@ -21,7 +21,8 @@ int main(int argc, char** argv)
     for (int run = 0; run < 3; ++run) {
         const auto start = std::chrono::steady_clock::now();
         morvek::TXArc archive;
-        if (!morvek::ReadXArc(argv[1], archive))
+        morvek::Notices notices;
+        if (!morvek::ReadXArc(argv[1], archive, notices))
             return 1;
         const morvek::FolderTree tree = morvek::FolderTree::Build(archive);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;

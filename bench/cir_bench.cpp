@@ -55,7 +55,8 @@ void BM_ReadCirFile(benchmark::State& state)
     const morvek::ByteView bytes = morvek::AsBytes(MeshBytes());
     for (auto _ : state) {
         morvek::TCirFile cir;
-        benchmark::DoNotOptimize(morvek::ReadCirFile(bytes, cir));
+        morvek::Notices notices;
+        benchmark::DoNotOptimize(morvek::ReadCirFile(bytes, cir, notices));
     }
 }
 BENCHMARK(BM_ReadCirFile)->Unit(benchmark::kMillisecond);
@@ -63,7 +64,8 @@ BENCHMARK(BM_ReadCirFile)->Unit(benchmark::kMillisecond);
 void BM_CirSummaryTextLevel3(benchmark::State& state)
 {
     morvek::TCirFile cir;
-    morvek::ReadCirFile(morvek::AsBytes(MeshBytes()), cir);
+    morvek::Notices notices;
+    morvek::ReadCirFile(morvek::AsBytes(MeshBytes()), cir, notices);
     for (auto _ : state)
         benchmark::DoNotOptimize(morvek::CirSummaryText(cir, 3));
 }

@@ -40,8 +40,9 @@ void BM_ReadXmgAndBuildBitmapOfTheEncoded(benchmark::State& state)
     static const std::string bytes = EncodeXmg(Picture(), Header(), XmgEncoding::Lossless);
     for (auto _ : state) {
         TXMGFile xmg;
-        ReadXMG(AsBytes(bytes), xmg);
-        benchmark::DoNotOptimize(XMGToBitmap(xmg));
+        Notices notices;
+        ReadXMG(AsBytes(bytes), xmg, notices);
+        benchmark::DoNotOptimize(XMGToBitmap(xmg, notices));
     }
 }
 BENCHMARK(BM_ReadXmgAndBuildBitmapOfTheEncoded)->Unit(benchmark::kMillisecond)->UseRealTime();

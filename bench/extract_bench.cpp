@@ -36,7 +36,8 @@ struct BigEntryFixture {
             block[i] = static_cast<char>(i * 2654435761u >> 13);
         for (std::int32_t written = 0; written < kEntrySize; written += static_cast<std::int32_t>(block.size()))
             out.Write(block.data(), block.size());
-        morvek::ReadXArc(archivePath, archive);
+        morvek::Notices notices;
+        morvek::ReadXArc(archivePath, archive, notices);
     }
     ~BigEntryFixture() { fs::remove_all(folder); }
 };

@@ -36,7 +36,8 @@ int XmgMemory(long mebibytes)
     const std::string bytes = XmgHeader(header) + std::string(static_cast<std::size_t>(mebibytes) << 20, '\x40');
     const long before = PeakKiB();
     morvek::TXMGFile xmg;
-    morvek::ReadXMG(morvek::AsBytes(bytes), xmg);
+    morvek::Notices notices;
+    morvek::ReadXMG(morvek::AsBytes(bytes), xmg, notices);
     const double perByte = static_cast<double>(PeakKiB() - before) * 1024 / static_cast<double>(bytes.size());
     std::printf("%.2f\n", perByte);
     return xmg.Tiles.empty() ? 1 : 0;

@@ -33,8 +33,9 @@ int main(int argc, char** argv)
         const std::string name = "pictures\\card" + std::to_string(i);
         entries.push_back({name + ".xmg", xmg});
         TXMGFile parsed;
-        ReadXMG(AsBytes(xmg), parsed);
-        WritePicture(*XMGToBitmap(parsed), (folder / ("card" + std::to_string(i) + ".bmp")).string(),
+        Notices notices;
+        ReadXMG(AsBytes(xmg), parsed, notices);
+        WritePicture(*XMGToBitmap(parsed, notices), (folder / ("card" + std::to_string(i) + ".bmp")).string(),
                      PictureFormat::Bmp);
     }
     const std::string archive = fixtures::BuildXArc(entries);

@@ -48,8 +48,9 @@ void BM_ReadXmgAndBuildBitmap(benchmark::State& state)
     const ByteView bytes = AsBytes(bench::BigLumaChromaXmg());
     for (auto _ : state) {
         TXMGFile xmg;
-        ReadXMG(bytes, xmg);
-        benchmark::DoNotOptimize(XMGToBitmap(xmg));
+        Notices notices;
+        ReadXMG(bytes, xmg, notices);
+        benchmark::DoNotOptimize(XMGToBitmap(xmg, notices));
     }
 }
 BENCHMARK(BM_ReadXmgAndBuildBitmap)->Unit(benchmark::kMillisecond);
@@ -68,11 +69,12 @@ YuvPlanes PlanesOfTheBigXmg()
     YuvPlanes planes{std::vector<std::uint8_t>(side * side, 128), std::vector<std::uint8_t>(side * side / 4, 128),
                      std::vector<std::uint8_t>(side * side / 4, 128)};
     TXMGFile xmg;
-    ReadXMG(AsBytes(bench::BigLumaChromaXmg()), xmg);
+    Notices notices;
+    ReadXMG(AsBytes(bench::BigLumaChromaXmg()), xmg, notices);
     const std::uint8_t* at = xmg.Data.data();
     std::size_t tile = 0;
     for (const TXMGTiles& run : xmg.Tiles) {
-        at += DecodeOptCode(at[0], at[1], 0).TwoBytes ? 2 : 1;
+        at += DecodeOptCode(at[0], at[1], 0, notices).TwoBytes ? 2 : 1;
         for (int i = 0; i < run.Count; ++i, ++tile) {
             if (run.OptCode == 2)
                 at += 12;
@@ -110,10 +112,11 @@ BENCHMARK(BM_LibjpegTurbo420ToRgb)->Unit(benchmark::kMillisecond);
 void BM_TmToBitmapWithMipmaps(benchmark::State& state)
 {
     TTMFile tm;
-    ReadTM(AsBytes(bench::BigTexture()), tm);
+    Notices notices;
+    ReadTM(AsBytes(bench::BigTexture()), tm, notices);
     for (auto _ : state) {
         TmChoice choice;
-        benchmark::DoNotOptimize(TMToBitmap(tm, 1, true, choice));
+        benchmark::DoNotOptimize(TMToBitmap(tm, 1, true, choice, notices));
     }
 }
 BENCHMARK(BM_TmToBitmapWithMipmaps)->Unit(benchmark::kMillisecond);

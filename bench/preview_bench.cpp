@@ -11,7 +11,7 @@
 
 #include <cstdlib>
 
-#include "TForm1.h"
+#include "window/TForm1.h"
 #include "fixtures/XArcBuilder.h"
 #include "NoDialogs.h"
 #include "support/TempDir.h"

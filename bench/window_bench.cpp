@@ -15,9 +15,9 @@
 #include <numeric>
 
 #include "BigArchive.h"
-#include "CatalogueModel.h"
-#include "PictureView.h"
-#include "TForm1.h"
+#include "browser/CatalogueModel.h"
+#include "preview/PictureView.h"
+#include "window/TForm1.h"
 #include "fixtures/XArcBuilder.h"
 #include "fixtures/XmgEncoder.h"
 #include "formats/xarc/Extract.h"
@@ -80,7 +80,8 @@ void BM_ReadXArc(benchmark::State& state)
 {
     for (auto _ : state) {
         TXArc archive;
-        ReadXArc(Shared().million, archive);
+        Notices notices;
+        ReadXArc(Shared().million, archive, notices);
         benchmark::DoNotOptimize(archive.Entries.data());
     }
 }
@@ -102,7 +103,8 @@ void BM_StableSortOfEntryIndices(benchmark::State& state)
 {
     app::CatalogueModel model;
     TXArc archive;
-    ReadXArc(Shared().million, archive);
+    Notices notices;
+    ReadXArc(Shared().million, archive, notices);
     model.Fill(&archive);
     const int column = static_cast<int>(state.range(0));
     for (auto _ : state) {
@@ -138,13 +140,14 @@ BENCHMARK(BM_SortInTheWindow)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 void BM_PictureWorkAlone(benchmark::State& state)
 {
     TXArc archive;
-    ReadXArc(Shared().picture, archive);
+    Notices notices;
+    ReadXArc(Shared().picture, archive, notices);
     for (auto _ : state) {
         TMemoryStream stream;
-        ExtractToStream(0, archive, Shared().picture, stream);
+        ExtractToStream(0, archive, Shared().picture, stream, notices);
         TXMGFile xmg;
-        ReadXMG(stream.Bytes(), xmg);
-        auto bitmap = XMGToBitmap(xmg);
+        ReadXMG(stream.Bytes(), xmg, notices);
+        auto bitmap = XMGToBitmap(xmg, notices);
         AdjustBrightness(*bitmap, 1.05);
         benchmark::DoNotOptimize(bitmap->Bytes());
     }

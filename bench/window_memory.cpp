@@ -10,7 +10,7 @@
 #include <string>
 
 #include "NoDialogs.h"
-#include "TForm1.h"
+#include "window/TForm1.h"
 
 
 int main(int argc, char** argv)

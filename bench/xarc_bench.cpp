@@ -26,7 +26,8 @@ struct CatalogueFixture {
         std::ifstream in(path, std::ios::binary);
         std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         morvek::TXArc archive;
-        morvek::ReadXArc(path, archive);
+        morvek::Notices notices;
+        morvek::ReadXArc(path, archive, notices);
         catalogue = all.substr(0, static_cast<std::size_t>(archive.BaseOffset));
     }
     ~CatalogueFixture() { std::filesystem::remove(path); }
@@ -65,7 +66,8 @@ void BM_ReadXArc(benchmark::State& state)
     const std::string& path = Fixture().path;
     for (auto _ : state) {
         morvek::TXArc archive;
-        benchmark::DoNotOptimize(morvek::ReadXArc(path, archive));
+        morvek::Notices notices;
+        benchmark::DoNotOptimize(morvek::ReadXArc(path, archive, notices));
         if (archive.Count() != kEntries)
             state.SkipWithError("wrong entry count");
     }

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > morvek::fuzz::kLargestInput)
         return 0;
     morvek::TCirFile cir;
-    morvek::ReadCirFile(morvek::ByteView(data, size), cir);
+    morvek::Notices notices;
+    morvek::ReadCirFile(morvek::ByteView(data, size), cir, notices);
     for (std::optional<std::int32_t> level : {std::optional<std::int32_t>(), std::optional<std::int32_t>(0),
                                               std::optional<std::int32_t>(1), std::optional<std::int32_t>(2),
                                               std::optional<std::int32_t>(3)}) {

@@ -77,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::int32_t i = -1; i < archive.Count() && i < kEntriesToExtract; ++i) {
             morvek::TMemoryStream stream;
             try {
-                morvek::ExtractToStream(i, archive, path, stream);
+                morvek::Notices notices;
+                morvek::ExtractToStream(i, archive, path, stream, notices);
             } catch (const morvek::PlatformError&) {
             }
         }

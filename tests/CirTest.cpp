@@ -17,7 +17,7 @@ using namespace morvek::testing;
 
 bool Read(const std::string& bytes, TCirFile& cir)
 {
-    return ReadCirFile(AsBytes(bytes), cir);
+    return ReadCirFile(AsBytes(bytes), cir, PresentAfterCall{});
 }
 
 std::string Zeros(std::size_t count)

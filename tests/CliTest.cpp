@@ -14,6 +14,7 @@
 #include "fixtures/XmgEncoder.h"
 #include "formats/xmg/XmgBitmap.h"
 #include "imaging/Brightness.h"
+#include "support/RecordingEvents.h"
 #include "support/RunCommand.h"
 #include "support/TempDir.h"
 #include "support/TreeSnapshot.h"
@@ -513,8 +514,8 @@ protected:
     std::unique_ptr<Bitmap> Decoded(const std::string& entryBytes)
     {
         TXMGFile xmg;
-        ReadXMG(AsBytes(entryBytes), xmg);
-        return XMGToBitmap(xmg);
+        ReadXMG(AsBytes(entryBytes), xmg, PresentAfterCall{});
+        return XMGToBitmap(xmg, PresentAfterCall{});
     }
 
     TempDir dir_;

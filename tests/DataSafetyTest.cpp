@@ -29,6 +29,7 @@
 #include "settings/IniFile.h"
 #include "support/InChild.h"
 #include "support/RecordingEvents.h"
+#include "support/ToldExtractor.h"
 #include "support/RunCommand.h"
 #include "support/TempDir.h"
 #include "support/TreeSnapshot.h"
@@ -101,7 +102,7 @@ protected:
     void SetUp() override
     {
         WriteFile(archive_, BuildXArc({{"aaa.txt", std::string("aaa.txt\0\x0f", 9) + "first entry"}, {"readme.txt", "read me"}}));
-        Result<TXArc> loaded = LoadCatalogue(archive_);
+        Result<TXArc> loaded = LoadCatalogue(archive_).catalogue;
         ASSERT_TRUE(loaded);
         catalogue_ = std::move(*loaded);
         // Another program writes another archive there: the catalogue now
@@ -118,7 +119,7 @@ protected:
 TEST_P(ChangedArchiveTest, APreviewCopyIsRefusedInWords)
 {
     TMemoryStream stream;
-    EXPECT_FALSE(ExtractForPreview(archive_, 1, catalogue_, stream));
+    EXPECT_FALSE(ExtractForPreview(archive_, 1, catalogue_, stream, PresentAfterCall{}));
     EXPECT_EQ(stream.Size(), 0);
     ASSERT_EQ(events_.events.size(), 1u) << ::testing::PrintToString(events_.events);
     EXPECT_EQ(events_.events[0], "message: " + ArchiveChangedText(archive_));
@@ -128,7 +129,7 @@ TEST_P(ChangedArchiveTest, ExtractionWritesNothingAndEndsTheRun)
 {
     const fs::path out = dir_.Path() / "out";
     fs::create_directory(out);
-    EntryExtractor extractor(catalogue_, archive_, out.string());
+    ToldExtractor extractor(catalogue_, archive_, out.string());
     const ExtractResult first = extractor.Extract(1);
     EXPECT_EQ(first.outcome, ExtractOutcome::Failed);
     EXPECT_EQ(first.reason, ArchiveChangedText(archive_));
@@ -147,7 +148,7 @@ TEST(ArchiveStateTest, AnUntouchedArchiveReadsAsBeforeAndAFileOpenedEarlierStays
     TempDir dir;
     const std::string archive = dir / "a.xarc";
     WriteFile(archive, BuildXArc({{"a.txt", "one"}}));
-    Result<TXArc> catalogue = LoadCatalogue(archive);
+    Result<TXArc> catalogue = LoadCatalogue(archive).catalogue;
     ASSERT_TRUE(catalogue);
     EXPECT_EQ(StateOfArchive(archive, *catalogue), ArchiveState::AsRead);
     // A run that opened the file before it was replaced reads the file the
@@ -218,7 +219,7 @@ TEST_F(EditSafetyTest, AnEditorThatCannotGetTheArchiveSaysSoAndWritesNothing)
 TEST_F(EditSafetyTest, ASaveBesideAnotherEditIsRefused)
 {
     // The window's editor reads the archive, then a command-line edit lands.
-    Result<ArchiveEditor> window = ArchiveEditor::Open(archive_);
+    Result<ArchiveEditor> window = ArchiveEditor::Open(archive_, {}, PresentAfterCall{});
     ASSERT_TRUE(window);
     ASSERT_FALSE(window->AddBytes("w.txt", "from the window"));
     ASSERT_EQ(Morvek({"add", archive_, dir_ / "a.txt"}).status, 0);
@@ -260,7 +261,7 @@ TEST_P(DamagedCatalogueTest, IsNotEditedWithoutRepairAndRepairSaysWhatItDrops)
     EXPECT_TRUE(Contains(Morvek({"list", archive}).out, "\ta.txt\t"));
     // The window's editor refuses it the same way.
     WriteFile(archive, GetParam().archive);
-    const Result<ArchiveEditor> editor = ArchiveEditor::Open(archive);
+    const Result<ArchiveEditor> editor = ArchiveEditor::Open(archive, {}, PresentAfterCall{});
     ASSERT_FALSE(editor);
     EXPECT_TRUE(Contains(editor.Reason(), GetParam().says)) << editor.Reason();
 }
@@ -287,7 +288,7 @@ TEST_F(EditSafetyTest, ZeroPaddingBeforeTheDataIsNoDamage)
     const std::string record = XArcRecord("one.txt", 3, 0);
     WriteFile(archive_, XArcHeader(0, 1, 12 + static_cast<std::int32_t>(record.size()) + 16) + record +
                             std::string(16, '\0') + "111");
-    const Result<ArchiveEditor> editor = ArchiveEditor::Open(archive_);
+    const Result<ArchiveEditor> editor = ArchiveEditor::Open(archive_, {}, PresentAfterCall{});
     EXPECT_TRUE(editor) << editor.Reason();
 }
 

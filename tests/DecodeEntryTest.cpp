@@ -57,7 +57,9 @@ class DecodeEntryTest : public ::testing::Test {
 protected:
     DecodedEntry Decode(EntryKind kind, const std::string& bytes, const DecodeRequest& request = {})
     {
-        return DecodeEntry(kind, AsBytes(bytes), request, records);
+        DecodedEntry decoded = DecodeEntry(kind, AsBytes(bytes), request, records);
+        Present(decoded.notices);
+        return decoded;
     }
 
     RecordingEvents events;
@@ -72,10 +74,10 @@ TEST_F(DecodeEntryTest, AnXmgGivesItsHeaderTextAndPictureAndKeepsItsRecord)
     const std::string bytes = EncodeXmg(TestCard(10, 6, kFill), kFill);
     const DecodedEntry decoded = Decode(EntryKind::Xmg, bytes);
     TXMGFile expected;
-    ReadXMG(AsBytes(bytes), expected);
+    ReadXMG(AsBytes(bytes), expected, PresentAfterCall{});
     EXPECT_EQ(decoded.text, XMGHeaderText(expected));
     ASSERT_NE(decoded.picture.bitmap, nullptr);
-    EXPECT_TRUE(SamePixels(*decoded.picture.bitmap, *XMGToBitmap(expected)));
+    EXPECT_TRUE(SamePixels(*decoded.picture.bitmap, *XMGToBitmap(expected, PresentAfterCall{})));
     EXPECT_EQ(decoded.picture.width, 10);
     EXPECT_EQ(decoded.picture.height, 6);
     EXPECT_EQ(decoded.pictureCount, 1);

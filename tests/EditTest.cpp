@@ -45,7 +45,7 @@ struct ListedEntry {
 
 std::vector<ListedEntry> Listed(const std::string& path)
 {
-    const Result<TXArc> archive = LoadCatalogue(path);
+    const Result<TXArc> archive = LoadCatalogue(path).catalogue;
     std::vector<ListedEntry> listed;
     for (std::size_t i = 0; archive && i < archive->Entries.size(); ++i)
         listed.push_back({std::string(archive->FileName(i)), archive->Entries[i].Size, archive->Entries[i].Unknown});
@@ -54,7 +54,7 @@ std::vector<ListedEntry> Listed(const std::string& path)
 
 std::string Data(const std::string& path, std::int32_t index)
 {
-    const Result<TXArc> archive = LoadCatalogue(path);
+    const Result<TXArc> archive = LoadCatalogue(path).catalogue;
     const TXArcFileHeader& entry = archive->Entries[static_cast<std::size_t>(index)];
     return ReadFile(path).substr(static_cast<std::size_t>(entry.Start), static_cast<std::size_t>(entry.Size));
 }
@@ -85,7 +85,7 @@ protected:
     }
     ArchiveEditor Open()
     {
-        Result<ArchiveEditor> editor = ArchiveEditor::Open(archive_);
+        Result<ArchiveEditor> editor = ArchiveEditor::Open(archive_, {}, PresentAfterCall{});
         EXPECT_TRUE(editor) << editor.Reason();
         return std::move(*editor);
     }
@@ -161,7 +161,7 @@ TEST_F(EditTest, AWriteStoppedByTheFileSizeLimitLeavesTheOriginalAndNoTemporaryF
     const TreeSnapshot before = SnapshotTree(dir_.Path());
     const int status = InChild([&] {
         IgnoreFileSizeSignal();
-        Result<ArchiveEditor> editor = ArchiveEditor::Open(archive_);
+        Result<ArchiveEditor> editor = ArchiveEditor::Open(archive_, {}, PresentAfterCall{});
         if (!editor || editor->AddBytes("more", std::string(1000, 'm')))
             return 2;
         const rlimit limit{256 << 10, 256 << 10};
@@ -277,8 +277,8 @@ TEST(PictureReaders, PngJpegAndBmpFilesComeBackAndOtherBytesAreRefused)
 std::unique_ptr<Bitmap> RenderXmg(const std::string& bytes)
 {
     TXMGFile xmg;
-    ReadXMG(AsBytes(bytes), xmg);
-    return XMGToBitmap(xmg);
+    ReadXMG(AsBytes(bytes), xmg, PresentAfterCall{});
+    return XMGToBitmap(xmg, PresentAfterCall{});
 }
 
 TEST(EncodeXmg, LosslessGivesBackEveryPixelForEvenAndOddSizes)
@@ -307,12 +307,12 @@ TEST(EncodeXmg, GreyAndFlatTilesBecomeLumaChromaGroupsOnlyWhereExact)
     }
     const std::string bytes = EncodeXmg(*picture, {}, XmgEncoding::Lossless);
     TXMGFile xmg;
-    ReadXMG(AsBytes(bytes), xmg);
+    ReadXMG(AsBytes(bytes), xmg, PresentAfterCall{});
     ASSERT_EQ(xmg.Tiles.size(), 2u);
     EXPECT_EQ(xmg.Tiles[0].OptCode, 0);
     EXPECT_EQ(xmg.Tiles[0].Count, 16);
     EXPECT_EQ(xmg.Tiles[1].OptCode, 2);
-    EXPECT_TRUE(SamePixels(*XMGToBitmap(xmg), *picture));
+    EXPECT_TRUE(SamePixels(*XMGToBitmap(xmg, PresentAfterCall{}), *picture));
 
     const std::string lossy = EncodeXmg(*picture, {}, XmgEncoding::Lossy);
     EXPECT_LT(lossy.size(), bytes.size());
@@ -329,13 +329,13 @@ TEST(EncodeXmg, HeaderFieldsAreKeptAndLongRunsSplit)
             flat->SetPixel(x, y, 0x030201u);
     const std::string bytes = EncodeXmg(*flat, header, XmgEncoding::Lossless);
     TXMGFile xmg;
-    ReadXMG(AsBytes(bytes), xmg);
+    ReadXMG(AsBytes(bytes), xmg, PresentAfterCall{});
     EXPECT_EQ(bytes.size(), 28u + 2u + 2u);  // 5,000 tiles: runs of 4,095 and 905
     EXPECT_EQ((std::vector<std::int32_t>{xmg.Unknown1, xmg.Red, xmg.Green, xmg.Blue, xmg.Unknown2, xmg.Width,
                                          xmg.Height, xmg.ScanLineLength, xmg.Unknown3, xmg.Unknown4}),
               (std::vector<std::int32_t>{3, 1, 2, 3, 4, 200, 100, 600, -5, 99}));
     header.ScanLineLength = 17;  // not a row length: kept
-    ReadXMG(AsBytes(EncodeXmg(*flat, header, XmgEncoding::Lossless)), xmg = {});
+    ReadXMG(AsBytes(EncodeXmg(*flat, header, XmgEncoding::Lossless)), xmg = {}, PresentAfterCall{});
     EXPECT_EQ(xmg.ScanLineLength, 17);
 }
 
@@ -343,7 +343,7 @@ TEST(EncodeXmg, HeaderFieldsAreKeptAndLongRunsSplit)
 std::vector<std::pair<int, int>> RunsOf(const std::string& bytes)
 {
     TXMGFile xmg;
-    ReadXMG(AsBytes(bytes), xmg);
+    ReadXMG(AsBytes(bytes), xmg, PresentAfterCall{});
     std::vector<std::pair<int, int>> runs;
     for (const TXMGTiles& run : xmg.Tiles)
         runs.emplace_back(run.OptCode, run.Count);
@@ -465,9 +465,9 @@ std::string Texture(std::int32_t version = 3)
 std::unique_ptr<Bitmap> RenderTm(const std::string& bytes, std::int32_t image, bool mipmaps = false)
 {
     TTMFile tm;
-    ReadTM(AsBytes(bytes), tm);
+    ReadTM(AsBytes(bytes), tm, PresentAfterCall{});
     TmChoice choice;
-    return TMToBitmap(tm, image, mipmaps, choice);
+    return TMToBitmap(tm, image, mipmaps, choice, PresentAfterCall{});
 }
 
 TEST(ReplaceTmImage, AColourfulPictureComesBackWithinQuantisationAndTheRestStaysByteForByte)
@@ -476,7 +476,7 @@ TEST(ReplaceTmImage, AColourfulPictureComesBackWithinQuantisationAndTheRestStays
         SCOPED_TRACE(version);
         const std::string before = Texture(version);
         const auto picture = ToBitmap(TestCard(40, 30, kFill));
-        const Result<std::string> after = ReplaceTmImage(AsBytes(before), 2, *picture);
+        const Result<std::string> after = ReplaceTmImage(AsBytes(before), 2, *picture, PresentAfterCall{});
         ASSERT_TRUE(after) << after.Reason();
 
         const auto back = RenderTm(*after, 2);
@@ -485,8 +485,8 @@ TEST(ReplaceTmImage, AColourfulPictureComesBackWithinQuantisationAndTheRestStays
         EXPECT_GE(Psnr(*back, *picture), 35.0);
 
         TTMFile old, now;
-        ReadTM(AsBytes(before), old);
-        ReadTM(AsBytes(*after), now);
+        ReadTM(AsBytes(before), old, PresentAfterCall{});
+        ReadTM(AsBytes(*after), now, PresentAfterCall{});
         ASSERT_EQ(now.Chunks.size(), old.Chunks.size());
         for (std::size_t i : {0u, 1u, 4u, 5u}) {
             EXPECT_EQ(now.Chunks[i].ChunkType, old.Chunks[i].ChunkType);
@@ -516,12 +516,12 @@ TEST(ReplaceTmImage, APictureOfFewColoursComesBackExactlyWithMipLevelsFromBoxFil
     for (std::int32_t y = 0; y < 8; ++y)
         for (std::int32_t x = 0; x < 12; ++x)
             picture->SetPixel(x, y, (x / 3) * 0x3F0000u + (y / 2) * 0x40u + 7);
-    const Result<std::string> after = ReplaceTmImage(AsBytes(Texture()), 2, *picture);
+    const Result<std::string> after = ReplaceTmImage(AsBytes(Texture()), 2, *picture, PresentAfterCall{});
     ASSERT_TRUE(after) << after.Reason();
     EXPECT_TRUE(SamePixels(*RenderTm(*after, 2), *picture));
 
     TTMFile tm;
-    ReadTM(AsBytes(*after), tm);
+    ReadTM(AsBytes(*after), tm, PresentAfterCall{});
     ASSERT_EQ(tm.Chunks[3].Body.Mips.size(), 4u);  // 12x8, 6x4, 3x2, 1x1 of the five the old image had
     EXPECT_EQ(tm.Chunks[3].Body.Mips[1].size(), 24u);
 }
@@ -533,11 +533,11 @@ TEST(ReplaceTmImage, ASharedPaletteIsKeptAndOtherImagesStayAsTheyWere)
                       EncodeTmImage("two", TestCard(4, 4, kFill))};
     const std::string before = BuildTm(texture);
     const auto picture = ToBitmap(TestCard(6, 6, kFill));
-    const Result<std::string> after = ReplaceTmImage(AsBytes(before), 1, *picture);
+    const Result<std::string> after = ReplaceTmImage(AsBytes(before), 1, *picture, PresentAfterCall{});
     ASSERT_TRUE(after) << after.Reason();
     TTMFile old, now;
-    ReadTM(AsBytes(before), old);
-    ReadTM(AsBytes(*after), now);
+    ReadTM(AsBytes(before), old, PresentAfterCall{});
+    ReadTM(AsBytes(*after), now, PresentAfterCall{});
     EXPECT_EQ(now.Chunks[0].Body.Palette.size(), old.Chunks[0].Body.Palette.size());
     EXPECT_TRUE(std::equal(now.Chunks[0].Body.Palette.begin(), now.Chunks[0].Body.Palette.end(),
                            old.Chunks[0].Body.Palette.begin(), [](const TmColor& a, const TmColor& b) {
@@ -550,13 +550,13 @@ TEST(ReplaceTmImage, ASharedPaletteIsKeptAndOtherImagesStayAsTheyWere)
 TEST(ReplaceTmImage, WhatCannotTakeThePictureIsRefusedWithTheReason)
 {
     const auto picture = ToBitmap(TestCard(4, 4, kFill));
-    EXPECT_EQ(ReplaceTmImage(AsBytes(Texture()), 3, *picture).Reason(), "The texture has no image 3 (it has 2)");
-    EXPECT_EQ(ReplaceTmImage(AsBytes(Texture()), 0, *picture).Reason(), "The texture has no image 0 (it has 2)");
+    EXPECT_EQ(ReplaceTmImage(AsBytes(Texture()), 3, *picture, PresentAfterCall{}).Reason(), "The texture has no image 3 (it has 2)");
+    EXPECT_EQ(ReplaceTmImage(AsBytes(Texture()), 0, *picture, PresentAfterCall{}).Reason(), "The texture has no image 0 (it has 2)");
     const std::string damaged = Texture().substr(0, 200);
-    EXPECT_EQ(ReplaceTmImage(AsBytes(damaged), 1, *picture).Reason(), "The texture is damaged; it cannot take a picture");
+    EXPECT_EQ(ReplaceTmImage(AsBytes(damaged), 1, *picture, PresentAfterCall{}).Reason(), "The texture is damaged; it cannot take a picture");
     TmFileSpec one;
     one.chunks = {PaletteChunk({{1, 2, 3}}), ImageChunk("x", 2, 2, 1, [](int, int, int) { return 0; })};
-    EXPECT_EQ(ReplaceTmImage(AsBytes(BuildTm(one)), 1, *picture).Reason(),
+    EXPECT_EQ(ReplaceTmImage(AsBytes(BuildTm(one)), 1, *picture, PresentAfterCall{}).Reason(),
               "The palette of image 1 holds 1 colours; a picture needs 2 to 256");
 }
 
@@ -570,17 +570,17 @@ TEST_F(EditTest, ImportPictureEncodesByTheEntrysKindAndRefusesOthers)
     WriteFile(archive_, BuildXArc({{"p.xmg", XmgHeader(fields)}, {"t.TM", Texture()}, {"m.cir", "x"}}));
     ArchiveEditor editor = Open();
     const auto picture = ToBitmap(TestCard(11, 9, kFill));
-    EXPECT_EQ(ImportPicture(editor, 0, *picture, {}), std::nullopt);
-    EXPECT_EQ(ImportPicture(editor, 1, *picture, {.imageNumber = 2}), std::nullopt);
-    EXPECT_EQ(*ImportPicture(editor, 2, *picture, {}), "\"m.cir\" is not an .xmg or .tm entry; only those take pictures");
-    EXPECT_EQ(*ImportPicture(editor, 1, *picture, {.imageNumber = 9}), "\"t.TM\": The texture has no image 9 (it has 2)");
+    EXPECT_EQ(ImportPicture(editor, 0, *picture, {}, PresentAfterCall{}), std::nullopt);
+    EXPECT_EQ(ImportPicture(editor, 1, *picture, {.imageNumber = 2}, PresentAfterCall{}), std::nullopt);
+    EXPECT_EQ(*ImportPicture(editor, 2, *picture, {}, PresentAfterCall{}), "\"m.cir\" is not an .xmg or .tm entry; only those take pictures");
+    EXPECT_EQ(*ImportPicture(editor, 1, *picture, {.imageNumber = 9}, PresentAfterCall{}), "\"t.TM\": The texture has no image 9 (it has 2)");
     ASSERT_EQ(editor.WriteTo(archive_), std::nullopt);
 
     const std::string xmgBytes = Data(archive_, 0);
     TXMGFile xmg;
-    ReadXMG(AsBytes(xmgBytes), xmg);
+    ReadXMG(AsBytes(xmgBytes), xmg, PresentAfterCall{});
     EXPECT_EQ(xmg.Unknown3, 1234);
-    EXPECT_TRUE(SamePixels(*XMGToBitmap(xmg), *picture));
+    EXPECT_TRUE(SamePixels(*XMGToBitmap(xmg, PresentAfterCall{}), *picture));
     EXPECT_GE(Psnr(*RenderTm(Data(archive_, 1), 2), *picture), 35.0);
 }
 

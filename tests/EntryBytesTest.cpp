@@ -7,6 +7,7 @@
 #include "_MyFunc/TextDetection.h"
 #include "fixtures/XArcBuilder.h"
 #include "formats/xarc/EntryPages.h"
+#include "support/RecordingEvents.h"
 #include "support/TempDir.h"
 
 namespace morvek {
@@ -100,7 +101,7 @@ protected:
     TXArc Catalogue(const std::string& path)
     {
         TXArc archive;
-        EXPECT_TRUE(ReadXArc(path, archive));
+        EXPECT_TRUE(ReadXArc(path, archive, PresentAfterCall{}));
         return archive;
     }
     TempDir dir_;

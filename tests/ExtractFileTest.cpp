@@ -10,6 +10,7 @@
 
 #include "formats/xarc/Extract.h"
 #include "support/RecordingEvents.h"
+#include "support/ToldExtractor.h"
 #include "support/InChild.h"
 #include "support/TempDir.h"
 #include "support/TreeSnapshot.h"
@@ -50,11 +51,11 @@ protected:
     void UseArchive(const std::string& bytes)
     {
         WriteFile(archivePath_, bytes);
-        ASSERT_TRUE(ReadXArc(archivePath_, archive));
+        ASSERT_TRUE(ReadXArc(archivePath_, archive, PresentAfterCall{}));
         before_ = SnapshotTree(root_.Path());
     }
 
-    EntryExtractor Extractor(ExtractSettings settings = {}) { return EntryExtractor(archive, archivePath_, out_, settings); }
+    ToldExtractor Extractor(ExtractSettings settings = {}) { return ToldExtractor(archive, archivePath_, out_, settings); }
     ExtractOutcome ExtractOne(std::int32_t index, ExtractSettings settings = {})
     {
         return Extractor(settings).Extract(index).outcome;
@@ -107,7 +108,7 @@ TEST_F(ExtractFileTest, ReplacingAsksAndANoLeavesTheFileUntouched)
 TEST_F(ExtractFileTest, TheSecondOfTwoEntriesWithOneNameAsksAsForAnyExistingFile)
 {
     UseArchive(BuildXArc({{"twin.txt", "first"}, {"twin.txt", "second"}}));
-    EntryExtractor extractor = Extractor();
+    ToldExtractor extractor = Extractor();
     EXPECT_EQ(extractor.Extract(0).outcome, ExtractOutcome::Written);
     EXPECT_EQ(extractor.Extract(1).outcome, ExtractOutcome::Declined);
     EXPECT_EQ(ReadFile(out_ / "twin.txt"), "first");
@@ -123,7 +124,7 @@ TEST_F(ExtractFileTest, AnAnswerForAllEndsTheQuestionsAndQuitEndsTheRun)
     }
     UseArchive(BuildXArc(entries));
     events.replaceAnswers = {ReplaceAnswer::No, ReplaceAnswer::NoToAll};
-    EntryExtractor extractor = Extractor();
+    ToldExtractor extractor = Extractor();
     for (std::int32_t i = 0; i < archive.Count(); ++i)
         EXPECT_EQ(extractor.Extract(i).outcome, ExtractOutcome::Declined);
     EXPECT_EQ(events.events.size(), 2u);
@@ -131,14 +132,14 @@ TEST_F(ExtractFileTest, AnAnswerForAllEndsTheQuestionsAndQuitEndsTheRun)
 
     events.events.clear();
     events.replaceAnswers = {ReplaceAnswer::YesToAll};
-    EntryExtractor replacing = Extractor();
+    ToldExtractor replacing = Extractor();
     for (std::int32_t i = 0; i < 100; ++i)
         EXPECT_EQ(replacing.Extract(i).outcome, ExtractOutcome::Written);
     EXPECT_EQ(events.events.size(), 1u);
     EXPECT_EQ(ReadFile(out_ / "99"), "new");
 
     events.replaceAnswers = {ReplaceAnswer::Quit};
-    EntryExtractor quitting = Extractor();
+    ToldExtractor quitting = Extractor();
     EXPECT_EQ(quitting.Extract(500).outcome, ExtractOutcome::Cancelled);
     EXPECT_EQ(quitting.Extract(501).outcome, ExtractOutcome::Cancelled);
     EXPECT_TRUE(quitting.Cancelled());
@@ -148,7 +149,7 @@ TEST_F(ExtractFileTest, AnAnswerForAllEndsTheQuestionsAndQuitEndsTheRun)
 TEST_F(ExtractFileTest, ACancelledRunWritesNothingMore)
 {
     UseArchive(BuildXArc({{"a", "1"}}));
-    EntryExtractor extractor = Extractor();
+    ToldExtractor extractor = Extractor();
     extractor.Cancel();
     EXPECT_EQ(extractor.Extract(0).outcome, ExtractOutcome::Cancelled);
     EXPECT_FALSE(fs::exists(out_ / "a"));
@@ -168,7 +169,7 @@ TEST_F(ExtractFileTest, HostileAndUnusableNamesAreRefusedWithABeepAndAMessage)
     for (const std::string& name : names)
         entries.push_back({name, "bad"});
     UseArchive(BuildXArc(entries));
-    EntryExtractor extractor = Extractor({.createFolders = true, .replace = ReplacePolicy::ReplaceAll});
+    ToldExtractor extractor = Extractor({.createFolders = true, .replace = ReplacePolicy::ReplaceAll});
     for (std::int32_t i = 0; i < archive.Count(); ++i) {
         const std::string& name = names[static_cast<std::size_t>(i)];
         events.events.clear();
@@ -194,7 +195,7 @@ TEST_F(ExtractFileTest, NoLinkBelowTheDestinationIsFollowed)
                           {"dangling.txt", "replaced"},
                           {"hard.txt", "replaced"}}));
 
-    EntryExtractor extractor = Extractor({.createFolders = true, .replace = ReplacePolicy::ReplaceAll});
+    ToldExtractor extractor = Extractor({.createFolders = true, .replace = ReplacePolicy::ReplaceAll});
     for (std::int32_t i = 0; i < 3; ++i) {
         events.events.clear();
         EXPECT_EQ(extractor.Extract(i).outcome, ExtractOutcome::Refused);
@@ -228,8 +229,8 @@ TEST_F(ExtractFileTest, OnlyRegularFilesAreReplacedAndNeverTheArchiveItself)
     UseArchive(archiveBytes);
     // The archive read from inside the destination, under an entry's name.
     const std::string inside = (out_ / "self.xarc").string();
-    ASSERT_TRUE(ReadXArc(inside, archive));
-    EntryExtractor extractor(archive, inside, out_, {.replace = ReplacePolicy::ReplaceAll});
+    ASSERT_TRUE(ReadXArc(inside, archive, PresentAfterCall{}));
+    ToldExtractor extractor(archive, inside, out_, {.replace = ReplacePolicy::ReplaceAll});
     for (std::int32_t i = 0; i < 3; ++i)
         EXPECT_EQ(extractor.Extract(i).outcome, ExtractOutcome::Refused) << i;
     EXPECT_EQ(ReadFile(inside), archiveBytes);
@@ -241,7 +242,7 @@ TEST_F(ExtractFileTest, ANameTooLongForTheFileSystemIsRefusedBeforeAnythingIsMad
     UseArchive(BuildXArc({{std::string(300, 'n'), "x"}, {std::string(300, 'd') + "\\f", "x"}}));
     for (std::int32_t i = 0; i < 2; ++i) {
         const ExtractResult result =
-            EntryExtractor(archive, archivePath_, out_, {.createFolders = true}).Extract(i);
+            ToldExtractor(archive, archivePath_, out_, {.createFolders = true}).Extract(i);
         EXPECT_EQ(result.outcome, ExtractOutcome::Refused);
         EXPECT_NE(result.reason.find("a name part longer than 255 bytes"), std::string::npos) << result.reason;
     }
@@ -255,7 +256,7 @@ TEST_F(ExtractFileTest, DamagedEntriesLeaveTheTargetAsItWas)
     WriteFile(out_ / "cut.bin", "old bytes");
     UseArchive(XArcHeader(0, 3, 60) + XArcRecord("cut.bin", 100, 0) + XArcRecord("neg.bin", -5, 0) +
                XArcRecord("late.bin", 4, 0) + "abc");
-    EntryExtractor extractor = Extractor({.replace = ReplacePolicy::ReplaceAll});
+    ToldExtractor extractor = Extractor({.replace = ReplacePolicy::ReplaceAll});
     const ExtractResult cut = extractor.Extract(0);
     EXPECT_EQ(cut.outcome, ExtractOutcome::Failed);
     EXPECT_EQ(cut.reason, "Stream read error");

@@ -22,13 +22,13 @@ protected:
     void UseArchive(const std::string& bytes)
     {
         WriteFile(archivePath_, bytes);
-        ASSERT_TRUE(ReadXArc(archivePath_, archive));
+        ASSERT_TRUE(ReadXArc(archivePath_, archive, PresentAfterCall{}));
     }
 
     std::string ToStream(std::int32_t index, bool& copied)
     {
         TMemoryStream stream;
-        copied = ExtractToStream(index, archive, archivePath_, stream);
+        copied = ExtractToStream(index, archive, archivePath_, stream, PresentAfterCall{});
         return ToByteString(stream.Bytes());
     }
 
@@ -73,7 +73,7 @@ TEST_F(ExtractTest, WritesAtTheDestinationsPosition)
     TMemoryStream stream;
     stream.Write("0123456789", 10);
     stream.SetPosition(4);
-    EXPECT_TRUE(ExtractToStream(0, archive, archivePath_, stream));
+    EXPECT_TRUE(ExtractToStream(0, archive, archivePath_, stream, PresentAfterCall{}));
     EXPECT_EQ(ToByteString(stream.Bytes()), "0123NEW789");
     EXPECT_EQ(stream.Position(), 7);
 }
@@ -106,7 +106,7 @@ TEST_F(ExtractTest, DataRunningPastTheEndRaisesAReadErrorAfterCopyingWhatIsThere
 {
     UseArchive(XArcHeader(0, 1, 22) + XArcRecord("a", 100, 0) + "abc");
     TMemoryStream stream;
-    EXPECT_THROW(ExtractToStream(0, archive, archivePath_, stream), EReadError);
+    EXPECT_THROW(ExtractToStream(0, archive, archivePath_, stream, PresentAfterCall{}), EReadError);
     EXPECT_EQ(ToByteString(stream.Bytes()), "abc");
 }
 
@@ -114,8 +114,8 @@ TEST_F(ExtractTest, SizesSummingPastThirtyTwoBitsRaiseIntegerOverflow)
 {
     UseArchive(XArcHeader(0, 3, 30) + XArcRecord("a", INT32_MAX, 0) + XArcRecord("b", 5, 0) + XArcRecord("c", 5, 0));
     TMemoryStream stream;
-    EXPECT_THROW(ExtractToStream(2, archive, archivePath_, stream), EIntOverflow);
-    EXPECT_THROW(ExtractToStream(1, archive, archivePath_, stream), EIntOverflow);
+    EXPECT_THROW(ExtractToStream(2, archive, archivePath_, stream, PresentAfterCall{}), EIntOverflow);
+    EXPECT_THROW(ExtractToStream(1, archive, archivePath_, stream, PresentAfterCall{}), EIntOverflow);
 }
 
 TEST_F(ExtractTest, NegativeSizesAndStartsFailWithoutCopying)
@@ -131,7 +131,7 @@ TEST_F(ExtractTest, NegativeSizesAndStartsFailWithoutCopying)
     AppendEntry(negativeBase, "x", 1, 0);
     negativeBase.Entries[0].Start = -8;
     TMemoryStream stream;
-    EXPECT_FALSE(ExtractToStream(0, negativeBase, archivePath_, stream));
+    EXPECT_FALSE(ExtractToStream(0, negativeBase, archivePath_, stream, PresentAfterCall{}));
     EXPECT_EQ(stream.Size(), 0);
     EXPECT_EQ(events.events.front(), "message: Error. Negative size of entry: -5");
     EXPECT_EQ(events.events.back(), "message: Error -8 " + std::to_string(std::filesystem::file_size(archivePath_)));

@@ -177,7 +177,7 @@ TEST(CirTextSource, PagesMakeTheWholeTextsAndStopNowhereElse)
     fixture.bones = {{1, 2, 3, 4}, {5, 6, 7, 8}};
     fixture.meshes = {{0, {{1, 2}}, 1}, {1, {}, 0}, {2, {{0, 0}}, 3}};
     TCirFile cir;
-    ASSERT_TRUE(ReadCirFile(AsBytes(BuildCir(fixture)), cir));
+    ASSERT_TRUE(ReadCirFile(AsBytes(BuildCir(fixture)), cir, PresentAfterCall{}));
     const std::pair<std::optional<std::int32_t>, std::string> texts[] = {
         {std::nullopt, CirSummaryText(cir, 3) + "\r\n" + CirMeshText(cir)},
         {3, CirSummaryText(cir, 3)},

@@ -32,7 +32,7 @@ std::unique_ptr<MountTree> TreeOf(const std::vector<MountSource>& sources, Mount
 
 MountSource SourceAt(const std::string& path, std::string placeBelow = "")
 {
-    return {std::move(placeBelow), path, *LoadCatalogue(path)};
+    return {std::move(placeBelow), path, *LoadCatalogue(path).catalogue};
 }
 
 std::vector<std::string> NamesIn(MountTree& tree, NodeId folder)

@@ -193,5 +193,44 @@ TEST(ErrorReport, AddsAFullStopOnlyAfterCharactersThatSortAfterIt)
     EXPECT_EQ(ErrorReportText(std::runtime_error("")), "");
 }
 
+TEST(Notices, ArePresentedInTheOrderToldWithEveryRepeat)
+{
+    Notices told;
+    told.Beep();
+    told.Refuse("Wrong OptCode !  Tile: 1");
+    told.Refuse("Wrong OptCode !  Tile: 1");
+    told.Refuse("Wrong OptCode !  Tile: 2");
+    told.Message("Error. Unknown OptCode (3) !");
+    told.Message("Error. Unknown OptCode (3) !");
+    told.Beep();
+    Notices later;
+    later.Beep();
+    later.Message(std::string("cut\0hidden", 10));
+    told.Append(later);
+
+    RecordingEvents events;
+    Present(told);
+    EXPECT_EQ(events.events, (std::vector<std::string>{
+                                 "beep", "beep", "message: Wrong OptCode !  Tile: 1", "beep",
+                                 "message: Wrong OptCode !  Tile: 1", "beep", "message: Wrong OptCode !  Tile: 2",
+                                 "message: Error. Unknown OptCode (3) !", "message: Error. Unknown OptCode (3) !",
+                                 "beep", "beep", "message: cut"}));
+    EXPECT_EQ(told.FirstMessage(), "Wrong OptCode !  Tile: 1");
+}
+
+TEST(Notices, TheSameNoticeAgainAndAgainTakesNoMoreRoom)
+{
+    Notices once;
+    once.Refuse("Wrong OptCode !  Tile: 7");
+    Notices many;
+    for (int i = 0; i < 100000; ++i)
+        many.Refuse("Wrong OptCode !  Tile: 7");
+    EXPECT_EQ(many.Bytes(), once.Bytes());
+
+    RecordingEvents events;
+    Present(many);
+    EXPECT_EQ(events.events.size(), 200000u);
+}
+
 }  // namespace
 }  // namespace morvek

@@ -16,7 +16,7 @@ using testing::RecordingEvents;
 TTMFile Read(const TmFileSpec& texture)
 {
     TTMFile tm;
-    ReadTM(AsBytes(BuildTm(texture)), tm);
+    ReadTM(AsBytes(BuildTm(texture)), tm, PresentAfterCall{});
     return tm;
 }
 
@@ -169,7 +169,7 @@ TEST(ReadTM, SilentStopsKeepWhatWasRead)
     const std::size_t count = bytes.size() - 8 - 4;
     bytes.replace(count, 4, std::string("\xFF\xFF\xFF\xFF", 4));
     TTMFile tm;
-    ReadTM(AsBytes(bytes), tm);
+    ReadTM(AsBytes(bytes), tm, PresentAfterCall{});
     EXPECT_EQ(tm.Chunks.size(), 2u);
     EXPECT_TRUE(events.events.empty());
 
@@ -195,7 +195,7 @@ TEST(ReadTM, HugeCountsWithLittleDataAllocateLittle)
     std::string bytes = BuildTm(texture);
     bytes.replace(bytes.size() - 12, 4, std::string("\xFF\xFF\xFF\x7F", 4));  // 2^31-1 colours
     TTMFile tm;
-    ReadTM(AsBytes(bytes), tm);
+    ReadTM(AsBytes(bytes), tm, PresentAfterCall{});
     ASSERT_EQ(tm.Chunks.size(), 1u);
     EXPECT_LE(tm.Chunks[0].Body.Palette.size(), 2u);
 
@@ -218,7 +218,7 @@ TEST(ReadTM, NestingDeeperThanTheLimitFailsInOrder)
     for (int i = 0; i < 5000; ++i)
         bytes += chunk;
     TTMFile tm;
-    ReadTM(AsBytes(bytes), tm);
+    ReadTM(AsBytes(bytes), tm, PresentAfterCall{});
     EXPECT_EQ(tm.Chunks.size(), static_cast<std::size_t>(kTmMaxDepth) + 1);
     EXPECT_EQ(events.events.back(), "message: Error. Chunks nested too deep.  Chunk:1024");
 }
@@ -227,7 +227,7 @@ TEST(ReadTM, NestingDeeperThanTheLimitFailsInOrder)
 
 std::unique_ptr<Bitmap> Draw(const TTMFile& tm, std::int32_t number, bool mipmaps, TmChoice& choice)
 {
-    return TMToBitmap(tm, number, mipmaps, choice);
+    return TMToBitmap(tm, number, mipmaps, choice, PresentAfterCall{});
 }
 
 TEST(TMToBitmap, ImageNumbersCountFromTheFirstPaletteAndFallBackToRecordsZeroAndOne)
@@ -326,9 +326,9 @@ TEST(TMToBitmap, LevelBytesTheDataDidNotCoverDrawAsIndexZero)
     std::string bytes = BuildTm(texture);
     bytes.resize(bytes.size() - 8 - 4 - 14);  // ends two bytes into the first level
     TTMFile tm;
-    ReadTM(AsBytes(bytes), tm);
+    ReadTM(AsBytes(bytes), tm, PresentAfterCall{});
     TmChoice choice;
-    const auto bitmap = TMToBitmap(tm, 1, true, choice);
+    const auto bitmap = TMToBitmap(tm, 1, true, choice, PresentAfterCall{});
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(PixelAt(*bitmap, 1, 0), 2u | 4u << 8 | 200u << 16);  // a byte that arrived
     EXPECT_EQ(PixelAt(*bitmap, 3, 3), 200u << 16);                // index 0

@@ -304,8 +304,8 @@ Decoded DecodeXmg(const std::string& file)
 {
     RecordingEvents events;
     TXMGFile xmg;
-    ReadXMG(AsBytes(file), xmg);
-    const std::unique_ptr<Bitmap> bitmap = XMGToBitmap(xmg);
+    ReadXMG(AsBytes(file), xmg, PresentAfterCall{});
+    const std::unique_ptr<Bitmap> bitmap = XMGToBitmap(xmg, PresentAfterCall{});
     AdjustBrightness(*bitmap, 1.3);
     return {std::vector<std::uint8_t>(bitmap->Bytes(), bitmap->Bytes() + bitmap->ByteCount()), events.events};
 }
@@ -314,9 +314,9 @@ Decoded DecodeTm(const std::string& file)
 {
     RecordingEvents events;
     TTMFile tm;
-    ReadTM(AsBytes(file), tm);
+    ReadTM(AsBytes(file), tm, PresentAfterCall{});
     TmChoice choice;
-    const std::unique_ptr<Bitmap> bitmap = TMToBitmap(tm, 1, true, choice);
+    const std::unique_ptr<Bitmap> bitmap = TMToBitmap(tm, 1, true, choice, PresentAfterCall{});
     return {std::vector<std::uint8_t>(bitmap->Bytes(), bitmap->Bytes() + bitmap->ByteCount()), events.events};
 }
 

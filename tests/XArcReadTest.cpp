@@ -18,7 +18,7 @@ protected:
     bool Read(const std::string& bytes)
     {
         WriteFile(path_, bytes);
-        return ReadXArc(path_, archive);
+        return ReadXArc(path_, archive, PresentAfterCall{});
     }
 
     std::vector<std::string> Names() const
@@ -121,9 +121,9 @@ TEST_F(ReadXArcTest, NamesLongerThanTheReadBlockSurviveWhole)
 TEST_F(ReadXArcTest, AFileThatCannotBeOpenedLeavesTheCatalogueAsItWas)
 {
     ASSERT_TRUE(Read(BuildXArc({{"kept", "1"}})));
-    EXPECT_FALSE(ReadXArc(dir_ / "missing.xarc", archive));
+    EXPECT_FALSE(ReadXArc(dir_ / "missing.xarc", archive, PresentAfterCall{}));
     EXPECT_EQ(Names(), std::vector<std::string>{"kept"});
-    EXPECT_FALSE(ReadXArc(dir_.Path().string(), archive));
+    EXPECT_FALSE(ReadXArc(dir_.Path().string(), archive, PresentAfterCall{}));
     EXPECT_EQ(Names(), std::vector<std::string>{"kept"});
 }
 
@@ -160,21 +160,27 @@ TEST(EntryType, TakesTheLastDotUnlessAFolderOrDriveFollows)
 TEST_F(ReadXArcTest, LoadCatalogueGivesTheCatalogueOrWhyItCouldNotBeRead)
 {
     WriteFile(path_, XArcHeader(0, 3, 0) + XArcRecord("only", 4, 0));
-    const Result<TXArc> cutShort = LoadCatalogue(path_);
+    const LoadedCatalogue loaded = LoadCatalogue(path_);
+    const Result<TXArc>& cutShort = loaded.catalogue;
     ASSERT_TRUE(cutShort);
     EXPECT_EQ(cutShort->Count(), 1);
     EXPECT_EQ(cutShort->FileName(0), "only");
     EXPECT_TRUE(cutShort.Reason().empty());
-    EXPECT_EQ(events.events, std::vector<std::string>{"message: Error. Wrong FilesCount. FilesCount: 3 Real files count 1"});
+    EXPECT_FALSE(loaded.partlyRead);
+    EXPECT_EQ(loaded.notices.Items(),
+              (std::vector<Notice>{{Notice::Kind::Message, "Error. Wrong FilesCount. FilesCount: 3 Real files count 1", 1}}));
 
     const std::string missing = dir_ / "missing.xarc";
     for (const std::string& path : {missing, dir_.Path().string()}) {
-        const Result<TXArc> unreadable = LoadCatalogue(path);
+        const LoadedCatalogue loaded = LoadCatalogue(path);
+        const Result<TXArc>& unreadable = loaded.catalogue;
         EXPECT_FALSE(unreadable);
+        EXPECT_FALSE(loaded.partlyRead);
+        EXPECT_TRUE(loaded.notices.Empty());
         EXPECT_EQ(unreadable.Reason().rfind("Cannot open file \"" + path + "\". ", 0), 0u) << unreadable.Reason();
         EXPECT_EQ(unreadable.Reason().back(), '.');
     }
-    EXPECT_EQ(events.events.size(), 1u);
+    EXPECT_TRUE(events.events.empty()) << "the core told somebody itself";
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TXMGFile Read(const std::string& bytes)
 {
     TXMGFile xmg;
     ClearXMG(xmg);
-    ReadXMG(AsBytes(bytes), xmg);
+    ReadXMG(AsBytes(bytes), xmg, PresentAfterCall{});
     return xmg;
 }
 
@@ -263,13 +263,13 @@ TEST(DecodeOptCode, OneAndTwoByteHeaders)
         {0xC0, 0x40, 0, 64, true}, {0xD1, 0x00, 1, 256, true}, {0xEF, 0xFF, 2, 4095, true},
     };
     for (const auto& c : cases) {
-        const RunHeader code = DecodeOptCode(c.b0, c.b1, 0);
+        const RunHeader code = DecodeOptCode(c.b0, c.b1, 0, PresentAfterCall{});
         EXPECT_EQ(code.Kind, c.kind);
         EXPECT_EQ(code.Count, c.count);
         EXPECT_EQ(code.TwoBytes, c.twoBytes);
     }
     EXPECT_TRUE(events.events.empty());
-    const RunHeader invalid = DecodeOptCode(0xF0, 0x02, 7);
+    const RunHeader invalid = DecodeOptCode(0xF0, 0x02, 7, PresentAfterCall{});
     EXPECT_EQ(invalid.Kind, 3);
     EXPECT_EQ(invalid.Count, 2);
     EXPECT_EQ(events.events, (std::vector<std::string>{"beep", "message: Wrong OptCode !  Tile: 7"}));
@@ -393,7 +393,7 @@ std::string RgbTiles(int count, int firstValue)
 TEST(XMGToBitmap, FillRunsCoverThePicture)
 {
     const TXMGFile xmg = Read(Header(4, 2) + Tile({0x42, 0x00}));
-    const auto bitmap = XMGToBitmap(xmg);
+    const auto bitmap = XMGToBitmap(xmg, PresentAfterCall{});
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4; ++x)
             EXPECT_EQ(At(*bitmap, x, y), 10u | 20u << 8 | 30u << 16);
@@ -402,7 +402,7 @@ TEST(XMGToBitmap, FillRunsCoverThePicture)
 TEST(XMGToBitmap, TilesFillBandsAndOddSidesDropTheirOuterPixels)
 {
     const TXMGFile xmg = Read(Header(5, 3) + Tile({0x86}) + RgbTiles(6, 1));
-    const auto bitmap = XMGToBitmap(xmg);
+    const auto bitmap = XMGToBitmap(xmg, PresentAfterCall{});
     ASSERT_EQ(bitmap->Width(), 5);
     // Tile t's pixel k is (1 + t, k, 0): red tells the tile, green the pixel.
     EXPECT_EQ(At(*bitmap, 0, 0), 1u);
@@ -418,7 +418,7 @@ TEST(XMGToBitmap, TooFewTilesLeaveWhiteAndInvalidRunsPaintNothing)
     RecordingEvents events;
     const TXMGFile xmg = Read(Header(4, 4) + Tile({0x81}) + RgbTiles(1, 1) + Tile({0xF0, 0x01}) + Tile({0x81}) + RgbTiles(1, 9));
     events.events.clear();
-    const auto bitmap = XMGToBitmap(xmg);
+    const auto bitmap = XMGToBitmap(xmg, PresentAfterCall{});
     EXPECT_EQ(events.events, std::vector<std::string>{"message: Error. Unknown OptCode (3) !"});
     EXPECT_EQ(At(*bitmap, 0, 0), 1u);
     EXPECT_EQ(At(*bitmap, 2, 0), 9u);  // right after the first run's tile
@@ -428,8 +428,8 @@ TEST(XMGToBitmap, TooFewTilesLeaveWhiteAndInvalidRunsPaintNothing)
 
 TEST(XMGToBitmap, ATooLargePictureGivesNoBitmap)
 {
-    EXPECT_EQ(XMGToBitmap(Read(Header(70000, 2) + Tile({0x41}))), nullptr);
-    EXPECT_EQ(XMGToBitmap(Read(Header(40000, 40000))), nullptr);
+    EXPECT_EQ(XMGToBitmap(Read(Header(70000, 2) + Tile({0x41})), PresentAfterCall{}), nullptr);
+    EXPECT_EQ(XMGToBitmap(Read(Header(40000, 40000)), PresentAfterCall{}), nullptr);
 }
 
 TEST(EncodeXmg, LosslessFixturesRoundTripExactlyAndLossyOnesUseLumaChromaGroups)
@@ -444,7 +444,7 @@ TEST(EncodeXmg, LosslessFixturesRoundTripExactlyAndLossyOnesUseLumaChromaGroups)
     };
     const TXMGFile lossless = Read(EncodeXmg(card, fill));
     EXPECT_TRUE(kindsOf(lossless)[1] && kindsOf(lossless)[2]);
-    const auto bitmap = XMGToBitmap(lossless);
+    const auto bitmap = XMGToBitmap(lossless, PresentAfterCall{});
     EXPECT_TRUE(std::equal(card.rgb.begin(), card.rgb.end(), bitmap->Bytes()));
     EXPECT_EQ(At(*bitmap, 5, 3), 64u << 8 | 128u << 16);  // the flat band
 

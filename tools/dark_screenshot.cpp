@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "FileDialogs.h"
-#include "QtPaths.h"
-#include "TForm1.h"
+#include "qtsupport/FileDialogs.h"
+#include "qtsupport/QtPaths.h"
+#include "window/TForm1.h"
 
 namespace {
 

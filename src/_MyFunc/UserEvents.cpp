@@ -58,6 +58,29 @@ ScopedThreadUserEvents::~ScopedThreadUserEvents()
     threadSink = previous_;
 }
 
+void Present(const Notices& notices, UserEvents& sink)
+{
+    notices.ForEach([&sink] { sink.Beep(); },
+                    [&sink](const std::string& text) { sink.ShowMessage(UpToFirstZero(text)); });
+}
+
+void Present(const Notices& notices)
+{
+    Present(notices, Sink());
+}
+
+AskReplaceQuestion AskThrough(UserEvents& sink)
+{
+    return [&sink](const std::string& title, const std::string& question) {
+        return sink.AskReplace(UpToFirstZero(title), UpToFirstZero(question));
+    };
+}
+
+AskReplaceQuestion AskInstalledSink()
+{
+    return [](const std::string& title, const std::string& question) { return AskReplace(title, question); };
+}
+
 void Beep()
 {
     Sink().Beep();

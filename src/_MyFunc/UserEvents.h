@@ -7,17 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "Notices.h"
+
 namespace morvek {
 
 enum class Key { Shift, Control };
-
-// The answers to "replace this file?" in a run over many files: the "for all"
-// answers stand for every file still to come, Quit ends the run.
-enum class ReplaceAnswer { Yes, No, YesToAll, NoToAll, Quit };
-
-// The answers to a question that also lets the person step back ("save the
-// changes first?"): Cancel leaves everything as it was.
-enum class YesNoCancel { Yes, No, Cancel };
 
 class UserEvents {
 public:
@@ -73,6 +67,16 @@ UserEvents& CurrentUserEvents();
 // What a label or message box shows of a text: everything before its first
 // zero byte.
 std::string_view ShownText(std::string_view text);
+
+// Presents collected notices to the installed sink (or to `sink`), in
+// order; the window and the command line call it, never the core.
+void Present(const Notices& notices);
+void Present(const Notices& notices, UserEvents& sink);
+
+// Puts each replace question to whichever sink is installed when it is
+// asked, or always to `sink`.
+AskReplaceQuestion AskInstalledSink();
+AskReplaceQuestion AskThrough(UserEvents& sink);
 
 void Beep();
 // Shown texts end at their first zero byte.

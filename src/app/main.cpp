@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "CloseOnSessionEnd.h"
+#include "window/CloseOnSessionEnd.h"
 #include "DisplayProbe.h"
-#include "FileDialogs.h"
-#include "QtPaths.h"
-#include "QtUserEvents.h"
-#include "TForm1.h"
+#include "qtsupport/FileDialogs.h"
+#include "qtsupport/QtPaths.h"
+#include "qtsupport/QtUserEvents.h"
+#include "window/TForm1.h"
 #include "Version.h"
 #include "_MyFunc/SafeFiles.h"
 

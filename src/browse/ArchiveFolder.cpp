@@ -127,11 +127,11 @@ std::vector<LoadedArchive> LoadArchives(const std::vector<FoundArchive>& archive
     std::vector<LoadedArchive> loaded;
     loaded.reserve(archives.size());
     for (const FoundArchive& found : archives) {
-        Result<TXArc> catalogue = LoadCatalogue(found.path);
-        if (catalogue)
-            loaded.push_back({found, std::move(*catalogue), {}});
+        LoadedCatalogue read = LoadCatalogue(found.path);
+        if (read.catalogue)
+            loaded.push_back({found, std::move(*read.catalogue), {}, std::move(read.notices)});
         else
-            loaded.push_back({found, std::nullopt, catalogue.Reason()});
+            loaded.push_back({found, std::nullopt, read.catalogue.Reason(), std::move(read.notices)});
     }
     return loaded;
 }

@@ -38,6 +38,7 @@ struct LoadedArchive {
     FoundArchive where;
     std::optional<TXArc> catalogue;  // none when it could not be read
     std::string problem;             // the reader's reason when there is none
+    Notices notices;                 // what reading it had to tell
 };
 
 // Reads the catalogue of every found archive; one that cannot be read is

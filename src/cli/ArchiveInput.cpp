@@ -156,7 +156,9 @@ std::string ArchiveShownAs(const std::string& path)
 
 std::optional<TXArc> ReadCatalogue(const std::string& archivePath)
 {
-    Result<TXArc> archive = LoadCatalogue(archivePath);
+    LoadedCatalogue loaded = LoadCatalogue(archivePath);
+    Present(loaded.notices);
+    Result<TXArc>& archive = loaded.catalogue;
     if (!archive) {
         ReportError(archive.Reason());
         return std::nullopt;
@@ -187,7 +189,10 @@ bool ReadOneEntry(const std::string& archivePath, const OneEntry& entry, std::in
         ReportError("'" + std::string(name) + "' is not " + kindsText + " entry");
         return false;
     }
-    return ExtractForPreview(archivePath, *index, *archive, bytes);
+    Notices notices;
+    const bool read = ExtractForPreview(archivePath, *index, *archive, bytes, notices);
+    Present(notices);
+    return read;
 }
 
 }  // namespace morvek::cli

@@ -33,7 +33,10 @@ int RunCat(const CatOptions& options, const GlobalOptions& global)
         // A pattern's entries one after the other, as unzip -p gives them.
         for (std::int32_t index : chosen) {
             const ScopedMessageEntry about(archive->FileName(static_cast<std::size_t>(index)));
-            complete = ExtractToStream(index, *archive, options.archivePath, out) && complete;
+            Notices told;
+            const bool copied = ExtractToStream(index, *archive, options.archivePath, out, told);
+            Present(told);
+            complete = copied && complete;
         }
     } catch (const EWriteError&) {
         return 1;  // reported once the command is done

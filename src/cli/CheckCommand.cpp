@@ -40,18 +40,17 @@ struct ArchiveVerdict {
     std::vector<Problem> problems;
 };
 
-// What the readers say while an archive is checked becomes its problems,
-// each about the entry being checked.
-class ProblemRecorder final : public UserEvents {
+// What the readers tell while an archive is checked becomes its problems,
+// each about the entry being checked; their beeps say nothing more.
+class ProblemRecorder {
 public:
     explicit ProblemRecorder(ArchiveVerdict& verdict) : verdict_(verdict) {}
     void About(std::optional<std::int32_t> index) { index_ = index; }
     void Add(const std::string& text) { verdict_.problems.push_back({index_, text}); }
-
-    void Beep() override {}
-    void ShowMessage(const std::string& text) override { Add(text); }
-    bool Confirm(const std::string&, const std::string&) override { return false; }
-    bool IsKeyDown(Key) override { return false; }
+    void Add(const Notices& told)
+    {
+        told.ForEach([] {}, [this](const std::string& text) { Add(std::string(ShownText(text))); });
+    }
 
 private:
     ArchiveVerdict& verdict_;
@@ -80,26 +79,32 @@ std::optional<std::string> PlacementProblem(const TXArc& archive, std::size_t in
 }
 
 // Reads the entry as its preview does and draws every picture it holds;
-// the readers' messages arrive through the recorder.
+// what the readers tell goes to the recorder.
 void DecodeEverything(const std::string& archivePath, const TXArc& archive, std::int32_t index, EntryKind kind,
                       ProblemRecorder& recorder)
 {
     TMemoryStream bytes;
-    if (!ExtractForPreview(archivePath, index, archive, bytes))
+    Notices told;
+    const bool read = ExtractForPreview(archivePath, index, archive, bytes, told);
+    recorder.Add(told);
+    if (!read)
         return;
-    ForEachPictureOfEntry(kind, bytes.Remaining(), true, [&](std::int32_t number, EntryPicture&& picture) {
+    const Notices left = ForEachPictureOfEntry(kind, bytes.Remaining(), true, [&](std::int32_t number, EntryPicture&& picture) {
+        recorder.Add(picture.notices);
         if (!picture.bitmap && !picture.problem.empty())
             recorder.Add("picture " + std::to_string(number) + ": " + picture.problem);
         return true;
     });
+    recorder.Add(left);
 }
 
 ArchiveVerdict CheckArchive(const std::string& archivePath, const std::vector<std::string>& excluded)
 {
     ArchiveVerdict verdict;
     ProblemRecorder recorder(verdict);
-    const ScopedUserEvents scope(recorder);
-    Result<TXArc> catalogue = LoadCatalogue(archivePath);
+    LoadedCatalogue loaded = LoadCatalogue(archivePath);
+    recorder.Add(loaded.notices);
+    Result<TXArc>& catalogue = loaded.catalogue;
     if (!catalogue) {
         recorder.Add(catalogue.Reason());
         return verdict;

@@ -82,10 +82,10 @@ std::string ShellPath(std::string word)
 
 Answer EntryNames(const std::string& archiveWord, const std::string& prefix)
 {
-    // No events sink is installed here: a damaged catalogue's message goes
-    // nowhere, and what could be read is offered.
+    // A damaged catalogue's message is not for the shell: what could be
+    // read is offered.
     Answer answer{"entries", {}};
-    const Result<TXArc> archive = LoadCatalogue(ShellPath(archiveWord));
+    const Result<TXArc> archive = LoadCatalogue(ShellPath(archiveWord)).catalogue;
     if (!archive)
         return answer;
     for (std::size_t i = 0; i < archive->Entries.size(); ++i) {

@@ -60,7 +60,7 @@ public:
     PictureSink(const ConvertOptions& options, Tally& tally)
         : options_(options),
           format_(options.format.value_or(PictureFormat::Png)),
-          replace_(options.Policy()),
+          replace_(options.Policy(), AskInstalledSink()),
           canAsk_(options.Policy() != ReplacePolicy::Ask || CanAskOnTerminal()),
           tally_(tally)
     {
@@ -200,8 +200,7 @@ fs::path PicturePath(EntryKind kind, std::string_view fileName, const EntryPictu
 // in entry order; converting on one thread, each is taken at once.
 struct ConvertStep {
     enum class Kind {
-        Beep,
-        Message,    // text
+        Told,       // notices, to be presented
         Failed,     // text reported, when there is one
         Converted,  // the entry's bytes were read
         Picture,    // under stem: bitmap, to be encoded, or bytes already encoded (or the encoding's error)
@@ -215,22 +214,21 @@ struct ConvertStep {
     std::unique_ptr<Bitmap> bitmap;
     std::string bytes;
     std::exception_ptr error;
+    Notices notices;
 };
 
 using EmitStep = std::function<bool(ConvertStep&&)>;
 
-// Events of a worker, handed over as steps. Converting asks no questions.
-class DeferredEvents final : public UserEvents {
-public:
-    explicit DeferredEvents(const EmitStep& emit) : emit_(emit) {}
-    void Beep() override { emit_(ConvertStep(ConvertStep::Kind::Beep)); }
-    void ShowMessage(const std::string& text) override { emit_(ConvertStep(ConvertStep::Kind::Message, text)); }
-    bool Confirm(const std::string&, const std::string&) override { return false; }
-    bool IsKeyDown(Key) override { return false; }
-
-private:
-    const EmitStep& emit_;
-};
+// Hands over what a step of the work had to tell, when it had anything;
+// false when the rest of the entry is to be left.
+bool EmitTold(const EmitStep& emit, Notices&& notices)
+{
+    if (notices.Empty())
+        return true;
+    ConvertStep told(ConvertStep::Kind::Told);
+    told.notices = std::move(notices);
+    return emit(std::move(told));
+}
 
 struct EntryWork {
     const ConvertOptions& options;
@@ -244,7 +242,9 @@ struct EntryWork {
 void ConvertPictures(const EntryWork& work, EntryKind kind, std::string_view fileName, ByteView bytes,
                      const EmitStep& emit)
 {
-    ForEachPictureOfEntry(kind, bytes, work.options.mipmaps, [&](std::int32_t number, EntryPicture&& picture) {
+    Notices left = ForEachPictureOfEntry(kind, bytes, work.options.mipmaps, [&](std::int32_t number, EntryPicture&& picture) {
+        if (!EmitTold(emit, std::move(picture.notices)))
+            return false;
         if (!picture.bitmap) {
             const std::string report = picture.problem.empty() ? "" : std::string(fileName) + ": " + picture.problem;
             return emit(ConvertStep(ConvertStep::Kind::Failed, report));
@@ -262,6 +262,7 @@ void ConvertPictures(const EntryWork& work, EntryKind kind, std::string_view fil
         }
         return emit(std::move(step));
     });
+    EmitTold(emit, std::move(left));
 }
 
 void ConvertEntry(const EntryWork& work, std::int32_t index, const EmitStep& emit)
@@ -273,7 +274,11 @@ void ConvertEntry(const EntryWork& work, std::int32_t index, const EmitStep& emi
         return;
     }
     TMemoryStream bytes;
-    if (!ExtractForPreview(work.options.archivePath, index, work.archive, bytes)) {
+    Notices told;
+    const bool read = ExtractForPreview(work.options.archivePath, index, work.archive, bytes, told);
+    if (!EmitTold(emit, std::move(told)))
+        return;
+    if (!read) {
         emit(ConvertStep(ConvertStep::Kind::Failed));
         return;
     }
@@ -285,11 +290,8 @@ void ConvertEntry(const EntryWork& work, std::int32_t index, const EmitStep& emi
 bool TakeStep(ConvertStep& step, PictureSink& sink, Tally& tally)
 {
     switch (step.kind) {
-    case ConvertStep::Kind::Beep:
-        Beep();
-        return true;
-    case ConvertStep::Kind::Message:
-        ShowMessage(step.text);
+    case ConvertStep::Kind::Told:
+        Present(step.notices);
         return true;
     case ConvertStep::Kind::Failed:
         if (!step.text.empty())
@@ -350,8 +352,6 @@ void ConvertOnWorkers(EntryWork work, const std::vector<std::int32_t>& entries, 
     OrderedPool<ConvertStep> pool(
         entries.size(), threads,
         [&](std::size_t job, const EmitStep& emit) {
-            DeferredEvents events(emit);
-            const ScopedThreadUserEvents scope(events);
             try {
                 ConvertEntry(work, entries[job], emit);
             } catch (const std::exception&) {
@@ -361,7 +361,8 @@ void ConvertOnWorkers(EntryWork work, const std::vector<std::int32_t>& entries, 
             }
         },
         [](const ConvertStep& step) {
-            return step.text.size() + step.bytes.size() + (step.bitmap ? step.bitmap->ByteCount() : 0);
+            return step.text.size() + step.bytes.size() + (step.bitmap ? step.bitmap->ByteCount() : 0) +
+                   step.notices.Bytes();
         },
         kBytesAhead);
     for (std::int32_t index : entries) {

@@ -55,7 +55,9 @@ int RunEdit(const EditTarget& target, const GlobalOptions& global, const Plan& p
     }
     // A damaged catalogue is this command's to refuse, so that it can say
     // how to go on.
-    Result<ArchiveEditor> editor = ArchiveEditor::Open(target.archivePath, {.lock = true, .repair = true});
+    Notices told;
+    Result<ArchiveEditor> editor = ArchiveEditor::Open(target.archivePath, {.lock = true, .repair = true}, told);
+    Present(told);
     if (!editor) {
         ReportError(editor.Reason());
         return 1;
@@ -214,7 +216,10 @@ CommandRunner AddImportCommand(CLI::App& app, const GlobalOptions& global)
                 ReportError(picture.Reason());
                 return false;
             }
-            return Done(ImportPicture(editor, *index, **picture, options->settings));
+            Notices told;
+            const EditProblem problem = ImportPicture(editor, *index, **picture, options->settings, told);
+            Present(told);
+            return Done(problem);
         });
     };
 }

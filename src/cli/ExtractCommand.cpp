@@ -58,7 +58,9 @@ bool ReportOutcome(const ExtractResult& result, const std::string& path, const E
 int RunExtract(const ExtractOptions& options, const GlobalOptions& global)
 {
     const CommandEvents events(global.logEvents, ConfirmPolicy::AskOnTerminal);
-    const Result<TXArc> catalogue = LoadCatalogue(options.archivePath);
+    LoadedCatalogue loaded = LoadCatalogue(options.archivePath);
+    Present(loaded.notices);
+    const Result<TXArc>& catalogue = loaded.catalogue;
     if (!catalogue) {
         ReportError(catalogue.Reason());
         return 1;
@@ -68,13 +70,15 @@ int RunExtract(const ExtractOptions& options, const GlobalOptions& global)
 
     bool allWritten = true;
     const std::vector<std::int32_t> chosen = options.selection.Resolve(archive, allWritten);
-    EntryExtractor extractor(archive, options.archivePath, options.outputFolder, {true, PolicyFor(options)});
+    EntryExtractor extractor(archive, options.archivePath, options.outputFolder,
+                             {true, PolicyFor(options), AskInstalledSink()});
     const bool canAsk = PolicyFor(options) != ReplacePolicy::Ask || CanAskOnTerminal();
     Progress progress(static_cast<std::int64_t>(chosen.size()), !options.verbosity.quiet);
     for (std::int32_t index : chosen) {
         const std::string_view fileName = archive.FileName(static_cast<std::size_t>(index));
         const ScopedMessageEntry about(fileName);
         const ExtractResult result = extractor.Extract(index);
+        Present(result.notices);
         const std::string path = (std::filesystem::path(options.outputFolder) / EntryRelativePath(fileName)).string();
         allWritten = ReportOutcome(result, path, options, canAsk) && allWritten;
         if (extractor.Cancelled())

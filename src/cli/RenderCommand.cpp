@@ -50,7 +50,9 @@ int RunRender(const RenderOptions& options, const GlobalOptions& global)
         return 1;
     DecodeRequest request;
     request.choice = {options.imageNumber, !options.noMipmaps};
-    EntryPicture drawn = DecodeEntry(kind, bytes.Remaining(), request).picture;
+    DecodedEntry decoded = DecodeEntry(kind, bytes.Remaining(), request);
+    Present(decoded.notices);
+    EntryPicture& drawn = decoded.picture;
     const std::unique_ptr<Bitmap> picture = std::move(drawn.bitmap);
     if (!picture) {
         if (!drawn.problem.empty())

@@ -51,6 +51,7 @@ int RunText(const TextOptions& options, const GlobalOptions& global)
     TTMFile tm;
     TCirFile cir;
     const DecodedEntry decoded = DecodeEntry(kind, bytes.Remaining(), request, {xmg, tm, cir});
+    Present(decoded.notices);
     if (kind == EntryKind::Cir)
         PrintLazily(CirTextSource(cir, options.level));
     else

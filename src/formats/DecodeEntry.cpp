@@ -1,6 +1,7 @@
 #include "DecodeEntry.h"
 
-#include "_MyFunc/UserEvents.h"
+#include <utility>
+
 #include "formats/cir/CirText.h"
 #include "formats/tm/TmPicture.h"
 #include "formats/xmg/XmgBitmap.h"
@@ -9,13 +10,13 @@ namespace morvek {
 
 namespace {
 
-// An XMG's picture when both sides are positive, else reported.
-std::unique_ptr<Bitmap> XmgPreviewBitmap(const TXMGFile& xmg)
+// An XMG's picture when both sides are positive, else told.
+std::unique_ptr<Bitmap> XmgPreviewBitmap(const TXMGFile& xmg, Notices& notices)
 {
     if (xmg.Width > 0 && xmg.Height > 0)
-        return XMGToBitmap(xmg);
-    ShowMessage("Error. Size of file = 0.");
-    Beep();
+        return XMGToBitmap(xmg, notices);
+    notices.Message("Error. Size of file = 0.");
+    notices.Beep();
     return nullptr;
 }
 
@@ -30,16 +31,16 @@ void NoteSize(EntryPicture& picture, std::int64_t width, std::int64_t height)
     }
 }
 
-// The image of records already chosen, reported when it cannot be drawn.
+// The image of records already chosen, told when it cannot be drawn.
 EntryPicture DrawTmImage(const TTMFile& tm, TmChoice choice, bool withMipmaps)
 {
     EntryPicture picture;
-    picture.bitmap = TMToBitmap(tm, choice, withMipmaps);
+    picture.bitmap = TMToBitmap(tm, choice, withMipmaps, picture.notices);
     if (picture.bitmap) {
         picture.imageName = tm.Chunks[static_cast<std::size_t>(choice.ImageIndex)].Body.Name;
     } else {
-        ShowMessage("Error. BitMap = 0.");
-        Beep();
+        picture.notices.Message("Error. BitMap = 0.");
+        picture.notices.Beep();
     }
     NoteSize(picture, choice.Width, choice.Height);
     return picture;
@@ -53,18 +54,18 @@ DecodedEntry DecodeEntry(EntryKind kind, ByteView bytes, const DecodeRequest& re
     switch (kind) {
     case EntryKind::Xmg:
         ClearXMG(records.xmg);
-        ReadXMG(bytes, records.xmg);
+        ReadXMG(bytes, records.xmg, decoded.notices);
         decoded.text = XMGHeaderText(records.xmg);
         decoded.pictureCount = 1;
         break;
     case EntryKind::Tm:
         ClearTM(records.tm);
-        ReadTM(bytes, records.tm);
+        ReadTM(bytes, records.tm, decoded.notices);
         decoded.text = request.chunkList ? TMInfoText(records.tm) : TMHeaderText(records.tm);
         decoded.pictureCount = records.tm.ImageCount;
         break;
     case EntryKind::Cir:
-        ReadCirFile(bytes, records.cir);
+        ReadCirFile(bytes, records.cir, decoded.notices);
         if (!request.textLater)
             decoded.text =
                 request.boneLevel ? CirSummaryText(records.cir, *request.boneLevel) : CirDisplayText(records.cir);
@@ -72,8 +73,10 @@ DecodedEntry DecodeEntry(EntryKind kind, ByteView bytes, const DecodeRequest& re
     case EntryKind::Other:
         break;
     }
-    if (request.drawPicture)
+    if (request.drawPicture) {
         decoded.picture = DrawEntryPicture(kind, records, request.choice);
+        decoded.notices.Append(std::exchange(decoded.picture.notices, {}));
+    }
     return decoded;
 }
 
@@ -89,7 +92,7 @@ EntryPicture DrawEntryPicture(EntryKind kind, const ParsedRecords& records, cons
 {
     EntryPicture picture;
     if (kind == EntryKind::Xmg) {
-        picture.bitmap = XmgPreviewBitmap(records.xmg);
+        picture.bitmap = XmgPreviewBitmap(records.xmg, picture.notices);
         NoteSize(picture, records.xmg.Width, records.xmg.Height);
     } else if (kind == EntryKind::Tm) {
         picture = DrawTmImage(records.tm, ChooseTmChunks(records.tm, choice.imageNumber), choice.withMipmaps);
@@ -113,8 +116,8 @@ void ForEachEntryPicture(EntryKind kind, const ParsedRecords& records, bool with
     }
 }
 
-void ForEachPictureOfEntry(EntryKind kind, ByteView bytes, bool withMipmaps,
-                           const std::function<bool(std::int32_t number, EntryPicture picture)>& take)
+Notices ForEachPictureOfEntry(EntryKind kind, ByteView bytes, bool withMipmaps,
+                              const std::function<bool(std::int32_t number, EntryPicture picture)>& take)
 {
     TXMGFile xmg;
     TTMFile tm;
@@ -122,8 +125,14 @@ void ForEachPictureOfEntry(EntryKind kind, ByteView bytes, bool withMipmaps,
     const ParsedRecords records{xmg, tm, cir};
     DecodeRequest readOnly;
     readOnly.drawPicture = false;
-    DecodeEntry(kind, bytes, readOnly, records);
-    ForEachEntryPicture(kind, records, withMipmaps, take);
+    Notices readerReports = DecodeEntry(kind, bytes, readOnly, records).notices;
+    ForEachEntryPicture(kind, records, withMipmaps, [&](std::int32_t number, EntryPicture picture) {
+        Notices told = std::exchange(readerReports, {});
+        told.Append(std::move(picture.notices));
+        picture.notices = std::move(told);
+        return take(number, std::move(picture));
+    });
+    return readerReports;
 }
 
 }  // namespace morvek

@@ -52,6 +52,8 @@ struct EntryPicture {
     // Why there is no bitmap when the preview's report does not say it (a
     // picture larger than a bitmap can be); empty otherwise.
     std::string problem;
+    // What drawing it has to tell, in order.
+    Notices notices;
 };
 
 struct DecodedEntry {
@@ -63,6 +65,9 @@ struct DecodedEntry {
     // Pictures the entry holds: 1 for an XMG, the numbered images of a TM,
     // none for other kinds.
     std::int32_t pictureCount = 0;
+    // What reading and drawing had to tell, in order: the reader's reports
+    // first, then the drawing's (moved here from the picture).
+    Notices notices;
 };
 
 // Parses `bytes` as an entry of `kind` into its record (the reader's
@@ -74,7 +79,8 @@ DecodedEntry DecodeEntry(EntryKind kind, ByteView bytes, const DecodeRequest& re
 // The picture of an entry already parsed into `records`, as its preview
 // shows it: an XMG's picture ("Error. Size of file = 0." and a beep when a
 // side is not positive), a TM's chosen image ("Error. BitMap = 0." and a
-// beep when there is none); nothing for other kinds.
+// beep when there is none); nothing for other kinds. The picture carries
+// what drawing it has to tell.
 EntryPicture DrawEntryPicture(EntryKind kind, const ParsedRecords& records, const PictureChoice& choice);
 
 // Draws every picture of an entry already parsed into `records`, number 1
@@ -83,9 +89,11 @@ EntryPicture DrawEntryPicture(EntryKind kind, const ParsedRecords& records, cons
 void ForEachEntryPicture(EntryKind kind, const ParsedRecords& records, bool withMipmaps,
                          const std::function<bool(std::int32_t number, EntryPicture picture)>& take);
 
-// Parses `bytes` as an entry of `kind` (the reader's reports first), then
-// draws every picture it holds as ForEachEntryPicture does.
-void ForEachPictureOfEntry(EntryKind kind, ByteView bytes, bool withMipmaps,
-                           const std::function<bool(std::int32_t number, EntryPicture picture)>& take);
+// Parses `bytes` as an entry of `kind`, then draws every picture it holds as
+// ForEachEntryPicture does; each picture carries what drawing it has to
+// tell. The reader's reports come with the first picture, before its own,
+// or are returned when the entry holds no picture.
+Notices ForEachPictureOfEntry(EntryKind kind, ByteView bytes, bool withMipmaps,
+                              const std::function<bool(std::int32_t number, EntryPicture picture)>& take);
 
 }  // namespace morvek

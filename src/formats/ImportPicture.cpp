@@ -7,7 +7,7 @@
 namespace morvek {
 
 EditProblem ImportPicture(ArchiveEditor& editor, std::int32_t index, const Bitmap& picture,
-                          const ImportSettings& settings)
+                          const ImportSettings& settings, Notices& notices)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= editor.Entries().size())
         return "There is no entry " + std::to_string(index);
@@ -23,11 +23,11 @@ EditProblem ImportPicture(ArchiveEditor& editor, std::int32_t index, const Bitma
 
     if (kind == EntryKind::Xmg) {
         TXMGFile xmg;
-        ReadXMG(AsBytes(bytes->substr(0, 28)), xmg);
+        ReadXMG(AsBytes(bytes->substr(0, 28)), xmg, notices);
         const XmgEncoding encoding = settings.lossy ? XmgEncoding::Lossy : XmgEncoding::Lossless;
         return editor.ReplaceWithBytes(index, EncodeXmg(picture, HeaderOf(xmg), encoding));
     }
-    const Result<std::string> texture = ReplaceTmImage(AsBytes(*bytes), settings.imageNumber, picture);
+    const Result<std::string> texture = ReplaceTmImage(AsBytes(*bytes), settings.imageNumber, picture, notices);
     if (!texture)
         return "\"" + name + "\": " + texture.Reason();
     return editor.ReplaceWithBytes(index, *texture);

@@ -17,8 +17,9 @@ struct ImportSettings {
 
 // Replaces the bytes of entry `index` (planned in `editor`) by `picture`
 // encoded as that entry is: an XMG keeps its header fields, a TM all but the
-// chosen image and its palette. Nothing changes when it is refused.
+// chosen image and its palette. Nothing changes when it is refused. What
+// reading the entry had to tell goes to `notices`.
 EditProblem ImportPicture(ArchiveEditor& editor, std::int32_t index, const Bitmap& picture,
-                          const ImportSettings& settings);
+                          const ImportSettings& settings, Notices& notices);
 
 }  // namespace morvek

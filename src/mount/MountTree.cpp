@@ -504,6 +504,8 @@ struct MountTree::State {
         const std::string_view name = view.archive->catalogue.FileName(static_cast<std::size_t>(view.entry));
         DecodeRequest request;
         request.choice.imageNumber = std::max(view.image, 1);
+        // What the readers tell has nobody to go to here: a picture that
+        // cannot be drawn is a file that cannot be read.
         try {
             const DecodedEntry decoded = DecodeEntry(KindOfEntry(name), AsBytes(bytes), request);
             if (!decoded.picture.bitmap)

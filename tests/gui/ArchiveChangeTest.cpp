@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "BytesPreview.h"
-#include "EditMenu.h"
-#include "TextPreview.h"
+#include "preview/BytesPreview.h"
+#include "editing/EditMenu.h"
+#include "preview/TextPreview.h"
 #include "WindowFixture.h"
 #include "formats/xarc/XArc.h"
 
@@ -123,8 +123,8 @@ TEST_F(ArchiveChangeTest, SavingOverAReadOnlyArchiveAsksFirst)
 
 #include <QTreeView>
 
-#include "EntryBrowser.h"
-#include "FolderTreeModel.h"
+#include "browser/EntryBrowser.h"
+#include "browser/FolderTreeModel.h"
 
 namespace morvek::testing {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ArchiveEditing.h"
+#include "document/ArchiveEditing.h"
 #include "fixtures/XArcBuilder.h"
 #include "support/TempDir.h"
 

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QUrl>
 
-#include "FileManagerReveal.h"
+#include "qtsupport/FileManagerReveal.h"
 
 namespace morvek::testing {
 namespace {

@@ -47,9 +47,10 @@ inline void ExpectStatusTextsReadable(QStatusBar& bar)
         const std::string text = label->text().toStdString();
         const bool whole = label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text());
         EXPECT_TRUE(whole || label->toolTip() == label->text()) << "\"" << text << "\" is cut";
-        if (i + 1 < segments.size())
+        if (i + 1 < segments.size()) {
             EXPECT_LE(label->geometry().right(), segments[i + 1]->geometry().left())
                 << "\"" << text << "\" lies under \"" << segments[i + 1]->text().toStdString() << "\"";
+        }
     }
 }
 

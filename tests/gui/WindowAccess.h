@@ -12,18 +12,18 @@
 #include <QTableView>
 #include <QToolButton>
 
-#include "BytesPreview.h"
-#include "CatalogueModel.h"
-#include "EditMenu.h"
-#include "InfoTab.h"
-#include "EntryBrowser.h"
-#include "ListSelection.h"
-#include "PictureView.h"
-#include "PictureViewer.h"
-#include "PreviewFacts.h"
-#include "PreviewHint.h"
-#include "StatusText.h"
-#include "TForm1.h"
+#include "preview/BytesPreview.h"
+#include "browser/CatalogueModel.h"
+#include "editing/EditMenu.h"
+#include "preview/InfoTab.h"
+#include "browser/EntryBrowser.h"
+#include "browser/ListSelection.h"
+#include "preview/PictureView.h"
+#include "preview/PictureViewer.h"
+#include "preview/PreviewFacts.h"
+#include "preview/PreviewHint.h"
+#include "qtsupport/StatusText.h"
+#include "window/TForm1.h"
 
 namespace morvek::app {
 

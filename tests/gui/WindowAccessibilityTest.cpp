@@ -19,9 +19,9 @@
 #include <functional>
 #include <set>
 
-#include "BytesPreview.h"
-#include "PictureView.h"
-#include "PictureViewer.h"
+#include "preview/BytesPreview.h"
+#include "preview/PictureView.h"
+#include "preview/PictureViewer.h"
 #include "WindowFixture.h"
 #include "fixtures/TmEncoder.h"
 #include "fixtures/XmgEncoder.h"

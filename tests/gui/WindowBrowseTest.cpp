@@ -22,8 +22,8 @@
 #include <filesystem>
 #include <map>
 
-#include "BrowserStatus.h"
-#include "FolderTreeModel.h"
+#include "browser/BrowserStatus.h"
+#include "browser/FolderTreeModel.h"
 #include "UrlCatcher.h"
 #include "settings/IniFile.h"
 #include "Person.h"

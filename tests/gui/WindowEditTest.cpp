@@ -17,8 +17,8 @@
 #include <csignal>
 #include <filesystem>
 
-#include "CloseOnSessionEnd.h"
-#include "FolderTreeModel.h"
+#include "window/CloseOnSessionEnd.h"
+#include "browser/FolderTreeModel.h"
 #include "WindowFixture.h"
 #include "fixtures/RgbPicture.h"
 #include "fixtures/XmgEncoder.h"
@@ -93,7 +93,7 @@ protected:
     // The entries of the archive on disk, each name with its bytes.
     std::vector<std::pair<std::string, std::string>> OnDisk(const std::string& path) const
     {
-        const Result<TXArc> catalogue = LoadCatalogue(path);
+        const Result<TXArc> catalogue = LoadCatalogue(path).catalogue;
         EXPECT_TRUE(catalogue) << catalogue.Reason();
         std::vector<std::pair<std::string, std::string>> entries;
         if (!catalogue)

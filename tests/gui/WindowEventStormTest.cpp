@@ -1,8 +1,8 @@
 #include <QMainWindow>
 #include <QStatusBar>
 
-#include "PictureView.h"
-#include "QtUserEvents.h"
+#include "preview/PictureView.h"
+#include "qtsupport/QtUserEvents.h"
 #include "WindowFixture.h"
 #include "fixtures/TmEncoder.h"
 #include "fixtures/XmgEncoder.h"

@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "CloseOnSessionEnd.h"
-#include "QtUserEvents.h"
+#include "window/CloseOnSessionEnd.h"
+#include "qtsupport/QtUserEvents.h"
 #include "WindowFixture.h"
 #include "support/TreeSnapshot.h"
 

@@ -12,7 +12,7 @@
 #include <QTreeView>
 
 #include "FirstSight.h"
-#include "FoldingPane.h"
+#include "qtsupport/FoldingPane.h"
 #include "WindowFixture.h"
 #include "fixtures/TmEncoder.h"
 

@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "ArchiveMount.h"
+#include "extraction/ArchiveMount.h"
 #include "UrlCatcher.h"
 #include "WindowFixture.h"
 #include "support/Mounts.h"

@@ -14,10 +14,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "FileDialogs.h"
-#include "FolderTreeModel.h"
+#include "qtsupport/FileDialogs.h"
+#include "browser/FolderTreeModel.h"
 #include "Person.h"
-#include "QtUserEvents.h"
+#include "qtsupport/QtUserEvents.h"
 #include "WindowFixture.h"
 #include "fixtures/TmEncoder.h"
 #include "fixtures/XmgEncoder.h"

@@ -10,8 +10,8 @@
 #include <regex>
 
 #include "settings/IniFile.h"
-#include "PictureSaving.h"
-#include "WindowSettings.h"
+#include "preview/PictureSaving.h"
+#include "qtsupport/WindowSettings.h"
 #include "_MyFunc/NumberFormat.h"
 #include "settings/StoredNumber.h"
 #include "WindowFixture.h"
@@ -21,6 +21,7 @@
 #include "formats/cir/CirText.h"
 #include "formats/xmg/XmgBitmap.h"
 #include "imaging/Brightness.h"
+#include "support/RecordingEvents.h"
 
 namespace morvek::testing {
 namespace {
@@ -37,8 +38,8 @@ std::string Xmg(int width, int height)
 std::unique_ptr<Bitmap> Decoded(const std::string& xmgBytes)
 {
     TXMGFile xmg;
-    ReadXMG(AsBytes(xmgBytes), xmg);
-    return XMGToBitmap(xmg);
+    ReadXMG(AsBytes(xmgBytes), xmg, PresentAfterCall{});
+    return XMGToBitmap(xmg, PresentAfterCall{});
 }
 
 bool SamePixels(const Bitmap& a, const Bitmap& b)
@@ -198,7 +199,7 @@ TEST_F(PreviewTest, AMeshShowsItsSummaryAndTheClickPicksRowsByModifierKeys)
 {
     SelectRows({6});
     TCirFile cir;
-    ReadCirFile(AsBytes(Mesh()), cir);
+    ReadCirFile(AsBytes(Mesh()), cir, PresentAfterCall{});
     EXPECT_EQ(Caption(Ui().Label3()), CirDisplayText(cir));
     EXPECT_TRUE(Ui().Label3()->isVisible());
     EXPECT_FALSE(Ui().ScrollBox1()->isVisible());
@@ -227,7 +228,7 @@ TEST_F(PreviewTest, ALongMeshTextComesAPageAtATimeAsTheViewScrollsDown)
     Open(WriteArchive({{"fleet.cir", bytes}}, "fleet.xarc"));
     SelectRows({0});
     TCirFile cir;
-    ReadCirFile(AsBytes(bytes), cir);
+    ReadCirFile(AsBytes(bytes), cir, PresentAfterCall{});
     const std::string whole = CirDisplayText(cir);
     std::string caption = Caption(Ui().Label3());
     ASSERT_LT(caption.size(), whole.size());

@@ -4,9 +4,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "Accessibility.h"
+#include "qtsupport/Accessibility.h"
 #include "FirstSight.h"
-#include "FoldingPane.h"
+#include "qtsupport/FoldingPane.h"
 #include "WindowFixture.h"
 #include "settings/IniFile.h"
 

@@ -21,6 +21,7 @@
 #include "fixtures/XmgEncoder.h"
 #include "formats/cir/CirText.h"
 #include "formats/xmg/XmgBitmap.h"
+#include "support/RecordingEvents.h"
 
 namespace morvek::testing {
 namespace {
@@ -198,7 +199,7 @@ TEST_F(ViewsTest, PicturesFitShowAtOneToOneAndZoom)
     SelectRows({3});
     EXPECT_EQ(ShownSize(), QSize(20, 10));  // its own size stays the default
     app::PictureViewer& viewer = Ui().Viewer();
-    EXPECT_EQ(viewer.Zoom(), PictureZoom::Written);
+    EXPECT_EQ(viewer.Zoom(), PictureZoom::OwnSize);
 
     Press(QKeySequence(Qt::CTRL | Qt::Key_Plus));
     EXPECT_EQ(ShownSize(), QSize(25, 13));
@@ -218,7 +219,7 @@ TEST_F(ViewsTest, PicturesFitShowAtOneToOneAndZoom)
     const double scale = std::min(room.width() / 20.0, room.height() / 10.0);
     EXPECT_EQ(ShownSize(), QSize(int(std::lround(20 * scale)), int(std::lround(10 * scale))));
 
-    viewer.SetZoom(PictureZoom::Written);
+    viewer.SetZoom(PictureZoom::OwnSize);
     Ui().CheckBox1()->click();
     EXPECT_EQ(ShownSize(), QSize(40, 20));
     EXPECT_EQ(Ui().Image1()->Picture()->Width(), 20);  // the picture itself never changes
@@ -348,7 +349,7 @@ TEST_F(ViewsTest, TheInfoTabShowsHeadersChunksAndTheMeshText)
 
     SelectRows({5});
     TCirFile cir;
-    ReadCirFile(AsBytes(Mesh()), cir);
+    ReadCirFile(AsBytes(Mesh()), cir, PresentAfterCall{});
     auto plain = [](std::string text) {
         return QString::fromLatin1(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     };
@@ -371,8 +372,8 @@ TEST_F(ViewsTest, LargeEntriesDecodeAsideWithTheirEventsInTheWrittenOrder)
     SelectRows({0});
     EXPECT_TRUE(events.events.empty());
     TXMGFile xmg;
-    ReadXMG(AsBytes(bigXmg), xmg);
-    const auto expected = XMGToBitmap(xmg);
+    ReadXMG(AsBytes(bigXmg), xmg, PresentAfterCall{});
+    const auto expected = XMGToBitmap(xmg, PresentAfterCall{});
     ASSERT_NE(Ui().Image1()->Picture(), nullptr);
     EXPECT_EQ(Ui().Image1()->Picture()->Width(), 1024);
     EXPECT_TRUE(std::equal(expected->Bytes(), expected->Bytes() + expected->ByteCount(),

@@ -59,4 +59,24 @@ private:
     ScopedUserEvents scope_;
 };
 
+// Notices for a routine of the core, presented to the installed sink as soon
+// as the call returns: `ReadTM(bytes, tm, PresentAfterCall{})` puts what the
+// reader told in a recorder's log at the place the window would show it.
+class PresentAfterCall {
+public:
+    PresentAfterCall() = default;
+    PresentAfterCall(const PresentAfterCall&) = delete;
+    PresentAfterCall& operator=(const PresentAfterCall&) = delete;
+    ~PresentAfterCall() { Present(notices_); }
+    operator Notices&() { return notices_; }
+
+private:
+    Notices notices_;
+};
+
 }  // namespace morvek::testing
+
+namespace morvek {
+// Named where the tests of the core call the core.
+using testing::PresentAfterCall;
+}  // namespace morvek

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "_MyFunc/ByteCursor.h"
+#include "_MyFunc/Notices.h"
 #include "_MyFunc/PackedArray.h"
 
 namespace morvek {
@@ -71,9 +72,10 @@ struct TCirFile {
 void ClearCir(TCirFile& cir);
 
 // Parses a CIR from `bytes` into `cir` (cleared first). True when every
-// mesh was read; false on a wrong signature (beep and "Wrong signature 1"),
+// mesh was read; false on a wrong signature (told to `notices` as a beep and
+// "Wrong signature 1"),
 // on a negative count, or when the bytes end before the counts and lengths
 // are satisfied. What was read before the failing step stays.
-bool ReadCirFile(ByteView bytes, TCirFile& cir);
+bool ReadCirFile(ByteView bytes, TCirFile& cir, Notices& notices);
 
 }  // namespace morvek

@@ -5,7 +5,6 @@
 #include "Cir.h"
 #include "_MyFunc/CheckedInt.h"
 #include "_MyFunc/TextCompare.h"
-#include "_MyFunc/UserEvents.h"
 
 namespace morvek {
 
@@ -101,7 +100,7 @@ void ClearCir(TCirFile& cir)
     cir = TCirFile{};
 }
 
-bool ReadCirFile(ByteView bytes, TCirFile& cir)
+bool ReadCirFile(ByteView bytes, TCirFile& cir, Notices& notices)
 {
     ClearCir(cir);
     ByteCursor in(bytes);
@@ -110,8 +109,7 @@ bool ReadCirFile(ByteView bytes, TCirFile& cir)
         !ReadRecords(in, cir.BlockA.Bones) || !ReadField(in, cir.Meshs.Value))
         return false;
     if (!SameText(AsText(in.Take(kSignature.size())), kSignature)) {
-        Beep();
-        ShowMessage("Wrong signature 1");
+        notices.Refuse("Wrong signature 1");
         return false;
     }
     return ReadList(in, kSmallestMesh, cir.Meshs.Items, ReadMesh);

@@ -6,7 +6,6 @@
 #include "_MyFunc/MyF.h"
 #include "_MyFunc/NumberFormat.h"
 #include "_MyFunc/TextCompare.h"
-#include "_MyFunc/UserEvents.h"
 
 namespace morvek {
 
@@ -16,7 +15,7 @@ constexpr std::size_t kPaletteEntryBytes = 6;
 
 class ChunkReader {
 public:
-    ChunkReader(ByteCursor& in, TTMFile& tm) : in_(in), tm_(tm) {}
+    ChunkReader(ByteCursor& in, TTMFile& tm, Notices& notices) : in_(in), tm_(tm), notices_(notices) {}
 
     // Reads one chunk with its children at nesting `level` (0 for the top).
     // False when the chunk failed: a damaged chunk after its message, or a
@@ -33,6 +32,7 @@ private:
 
     ByteCursor& in_;
     TTMFile& tm_;
+    Notices& notices_;
 };
 
 bool ChunkReader::ReadTMChunk(std::int32_t level)
@@ -41,7 +41,7 @@ bool ChunkReader::ReadTMChunk(std::int32_t level)
     const std::size_t index = tm_.Chunks.size();
     tm_.Chunks.emplace_back().Level = level + 1;
     if (level + 1 > kTmMaxDepth) {
-        ShowMessage("Error. Chunks nested too deep.  Chunk:" + std::to_string(index));
+        notices_.Message("Error. Chunks nested too deep.  Chunk:" + std::to_string(index));
         return false;
     }
     TTMChunks& chunk = Chunk(index);
@@ -51,7 +51,7 @@ bool ChunkReader::ReadTMChunk(std::int32_t level)
     chunk.Unknown4 = in_.ReadLE<std::int32_t>();
     chunk.Body.DataOffset = static_cast<std::int32_t>(in_.Position());
     if (chunk.BeginMarker != kTmBeginMarker) {
-        ShowMessage("Error. Wrong begin marker :" + HexText(chunk.BeginMarker) + "  Chunk:" + std::to_string(index));
+        notices_.Message("Error. Wrong begin marker :" + HexText(chunk.BeginMarker) + "  Chunk:" + std::to_string(index));
         return false;
     }
     if (tm_.Version == 2)
@@ -62,7 +62,7 @@ bool ChunkReader::ReadTMChunk(std::int32_t level)
     chunk.BackMarker = in_.ReadLE<std::uint32_t>();
     chunk.ChildCount = in_.ReadLE<std::int32_t>();
     if (chunk.BackMarker != kTmBackMarker) {
-        ShowMessage("Error. Wrong back marker :" + HexText(chunk.BackMarker));
+        notices_.Message("Error. Wrong back marker :" + HexText(chunk.BackMarker));
         return false;
     }
     return ReadChildren(index, level);
@@ -75,7 +75,7 @@ bool ChunkReader::ReadBody(std::size_t index)
         return ReadPalette(index);
     if (chunk.ChunkType == kTmImageChunk)
         return ReadImage(index);
-    Beep();
+    notices_.Beep();
     chunk.Body.Unknown6 = in_.ReadLE<std::uint8_t>();
     return true;
 }
@@ -96,7 +96,7 @@ bool ChunkReader::ReadPalette(std::size_t index)
         for (std::uint8_t* component : components) {
             const auto value = in_.ReadLE<std::uint16_t>();
             if (!InRange(value, 0, 255)) {
-                ShowMessage("Wrong color type 1 : " + std::to_string(value) + " Ind:" + std::to_string(j));
+                notices_.Message("Wrong color type 1 : " + std::to_string(value) + " Ind:" + std::to_string(j));
                 return false;
             }
             *component = static_cast<std::uint8_t>(value);
@@ -159,7 +159,7 @@ void ClearTM(TTMFile& tm)
     tm = TTMFile{};
 }
 
-void ReadTM(ByteView bytes, TTMFile& tm)
+void ReadTM(ByteView bytes, TTMFile& tm, Notices& notices)
 {
     ClearTM(tm);
     ByteCursor in(bytes);
@@ -169,14 +169,14 @@ void ReadTM(ByteView bytes, TTMFile& tm)
     tm.Unknown2 = in.ReadLE<std::int32_t>();
     tm.ChunkCount = in.ReadLE<std::int32_t>();
     if (tm.Version == 1)
-        Beep();
+        notices.Beep();
     const std::string_view identifier(tm.Identifier.data(), tm.Identifier.size());
     if (!SameText(identifier, "BIFF")) {
-        ShowMessage("Error. Wrong identifer : '" + std::string(identifier) + "' .");
+        notices.Message("Error. Wrong identifer : '" + std::string(identifier) + "' .");
         ClearTM(tm);
         return;
     }
-    ChunkReader reader(in, tm);
+    ChunkReader reader(in, tm, notices);
     for (std::int32_t i = 0; i < tm.ChunkCount; ++i)
         if (!reader.ReadTMChunk(0))
             break;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "_MyFunc/ByteCursor.h"
+#include "_MyFunc/Notices.h"
 
 namespace morvek {
 
@@ -62,8 +63,8 @@ struct TTMFile {
 };
 
 void ClearTM(TTMFile& tm);
-// Parses `bytes` into `tm` (cleared first). Damaged structure is reported in
-// a message and reading stops; the record keeps what was read.
-void ReadTM(ByteView bytes, TTMFile& tm);
+// Parses `bytes` into `tm` (cleared first). Damaged structure is told in a
+// message to `notices` and reading stops; the record keeps what was read.
+void ReadTM(ByteView bytes, TTMFile& tm, Notices& notices);
 
 }  // namespace morvek

@@ -256,10 +256,10 @@ std::unique_ptr<Bitmap> HalveBox(const Bitmap& picture)
     return half;
 }
 
-TmResult ReplaceTmImage(ByteView bytes, std::int32_t imageNumber, const Bitmap& picture)
+TmResult ReplaceTmImage(ByteView bytes, std::int32_t imageNumber, const Bitmap& picture, Notices& notices)
 {
     TTMFile tm;
-    ReadTM(bytes, tm);
+    ReadTM(bytes, tm, notices);
     if (!IsIntact(tm))
         return TmResult::Failure("The texture is damaged; it cannot take a picture");
     if (imageNumber < 1 || imageNumber > tm.ImageCount)

@@ -26,7 +26,8 @@ std::unique_ptr<Bitmap> HalveBox(const Bitmap& picture);
 // more) and black past them. A palette that other images draw with too is
 // kept, and the picture drawn with its nearest colours. Refused, with the
 // reason, for a damaged container, a number naming no image, a palette of
-// fewer than two colours, and a picture without pixels.
-Result<std::string> ReplaceTmImage(ByteView bytes, std::int32_t imageNumber, const Bitmap& picture);
+// fewer than two colours, and a picture without pixels. What reading the
+// texture had to tell goes to `notices`.
+Result<std::string> ReplaceTmImage(ByteView bytes, std::int32_t imageNumber, const Bitmap& picture, Notices& notices);
 
 }  // namespace morvek

@@ -6,7 +6,6 @@
 #include "MipLevels.h"
 #include "PaletteRows.h"
 #include "_MyFunc/NumberFormat.h"
-#include "_MyFunc/UserEvents.h"
 
 namespace morvek {
 
@@ -36,9 +35,10 @@ Layout MeasureLevels(std::int64_t w, std::int64_t h, std::int64_t levels)
     return layout;
 }
 
-// Indices past the palette have no colour: they beep and leave the pixel
-// white.
-void DrawRow(std::uint8_t* row, const std::uint8_t* indices, std::int64_t count, const PaletteChannels& colours)
+// Indices past the palette have no colour: each is told as a beep and
+// leaves the pixel white.
+void DrawRow(std::uint8_t* row, const std::uint8_t* indices, std::int64_t count, const PaletteChannels& colours,
+             Notices& notices)
 {
     const auto total = static_cast<std::size_t>(count);
     std::size_t x = 0;
@@ -53,7 +53,7 @@ void DrawRow(std::uint8_t* row, const std::uint8_t* indices, std::int64_t count,
             row[3 * x + 2] = colours.blue[v];
         } else {
             std::fill_n(row + 3 * x, 3, 0xFF);
-            Beep();
+            notices.Beep();
         }
         ++x;
     }
@@ -61,7 +61,7 @@ void DrawRow(std::uint8_t* row, const std::uint8_t* indices, std::int64_t count,
 
 // Level bytes the data did not cover count as index 0.
 void DrawLevel(Bitmap& bitmap, const std::vector<std::uint8_t>* stored, const MipLevel& level,
-               const PaletteChannels& colours)
+               const PaletteChannels& colours, Notices& notices)
 {
     const std::int64_t w = level.width;
     const std::int64_t h = level.height;
@@ -75,9 +75,9 @@ void DrawLevel(Bitmap& bitmap, const std::vector<std::uint8_t>* stored, const Mi
         const std::size_t covered =
             begin >= storedBytes ? 0 : std::min<std::size_t>(storedBytes - begin, static_cast<std::size_t>(w));
         if (covered > 0)
-            DrawRow(row, stored->data() + begin, static_cast<std::int64_t>(covered), colours);
+            DrawRow(row, stored->data() + begin, static_cast<std::int64_t>(covered), colours, notices);
         if (static_cast<std::int64_t>(covered) < w)
-            DrawRow(row + 3 * covered, zeros.data(), w - static_cast<std::int64_t>(covered), colours);
+            DrawRow(row + 3 * covered, zeros.data(), w - static_cast<std::int64_t>(covered), colours, notices);
         std::fill(row + 3 * w, row + bitmap.RowBytes(), 0xFF);
     }
 }
@@ -133,16 +133,17 @@ std::vector<TmChoice> TmNumberedImages(const TTMFile& tm)
     return images;
 }
 
-std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, std::int32_t imageNumber, bool withMipmaps, TmChoice& choice)
+std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, std::int32_t imageNumber, bool withMipmaps, TmChoice& choice,
+                                   Notices& notices)
 {
     choice = TmChoice{};
     if (tm.Chunks.size() < 2)
         return nullptr;
     choice = ChooseTmChunks(tm, imageNumber);
-    return TMToBitmap(tm, choice, withMipmaps);
+    return TMToBitmap(tm, choice, withMipmaps, notices);
 }
 
-std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, TmChoice& choice, bool withMipmaps)
+std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, TmChoice& choice, bool withMipmaps, Notices& notices)
 {
     choice.Width = choice.Height = 0;
     const auto records = static_cast<std::int64_t>(tm.Chunks.size());
@@ -170,7 +171,7 @@ std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, TmChoice& choice, bool wit
                           return true;
                       WhitenRows(*bitmap, paintedRows, level.top);
                       const auto k = static_cast<std::size_t>(level.index);
-                      DrawLevel(*bitmap, k < body.Mips.size() ? &body.Mips[k] : nullptr, level, colours);
+                      DrawLevel(*bitmap, k < body.Mips.size() ? &body.Mips[k] : nullptr, level, colours, notices);
                       paintedRows = level.top + level.height;
                       return true;
                   });

@@ -34,11 +34,13 @@ std::vector<TmChoice> TmNumberedImages(const TTMFile& tm);
 // 1; a number that names none falls back to records 0 and 1. Returns none
 // when those records are not a palette and an image, when there are fewer
 // than two records, or when the picture would be too large. `choice` tells
-// which records were taken (-1 when none).
-std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, std::int32_t imageNumber, bool withMipmaps, TmChoice& choice);
+// which records were taken (-1 when none). Each pixel whose index has no
+// colour in the palette is told as a beep.
+std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, std::int32_t imageNumber, bool withMipmaps, TmChoice& choice,
+                                   Notices& notices);
 // The picture of records already chosen (an entry of TmNumberedImages);
 // fills in the choice's size.
-std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, TmChoice& choice, bool withMipmaps);
+std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, TmChoice& choice, bool withMipmaps, Notices& notices);
 
 std::string TMHeaderText(const TTMFile& tm);
 std::string TMInfoText(const TTMFile& tm);

@@ -139,7 +139,7 @@ ArchiveEditor::ArchiveEditor(std::string path, TXArc archive, FileHandle lock)
     }
 }
 
-Result<ArchiveEditor> ArchiveEditor::Open(const std::string& path, OpenSettings settings)
+Result<ArchiveEditor> ArchiveEditor::Open(const std::string& path, OpenSettings settings, Notices& notices)
 {
     FileHandle lock;
     if (settings.lock) {
@@ -148,7 +148,9 @@ Result<ArchiveEditor> ArchiveEditor::Open(const std::string& path, OpenSettings 
             return Result<ArchiveEditor>::Failure(taken.Reason());
         lock = std::move(*taken);
     }
-    Result<TXArc> archive = LoadCatalogue(path);
+    LoadedCatalogue loaded = LoadCatalogue(path);
+    notices.Append(std::move(loaded.notices));
+    Result<TXArc>& archive = loaded.catalogue;
     if (!archive)
         return Result<ArchiveEditor>::Failure(archive.Reason());
     if (!archive->Stamp)

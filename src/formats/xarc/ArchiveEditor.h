@@ -50,9 +50,9 @@ public:
         bool repair = false;
     };
 
-    // The catalogue of the archive at `path`, ready for changes.
-    static Result<ArchiveEditor> Open(const std::string& path, OpenSettings settings);
-    static Result<ArchiveEditor> Open(const std::string& path) { return Open(path, {}); }
+    // The catalogue of the archive at `path`, ready for changes; what its
+    // reading had to tell goes to `notices`, whether it opens or not.
+    static Result<ArchiveEditor> Open(const std::string& path, OpenSettings settings, Notices& notices);
 
     // How long an editor waits for another one to finish with the archive.
     static constexpr int kLockWaitMs = 3000;

@@ -7,16 +7,15 @@
 
 #include "_MyFunc/Errors.h"
 #include "_MyFunc/MyF.h"
-#include "_MyFunc/UserEvents.h"
 
 namespace morvek {
 
 namespace {
 
-bool CanExtract(std::int32_t index, const TXArc& archive, const std::string& archivePath)
+bool CanExtract(std::int32_t index, const TXArc& archive, const std::string& archivePath, Notices& notices)
 {
     if (!FileExists(archivePath) || !InRange(index, 0, archive.Count() - 1)) {
-        Beep();
+        notices.Beep();
         return false;
     }
     return true;
@@ -31,14 +30,14 @@ bool StartsInside(const TXArcFileHeader& entry, std::int64_t archiveSize)
 }
 
 // The checks both routines make before copying; false after a message.
-bool EntryDataIsThere(const TXArcFileHeader& entry, std::int64_t archiveSize)
+bool EntryDataIsThere(const TXArcFileHeader& entry, std::int64_t archiveSize, Notices& notices)
 {
     if (entry.Size < 0) {
-        ShowMessage("Error. Negative size of entry: " + std::to_string(entry.Size));
+        notices.Message("Error. Negative size of entry: " + std::to_string(entry.Size));
         return false;
     }
     if (!StartsInside(entry, archiveSize)) {
-        ShowMessage("Error " + std::to_string(entry.Start) + " " + std::to_string(archiveSize));
+        notices.Message("Error " + std::to_string(entry.Start) + " " + std::to_string(archiveSize));
         return false;
     }
     return true;
@@ -46,14 +45,14 @@ bool EntryDataIsThere(const TXArcFileHeader& entry, std::int64_t archiveSize)
 
 ExtractResult Refuse(const std::string& message)
 {
-    Beep();
-    ShowMessage(message);
-    return {ExtractOutcome::Refused, message};
+    ExtractResult refused{ExtractOutcome::Refused, message, {}};
+    refused.notices.Refuse(message);
+    return refused;
 }
 
 ExtractResult Fail(const std::exception& error)
 {
-    return {ExtractOutcome::Failed, error.what()};
+    return {ExtractOutcome::Failed, error.what(), {}};
 }
 
 std::string PartsUpTo(const std::vector<std::string_view>& parts, std::size_t last)
@@ -66,52 +65,49 @@ std::string PartsUpTo(const std::vector<std::string_view>& parts, std::size_t la
 
 }  // namespace
 
-bool ExtractToStream(std::int32_t index, const TXArc& archive, const std::string& archivePath, TStream& destination)
+bool ExtractToStream(std::int32_t index, const TXArc& archive, const std::string& archivePath, TStream& destination,
+                     Notices& notices)
 {
-    if (!CanExtract(index, archive, archivePath))
+    if (!CanExtract(index, archive, archivePath, notices))
         return false;
     TFileStream source = TFileStream::OpenRead(archivePath);
     if (StateOfArchive(source.Fd(), archive) == ArchiveState::Changed) {
-        ShowMessage(ArchiveChangedText(archivePath));
+        notices.Message(ArchiveChangedText(archivePath));
         return false;
     }
     const TXArcFileHeader& entry = archive.Entries[static_cast<std::size_t>(index)];
     if (static_cast<std::size_t>(index) >= archive.FirstOverflowingStart)
         throw EIntOverflow();
-    if (!EntryDataIsThere(entry, source.Size()))
+    if (!EntryDataIsThere(entry, source.Size(), notices))
         return false;
     source.SetPosition(entry.Start);
     destination.CopyFrom(source, entry.Size);
     return true;
 }
 
-bool ExtractForPreview(const std::string& archivePath, std::int32_t index, const TXArc& archive, TMemoryStream& stream)
+bool ExtractForPreview(const std::string& archivePath, std::int32_t index, const TXArc& archive, TMemoryStream& stream,
+                       Notices& notices)
 {
     if (index < 0) {
-        Beep();
-        ShowMessage("Error. Select any file");
+        notices.Refuse("Error. Select any file");
         return false;
     }
     if (!FileExists(archivePath)) {
-        Beep();
-        ShowMessage("Error. File '" + archivePath + "' is not exists.");
+        notices.Refuse("Error. File '" + archivePath + "' is not exists.");
         return false;
     }
-    if (!ExtractToStream(index, archive, archivePath, stream)) {
+    if (!ExtractToStream(index, archive, archivePath, stream, notices)) {
         if (StateOfArchive(archivePath, archive) == ArchiveState::Changed)
             return false;  // said so already
-        if (index > archive.Count() - 1) {
-            Beep();
-            ShowMessage("Error. Selected file is wrong");
-        } else {
-            ShowMessage("Error reading file");
-        }
+        if (index > archive.Count() - 1)
+            notices.Refuse("Error. Selected file is wrong");
+        else
+            notices.Message("Error reading file");
         return false;
     }
     stream.SetPosition(0);
     if (stream.Size() == 0) {
-        Beep();
-        ShowMessage("Error. Size of file = 0.");
+        notices.Refuse("Error. Size of file = 0.");
         return false;
     }
     return true;
@@ -125,7 +121,9 @@ ReplaceVerdict ReplaceRule::Decide(std::string_view fileName)
         return ReplaceVerdict::Replace;
     if (policy_ == ReplacePolicy::SkipAll)
         return ReplaceVerdict::Keep;
-    switch (AskReplace("Confirm", "File '" + std::string(fileName) + "' is already exist. Replace it ?")) {
+    if (!ask_)
+        return ReplaceVerdict::Keep;
+    switch (ask_("Confirm", "File '" + std::string(fileName) + "' is already exist. Replace it ?")) {
     case ReplaceAnswer::Yes:
         return ReplaceVerdict::Replace;
     case ReplaceAnswer::YesToAll:
@@ -144,7 +142,8 @@ ReplaceVerdict ReplaceRule::Decide(std::string_view fileName)
 
 EntryExtractor::EntryExtractor(const TXArc& archive, std::string archivePath, const std::string& destination,
                                ExtractSettings settings)
-    : archive_(archive), archivePath_(std::move(archivePath)), settings_(settings), replace_(settings.replace)
+    : archive_(archive), archivePath_(std::move(archivePath)), settings_(settings),
+      replace_(settings.replace, settings_.ask)
 {
     std::error_code ignored;
     destination_ = std::filesystem::absolute(destination, ignored).string();
@@ -181,14 +180,14 @@ ExtractResult EntryExtractor::CheckEntry(std::int32_t index, const TXArcFileHead
         return Fail(EIntOverflow());
     std::string reason;
     if (!OpenArchive(reason))
-        return {ExtractOutcome::Failed, reason};
+        return {ExtractOutcome::Failed, reason, {}};
     // Checked for every entry: the file may change during a long run.
     if (StateOfArchive(archiveFile_.Fd(), archive_) == ArchiveState::Changed) {
         Cancel();
-        return {ExtractOutcome::Failed, ArchiveChangedText(archivePath_)};
+        return {ExtractOutcome::Failed, ArchiveChangedText(archivePath_), {}};
     }
-    if (!EntryDataIsThere(entry, archiveSize_))
-        return {ExtractOutcome::Refused, "no data for '" + std::string(fileName) + "' in the archive"};
+    if (Notices told; !EntryDataIsThere(entry, archiveSize_, told))
+        return {ExtractOutcome::Refused, "no data for '" + std::string(fileName) + "' in the archive", std::move(told)};
     if (entry.Start + std::int64_t{entry.Size} > archiveSize_)
         return Fail(EReadError());
     if (!destinationFolder_.IsOpen()) {
@@ -212,12 +211,12 @@ ExtractResult EntryExtractor::DecideReplace(int folder, const std::string& name,
     case ReplaceVerdict::Replace:
         return {};
     case ReplaceVerdict::Keep:
-        return {ExtractOutcome::Declined, {}};
+        return {ExtractOutcome::Declined, {}, {}};
     case ReplaceVerdict::Quit:
         Cancel();
-        return {ExtractOutcome::Cancelled, {}};
+        return {ExtractOutcome::Cancelled, {}, {}};
     }
-    return {ExtractOutcome::Declined, {}};
+    return {ExtractOutcome::Declined, {}, {}};
 }
 
 ExtractResult EntryExtractor::WriteEntry(int folder, const std::string& name, const TXArcFileHeader& entry,
@@ -231,7 +230,7 @@ ExtractResult EntryExtractor::WriteEntry(int folder, const std::string& name, co
     case CopyStatus::Done:
         break;
     case CopyStatus::Cancelled:
-        return {ExtractOutcome::Cancelled, {}};
+        return {ExtractOutcome::Cancelled, {}, {}};
     case CopyStatus::WriteFailed:
         return Fail(EFWriteError(FullPath(fileName), copy.error));
     case CopyStatus::SourceEnded:
@@ -273,11 +272,12 @@ ExtractResult EntryExtractor::OpenEntryFolder(std::string_view fileName, const s
 ExtractResult EntryExtractor::Extract(std::int32_t index)
 {
     if (cancelled_)
-        return {ExtractOutcome::Cancelled, {}};
+        return {ExtractOutcome::Cancelled, {}, {}};
     // Once open, the archive stays readable for the whole run.
     if (!(archiveFile_.IsOpen() || FileExists(archivePath_)) || !InRange(index, 0, archive_.Count() - 1)) {
-        Beep();
-        return {ExtractOutcome::Refused, {}};
+        ExtractResult refused{ExtractOutcome::Refused, {}, {}};
+        refused.notices.Beep();
+        return refused;
     }
     const TXArcFileHeader& entry = archive_.Entries[static_cast<std::size_t>(index)];
     const std::string_view fileName = archive_.FileName(static_cast<std::size_t>(index));

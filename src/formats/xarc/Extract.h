@@ -12,22 +12,26 @@
 #include "EntryNames.h"
 #include "XArc.h"
 #include "_MyFunc/SafeFiles.h"
+#include "_MyFunc/Notices.h"
 #include "_MyFunc/Streams.h"
 
 namespace morvek {
 
-// Appends the entry's bytes at the destination's position. False (after a
-// beep or a message) when the archive is gone, the index is outside the
-// catalogue or the entry's data cannot lie in the archive. File-open, read
-// and integer-overflow errors go to the caller.
-bool ExtractToStream(std::int32_t index, const TXArc& archive, const std::string& archivePath, TStream& destination);
+// Appends the entry's bytes at the destination's position. False (with a
+// beep or a message in `notices`) when the archive is gone, the index is
+// outside the catalogue or the entry's data cannot lie in the archive.
+// File-open, read and integer-overflow errors go to the caller.
+bool ExtractToStream(std::int32_t index, const TXArc& archive, const std::string& archivePath, TStream& destination,
+                     Notices& notices);
 
 // Copies an entry into `stream` for a preview, with the checks and
 // messages every preview shares: a negative index ("Error. Select any
 // file"), a vanished archive, a failed copy ("Error. Selected file is wrong"
 // beyond the catalogue, else "Error reading file") and an empty entry
-// ("Error. Size of file = 0."). On success the stream is at position 0.
-bool ExtractForPreview(const std::string& archivePath, std::int32_t index, const TXArc& archive, TMemoryStream& stream);
+// ("Error. Size of file = 0."), all told in `notices`. On success the
+// stream is at position 0.
+bool ExtractForPreview(const std::string& archivePath, std::int32_t index, const TXArc& archive, TMemoryStream& stream,
+                       Notices& notices);
 
 enum class ReplacePolicy { Ask, ReplaceAll, SkipAll };
 
@@ -35,6 +39,9 @@ struct ExtractSettings {
     // Make the folders an entry's name asks for; without it they must exist.
     bool createFolders = false;
     ReplacePolicy replace = ReplacePolicy::Ask;
+    // Who answers under ReplacePolicy::Ask; without anybody, existing files
+    // are kept.
+    AskReplaceQuestion ask = {};
 };
 
 // The replace rule of a run that writes many files, for everything that
@@ -45,18 +52,19 @@ enum class ReplaceVerdict { Replace, Keep, Quit };
 
 class ReplaceRule {
 public:
-    explicit ReplaceRule(ReplacePolicy policy) : policy_(policy) {}
+    ReplaceRule(ReplacePolicy policy, AskReplaceQuestion ask) : policy_(policy), ask_(std::move(ask)) {}
     // For an existing file at the target of `fileName`.
     ReplaceVerdict Decide(std::string_view fileName);
 
 private:
     ReplacePolicy policy_;
+    AskReplaceQuestion ask_;
 };
 
 enum class ExtractOutcome {
     Written,
     Declined,   // an existing file was kept, as answered or as the policy says
-    Refused,    // not written, and the user has been told why (beep, message)
+    Refused,    // not written; the notices say why (beep, message)
     Failed,     // not written; `reason` is the error text for the caller to show
     Cancelled,  // the run was ended; nothing of this entry was written
 };
@@ -64,6 +72,7 @@ enum class ExtractOutcome {
 struct ExtractResult {
     ExtractOutcome outcome = ExtractOutcome::Written;
     std::string reason;
+    Notices notices;  // what to tell the person about this entry, in order
 };
 
 // Writes entries as files below one destination folder. Every file is

@@ -6,7 +6,6 @@
 #include "_MyFunc/ByteCursor.h"
 #include "_MyFunc/Errors.h"
 #include "_MyFunc/Streams.h"
-#include "_MyFunc/UserEvents.h"
 #include "XArc.h"
 
 namespace morvek {
@@ -132,9 +131,9 @@ void ReadRecord(BlockReader& reader, TXArc& archive)
     AppendEntry(archive, name, size, unknown);
 }
 
-void ShowWrongFilesCount(std::int32_t filesCount, std::size_t recordsRead)
+void TellWrongFilesCount(std::int32_t filesCount, std::size_t recordsRead, Notices& notices)
 {
-    ShowMessage("Error. Wrong FilesCount. FilesCount: " + std::to_string(filesCount) + " Real files count " +
+    notices.Message("Error. Wrong FilesCount. FilesCount: " + std::to_string(filesCount) + " Real files count " +
                 std::to_string(recordsRead));
 }
 
@@ -176,9 +175,9 @@ CatalogueFault FaultAfterRecords(BlockReader& reader, const TXArc& archive, std:
 }
 
 // Empties `archive` and reads the catalogue of the opened file into it. A
-// catalogue cut short is reported and ends the reading; errors raised while
-// reading go to the caller, with what was read kept.
-void ReadCatalogue(TFileStream& file, TXArc& archive)
+// catalogue cut short is told to `notices` and ends the reading; errors
+// raised while reading go to the caller, with what was read kept.
+void ReadCatalogue(TFileStream& file, TXArc& archive, Notices& notices)
 {
     ClearXArc(archive);
     const std::int64_t fileSize = file.Size();
@@ -195,7 +194,7 @@ void ReadCatalogue(TFileStream& file, TXArc& archive)
         if (i == archive.FilesCount)
             break;
         if (reader.Position() >= fileSize) {
-            ShowWrongFilesCount(archive.FilesCount, archive.Entries.size());
+            TellWrongFilesCount(archive.FilesCount, archive.Entries.size(), notices);
             archive.Fault = CatalogueFault::CountTooLarge;
             return;
         }
@@ -206,35 +205,35 @@ void ReadCatalogue(TFileStream& file, TXArc& archive)
 
 }  // namespace
 
-Result<TXArc> LoadCatalogue(const std::string& path, std::optional<TXArc>* partlyRead)
+LoadedCatalogue LoadCatalogue(const std::string& path)
 {
     std::optional<TFileStream> file;
     try {
         file.emplace(TFileStream::OpenRead(path));
     } catch (const PlatformError& error) {
-        return Result<TXArc>::Failure(ErrorReportText(error));
+        return {Result<TXArc>::Failure(ErrorReportText(error)), std::nullopt, {}};
     }
     TXArc archive;
+    Notices notices;
     try {
-        ReadCatalogue(*file, archive);
+        ReadCatalogue(*file, archive, notices);
         archive.Stamp = StampOf(file->Fd());
     } catch (const std::exception&) {
-        if (partlyRead)
-            *partlyRead = std::move(archive);
-        return Result<TXArc>::Failure("cannot read the catalogue of '" + path + "'");
+        return {Result<TXArc>::Failure("cannot read the catalogue of '" + path + "'"), std::move(archive),
+                std::move(notices)};
     }
-    return archive;
+    return {std::move(archive), std::nullopt, std::move(notices)};
 }
 
-bool ReadXArc(const std::string& fileName, TXArc& archive)
+bool ReadXArc(const std::string& fileName, TXArc& archive, Notices& notices)
 {
-    std::optional<TXArc> partlyRead;
-    Result<TXArc> loaded = LoadCatalogue(fileName, &partlyRead);
-    if (loaded)
-        archive = std::move(*loaded);
-    else if (partlyRead)
-        archive = std::move(*partlyRead);
-    return static_cast<bool>(loaded);
+    LoadedCatalogue loaded = LoadCatalogue(fileName);
+    notices.Append(std::move(loaded.notices));
+    if (loaded.catalogue)
+        archive = std::move(*loaded.catalogue);
+    else if (loaded.partlyRead)
+        archive = std::move(*loaded.partlyRead);
+    return static_cast<bool>(loaded.catalogue);
 }
 
 }  // namespace morvek

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "_MyFunc/LargeBlocks.h"
+#include "_MyFunc/Notices.h"
 #include "_MyFunc/Result.h"
 
 namespace morvek {
@@ -107,16 +108,22 @@ std::string ArchiveChangedText(const std::string& path);
 // its catalogue is damaged that way.
 std::optional<std::string> CatalogueDamage(const TXArc& archive);
 
-// The catalogue of the named file, or the reason it could not be read (the
-// text of the default error report when the file cannot be opened). A
-// catalogue cut short is reported to the user and still returned. When the
-// file opened but reading failed part-way, the entries read before the
-// failure go to `partlyRead` when one is given (the window lists them).
-Result<TXArc> LoadCatalogue(const std::string& path, std::optional<TXArc>* partlyRead = nullptr);
+struct LoadedCatalogue {
+    // The catalogue, or the reason it could not be read (the text of the
+    // default error report when the file cannot be opened). A catalogue cut
+    // short is still returned, and told in `notices`.
+    Result<TXArc> catalogue;
+    // When the file opened but reading failed part-way: the entries read
+    // before the failure (the window lists them).
+    std::optional<TXArc> partlyRead;
+    Notices notices;
+};
+
+LoadedCatalogue LoadCatalogue(const std::string& path);
 
 // Loads the catalogue of the named file into `archive`. False when the file
 // cannot be opened (the catalogue is left as it was) or reading failed (the
 // catalogue keeps what was read).
-bool ReadXArc(const std::string& fileName, TXArc& archive);
+bool ReadXArc(const std::string& fileName, TXArc& archive, Notices& notices);
 
 }  // namespace morvek

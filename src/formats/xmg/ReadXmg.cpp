@@ -5,7 +5,7 @@
 #include "Xmg.h"
 #include "_MyFunc/CheckedInt.h"
 #include "_MyFunc/NumberFormat.h"
-#include "_MyFunc/UserEvents.h"
+#include "_MyFunc/Notices.h"
 
 namespace morvek {
 
@@ -39,10 +39,10 @@ void ReadHeader(ByteCursor& in, TXMGFile& xmg)
     read(xmg.Unknown4);
 }
 
-void ReportCutShortPayload()
+void ReportCutShortPayload(Notices& notices)
 {
-    ShowMessage("Error XMGFile.Data length");
-    Beep();
+    notices.Message("Error XMGFile.Data length");
+    notices.Beep();
 }
 
 RunHeader PeekRunHeader(ByteView head)
@@ -87,21 +87,22 @@ RunTotals CountRuns(ByteView data)
 // Copies a run's payload of `count` records of `recordBytes` into `target`;
 // a payload the data cannot hold is reported, and what is there is copied.
 // Returns false when the run was cut short (reading then ends).
-bool CopyPayload(ByteCursor& data, std::uint8_t* target, std::int32_t count, std::size_t recordBytes)
+bool CopyPayload(ByteCursor& data, std::uint8_t* target, std::int32_t count, std::size_t recordBytes,
+                 Notices& notices)
 {
     const bool whole = FitsInRemaining(count, recordBytes, data.Remaining());
     if (!whole)
-        ReportCutShortPayload();
+        ReportCutShortPayload(notices);
     data.ReadSome(target, static_cast<std::size_t>(count) * recordBytes);
     return whole;
 }
 
 // Groups the data does not hold are all zero.
-bool ReadLumaChromaRun(ByteCursor& data, std::int32_t count, XmgTile* tiles)
+bool ReadLumaChromaRun(ByteCursor& data, std::int32_t count, XmgTile* tiles, Notices& notices)
 {
     const bool whole = FitsInRemaining(count, kGroupBytes, data.Remaining());
     if (!whole)
-        ReportCutShortPayload();
+        ReportCutShortPayload(notices);
     const std::size_t held = whole ? static_cast<std::size_t>(count) : data.Remaining() / kGroupBytes;
     ConvertYCbCrTiles(data.Rest().data(), held, tiles);
     data.Skip(held * kGroupBytes);
@@ -114,10 +115,10 @@ bool ReadLumaChromaRun(ByteCursor& data, std::int32_t count, XmgTile* tiles)
 }
 
 // Tiles the data does not hold are all zero.
-bool ReadRgbRun(ByteCursor& data, std::int32_t count, XmgTile* tiles)
+bool ReadRgbRun(ByteCursor& data, std::int32_t count, XmgTile* tiles, Notices& notices)
 {
     std::fill_n(tiles, count, XmgTile{});
-    return count == 0 || CopyPayload(data, tiles->data(), count, kTileBytes);
+    return count == 0 || CopyPayload(data, tiles->data(), count, kTileBytes, notices);
 }
 
 }  // namespace
@@ -127,25 +128,23 @@ void ClearXMG(TXMGFile& xmg)
     xmg = TXMGFile{};
 }
 
-RunHeader DecodeOptCode(std::uint8_t b0, std::uint8_t b1, std::int32_t runIndex)
+RunHeader DecodeOptCode(std::uint8_t b0, std::uint8_t b1, std::int32_t runIndex, Notices& notices)
 {
     const std::uint8_t head[2] = {b0, b1};
     const RunHeader code = PeekRunHeader(ByteView(head));
-    if (code.Kind == 3) {
-        Beep();
-        ShowMessage("Wrong OptCode !  Tile: " + std::to_string(runIndex));
-    }
+    if (code.Kind == 3)
+        notices.Refuse("Wrong OptCode !  Tile: " + std::to_string(runIndex));
     return code;
 }
 
-void ReadXMG(ByteView bytes, TXMGFile& xmg)
+void ReadXMG(ByteView bytes, TXMGFile& xmg, Notices& notices)
 {
     ByteCursor in(bytes);
     ReadHeader(in, xmg);
     const ByteView rest = in.Rest();
     xmg.Data.assign(rest.begin(), rest.end());
     if (xmg.Data.size() == 1) {
-        Beep();
+        notices.Beep();
         return;
     }
     const RunTotals totals = CountRuns(ByteView(xmg.Data));
@@ -155,7 +154,7 @@ void ReadXMG(ByteView bytes, TXMGFile& xmg)
     ByteCursor data{ByteView(xmg.Data)};
     while (data.Remaining() >= 2) {
         const ByteView head = data.Rest().first(2);
-        const RunHeader header = DecodeOptCode(head[0], head[1], static_cast<std::int32_t>(xmg.Tiles.size()));
+        const RunHeader header = DecodeOptCode(head[0], head[1], static_cast<std::int32_t>(xmg.Tiles.size()), notices);
         data.Skip(header.TwoBytes ? 2 : 1);
         TXMGTiles& run = xmg.Tiles.emplace_back();
         run.OptCode = header.Kind;
@@ -163,8 +162,8 @@ void ReadXMG(ByteView bytes, TXMGFile& xmg)
         XmgTile* tiles = xmg.Pixels.data() + nextTile;
         if (HasStoredTiles(run))
             nextTile += static_cast<std::size_t>(header.Count);
-        const bool whole = header.Kind == 0   ? ReadLumaChromaRun(data, header.Count, tiles)
-                           : header.Kind == 2 ? ReadRgbRun(data, header.Count, tiles)
+        const bool whole = header.Kind == 0   ? ReadLumaChromaRun(data, header.Count, tiles, notices)
+                           : header.Kind == 2 ? ReadRgbRun(data, header.Count, tiles, notices)
                                               : true;
         if (!whole)
             break;

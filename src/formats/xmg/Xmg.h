@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "_MyFunc/ByteCursor.h"
+#include "_MyFunc/Notices.h"
 #include "_MyFunc/PackedArray.h"
 
 namespace morvek {
@@ -66,9 +67,11 @@ struct RunHeader {
 
 void ClearXMG(TXMGFile& xmg);
 // Parses `bytes` into a cleared record, converting luma/chroma tiles to RGB.
-void ReadXMG(ByteView bytes, TXMGFile& xmg);
-// Kind 3 beeps and shows "Wrong OptCode !  Tile: " with the run index.
-RunHeader DecodeOptCode(std::uint8_t b0, std::uint8_t b1, std::int32_t runIndex);
+// Reports go to `notices`: a beep for data of one byte, "Error
+// XMGFile.Data length" for a run cut short (reading ends there).
+void ReadXMG(ByteView bytes, TXMGFile& xmg, Notices& notices);
+// Kind 3 is told as a beep and "Wrong OptCode !  Tile: " with the run index.
+RunHeader DecodeOptCode(std::uint8_t b0, std::uint8_t b1, std::int32_t runIndex, Notices& notices);
 // Full-range JFIF YCbCr to RGB for one group of six bytes, exact to the
 // decimal coefficients, truncating toward zero after clamping to 0..255.
 XmgTile ConvertYCbCrTile(const std::uint8_t* group);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "_MyFunc/MyF.h"
-#include "_MyFunc/UserEvents.h"
+#include "_MyFunc/Notices.h"
 
 namespace morvek {
 
@@ -99,7 +99,7 @@ XmgTile FillTile(const TXMGFile& xmg)
 
 }  // namespace
 
-std::unique_ptr<Bitmap> XMGToBitmap(const TXMGFile& xmg)
+std::unique_ptr<Bitmap> XMGToBitmap(const TXMGFile& xmg, Notices& notices)
 {
     std::unique_ptr<Bitmap> bitmap = Bitmap::CreateUnpainted(xmg.Width, xmg.Height);
     if (!bitmap)
@@ -122,7 +122,7 @@ std::unique_ptr<Bitmap> XMGToBitmap(const TXMGFile& xmg)
                 left -= stretch;
             }
         } else {
-            ShowMessage("Error. Unknown OptCode (3) !");
+            notices.Message("Error. Unknown OptCode (3) !");
         }
     }
     cursor.WhitenTheRest();

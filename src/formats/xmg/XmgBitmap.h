@@ -10,9 +10,10 @@
 namespace morvek {
 
 // A new Width x Height bitmap with every run painted, or none when such a
-// bitmap cannot be provided. Kind-3 runs show "Error. Unknown OptCode (3) !"
-// and paint nothing. The caller makes sure Width and Height are positive.
-std::unique_ptr<Bitmap> XMGToBitmap(const TXMGFile& xmg);
+// bitmap cannot be provided. Kind-3 runs are told as "Error. Unknown OptCode
+// (3) !" and paint nothing. The caller makes sure Width and Height are
+// positive.
+std::unique_ptr<Bitmap> XMGToBitmap(const TXMGFile& xmg, Notices& notices);
 
 // Paints `count` whole tiles side by side: their upper pixels from `top`
 // on, their lower ones from `bottom` on (6 bytes a tile in each row).

@@ -1,0 +1,102 @@
+#include "ArchiveChangeWatch.h"
+
+#include <QApplication>
+#include <QFileSystemWatcher>
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <QThread>
+
+#include <filesystem>
+#include <vector>
+
+#include "CatalogueModel.h"
+#include "ListSelection.h"
+#include "qtsupport/QtPaths.h"
+#include "_MyFunc/UserEvents.h"
+
+namespace morvek::app {
+
+namespace {
+
+constexpr int kSettleMs = 200;
+
+}  // namespace
+
+ArchiveChangeWatch::ArchiveChangeWatch(Window window, QObject* parent)
+    : QObject(parent), window_(std::move(window)), watcher_(new QFileSystemWatcher(this))
+{
+    settle_.setSingleShot(true);
+    settle_.setInterval(kSettleMs);
+    connect(&settle_, &QTimer::timeout, this, [this] { CheckNow(); });
+    // An archive replaced by a rename drops out of the watch: its folder
+    // tells when a file of that name is back.
+    connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] { Changed(); });
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { Changed(); });
+}
+
+void ArchiveChangeWatch::Watch(const std::string& path)
+{
+    if (!watcher_->files().isEmpty())
+        watcher_->removePaths(watcher_->files());
+    if (!watcher_->directories().isEmpty())
+        watcher_->removePaths(watcher_->directories());
+    path_ = path;
+    toldUnsaved_ = false;
+    const std::filesystem::path file(path);
+    watcher_->addPath(ToQtPath(path));
+    watcher_->addPath(ToQtPath(file.has_parent_path() ? file.parent_path().string() : "."));
+}
+
+void ArchiveChangeWatch::Changed()
+{
+    if (!path_.empty() && !watcher_->files().contains(ToQtPath(path_)))
+        watcher_->addPath(ToQtPath(path_));
+    settle_.start();
+}
+
+// Reading the archive again would pull the catalogue from under a running
+// extraction, preview or drag, each of which waits in a loop of its own, or
+// under an open dialog.
+bool ArchiveChangeWatch::CommandRunning() const
+{
+    return QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget() != nullptr ||
+           QApplication::activePopupWidget() != nullptr;
+}
+
+void ArchiveChangeWatch::CheckNow()
+{
+    if (path_.empty() || StateOfArchive(path_, window_.archive) == ArchiveState::AsRead)
+        return;
+    if (CommandRunning()) {
+        settle_.start();
+        return;
+    }
+    if (window_.hasUnsavedChanges()) {
+        if (!toldUnsaved_)
+            ShowMessage("The archive '" + FileNamePart(path_) +
+                        "' changed on disk. Your unsaved changes are kept; save them as another archive.");
+        toldUnsaved_ = true;
+        return;
+    }
+    ReadAgain();
+}
+
+void ArchiveChangeWatch::ReadAgain()
+{
+    std::vector<std::string> selected;
+    for (const std::int32_t entry : window_.selection.EntriesInDisplayOrder())
+        selected.emplace_back(window_.archive.FileName(static_cast<std::size_t>(entry)));
+    const std::string path = path_;
+    window_.open(path);
+    QItemSelection rows;
+    for (const std::string& name : selected)
+        if (const std::optional<int> row = window_.selection.RowNamed(name))
+            rows.select(window_.model.index(*row, 0), window_.model.index(*row, window_.model.columnCount() - 1));
+    if (!rows.isEmpty()) {
+        window_.list.setCurrentIndex(rows.indexes().front());
+        window_.list.selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    ShowMessage("The archive '" + FileNamePart(path) + "' changed on disk and was read again.");
+}
+
+}  // namespace morvek::app

@@ -1,0 +1,254 @@
+#include "CatalogueModel.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QMimeData>
+#include <QStyle>
+
+#include <algorithm>
+#include <numeric>
+
+#include "qtsupport/QtText.h"
+#include "_MyFunc/TextCompare.h"
+#include "formats/xarc/EntryNames.h"
+
+namespace morvek::app {
+
+void CatalogueModel::Fill(const TXArc* archive)
+{
+    beginResetModel();
+    archive_ = archive;
+    order_.resize(archive ? archive->Entries.size() : 0);
+    std::iota(order_.begin(), order_.end(), 0);
+    shown_.clear();
+    sortedColumn_.reset();
+    changed_.clear();
+    renamable_ = -1;
+    TakeShownRows();
+    endResetModel();
+}
+
+void CatalogueModel::MarkChanged(std::vector<std::uint8_t> changed)
+{
+    changed_ = std::move(changed);
+    if (!rows_.empty())
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1), {Qt::FontRole});
+}
+
+void CatalogueModel::AllowRename(std::int32_t entry, std::function<void(std::int32_t, std::string)> rename)
+{
+    renamable_ = entry;
+    rename_ = std::move(rename);
+}
+
+bool CatalogueModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || index.column() != FileName || EntryOfRow(index.row()) != renamable_)
+        return false;
+    const std::int32_t entry = renamable_;
+    renamable_ = -1;
+    // The rename refills the list, which must not happen while its editor
+    // is still handing over the text.
+    QMetaObject::invokeMethod(
+        this, [this, entry, name = value.toString().toLatin1().toStdString()] { rename_(entry, name); },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void CatalogueModel::TakeShownRows()
+{
+    if (shown_.empty()) {
+        rows_ = order_;
+        return;
+    }
+    rows_.clear();
+    for (std::int32_t entry : order_)
+        if (shown_[static_cast<std::size_t>(entry)])
+            rows_.push_back(entry);
+    rows_.shrink_to_fit();
+}
+
+int CatalogueModel::CompareEntries(int column, std::int32_t a, std::int32_t b) const
+{
+    const TXArcFileHeader& first = archive_->Entries[static_cast<std::size_t>(a)];
+    const TXArcFileHeader& second = archive_->Entries[static_cast<std::size_t>(b)];
+    const std::string_view firstName = archive_->FileName(static_cast<std::size_t>(a));
+    const std::string_view secondName = archive_->FileName(static_cast<std::size_t>(b));
+    switch (column) {
+    case FileName:
+        return CompareText(firstName, secondName);
+    case Size:
+        // Compared, not subtracted: damaged sizes may be far apart.
+        return (first.Size > second.Size) - (first.Size < second.Size);
+    case Type:
+        return CompareText(EntryType(firstName), EntryType(secondName));
+    default:
+        return CompareText(std::to_string(first.Unknown), std::to_string(second.Unknown));
+    }
+}
+
+void CatalogueModel::SortBy(int column)
+{
+    if (!archive_)
+        return;
+    sortedColumn_ = column;
+    Rearrange([&] {
+        if (descending_)
+            std::stable_sort(order_.begin(), order_.end(),
+                             [&](std::int32_t a, std::int32_t b) { return CompareEntries(column, b, a) < 0; });
+        else
+            std::stable_sort(order_.begin(), order_.end(),
+                             [&](std::int32_t a, std::int32_t b) { return CompareEntries(column, a, b) < 0; });
+        TakeShownRows();
+    });
+}
+
+void CatalogueModel::ShowOnly(std::vector<std::uint8_t> shown)
+{
+    Rearrange([&] {
+        shown_ = std::move(shown);
+        TakeShownRows();
+    });
+}
+
+void CatalogueModel::Rearrange(const std::function<void()>& change)
+{
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<std::int32_t> entriesBefore;
+    entriesBefore.reserve(static_cast<std::size_t>(before.size()));
+    for (const QModelIndex& index : before)
+        entriesBefore.push_back(EntryOfRow(index.row()));
+
+    change();
+
+    if (!before.isEmpty()) {
+        std::vector<int> rowOfEntry(order_.size(), -1);
+        for (std::size_t row = 0; row < rows_.size(); ++row)
+            rowOfEntry[static_cast<std::size_t>(rows_[row])] = static_cast<int>(row);
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            const int row = rowOfEntry[static_cast<std::size_t>(entriesBefore[static_cast<std::size_t>(i)])];
+            after.push_back(row < 0 ? QModelIndex() : index(row, before[i].column()));
+        }
+        changePersistentIndexList(before, after);
+    }
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+int CatalogueModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int CatalogueModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant CatalogueModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || !archive_)
+        return {};
+    const std::int32_t entry = EntryOfRow(index.row());
+    if (role == Qt::DisplayRole) {
+        const std::string_view name = archive_->FileName(static_cast<std::size_t>(entry));
+        const TXArcFileHeader& header = archive_->Entries[static_cast<std::size_t>(entry)];
+        switch (index.column()) {
+        case FileName:
+            return ShownName(name);
+        case Type:
+            return ToQtText(EntryType(name));
+        case Size:
+            return QString::number(header.Size);
+        case Unknown:
+            return QString::number(header.Unknown);
+        }
+    }
+    if (index.column() == FileName && (role == Qt::DecorationRole || role == Qt::ToolTipRole)) {
+        // Names that extraction would refuse still show, marked.
+        const std::optional<std::string> problem =
+            EntryNameProblem(archive_->FileName(static_cast<std::size_t>(entry)));
+        if (problem && role == Qt::DecorationRole)
+            return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        if (problem)
+            return ToQtText(*problem);
+        return {};
+    }
+    if (role == Qt::TextAlignmentRole)
+        return ColumnAlignment(index.column());
+    if (role == Qt::EditRole && index.column() == FileName)
+        return ToQtText(archive_->FileName(static_cast<std::size_t>(entry)));
+    const bool changed = static_cast<std::size_t>(entry) < changed_.size() && changed_[static_cast<std::size_t>(entry)];
+    if (role == Qt::FontRole && changed) {
+        QFont italic;
+        italic.setItalic(true);
+        return italic;
+    }
+    // What the italics say, for those who do not see them.
+    if (role == Qt::AccessibleDescriptionRole && changed && index.column() == FileName)
+        return QStringLiteral("Changed, not saved yet");
+    return {};
+}
+
+QVariant CatalogueModel::ColumnAlignment(int column)
+{
+    switch (column) {
+    case Type:
+        return QVariant::fromValue(Qt::AlignCenter);
+    case Size:
+    case Unknown:
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    default:
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+}
+
+QVariant CatalogueModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return {};
+    // The headers line up with their columns' values.
+    if (role == Qt::TextAlignmentRole)
+        return ColumnAlignment(section);
+    if (role != Qt::DisplayRole)
+        return {};
+    static const char* const captions[] = {"File name", "Type", "Size", "Unknown"};
+    return section >= 0 && section < ColumnCount ? ToQtText(captions[section]) : QVariant();
+}
+
+}  // namespace morvek::app
+
+namespace morvek::app {
+
+Qt::ItemFlags CatalogueModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index) | (index.isValid() ? Qt::ItemIsDragEnabled : Qt::NoItemFlags);
+    if (index.isValid() && index.column() == FileName && EntryOfRow(index.row()) == renamable_)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+QStringList CatalogueModel::mimeTypes() const
+{
+    return {QStringLiteral("text/uri-list")};
+}
+
+QMimeData* CatalogueModel::mimeData(const QModelIndexList& indexes) const
+{
+    if (!makeDragData_)
+        return nullptr;
+    std::vector<int> rows;
+    for (const QModelIndex& index : indexes)
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<std::int32_t> entries;
+    entries.reserve(rows.size());
+    for (int row : rows)
+        entries.push_back(EntryOfRow(row));
+    return makeDragData_(std::move(entries));
+}
+
+}  // namespace morvek::app

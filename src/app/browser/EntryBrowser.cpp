@@ -1,0 +1,366 @@
+#include "EntryBrowser.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "qtsupport/Accessibility.h"
+#include "BrowserStatus.h"
+#include "CatalogueModel.h"
+#include "extraction/EntryExtraction.h"
+#include "qtsupport/FileManagerReveal.h"
+#include "qtsupport/FoldingPane.h"
+#include "FolderTreeModel.h"
+#include "ListSelection.h"
+#include "qtsupport/QtPaths.h"
+#include "qtsupport/QtText.h"
+#include "qtsupport/WindowSettings.h"
+#include "_MyFunc/UserEvents.h"
+
+namespace morvek::app {
+
+namespace {
+
+// Keys of their own, so that nothing of the window's section changes.
+constexpr const char* kSection = "Browse";
+constexpr const char* kSortDescending = "SortDescending";
+constexpr const char* kColumnWidths = "ColumnWidths";
+constexpr const char* kFolderPaneWidth = "FolderPaneWidth";
+constexpr const char* kFolderPaneShown = "FolderPaneShown";
+constexpr const char* kDirectEntriesOnly = "DirectEntriesOnly";
+
+std::string ParentFolder(const std::string& path)
+{
+    const std::filesystem::path parent = std::filesystem::absolute(std::filesystem::path(path)).parent_path();
+    return parent.string();
+}
+
+}  // namespace
+
+EntryBrowser::EntryBrowser(QTableView& list, CatalogueModel& model, const TXArc& archive, WindowSettings& settings,
+                           std::function<std::string()> archivePath, QWidget& window)
+    : QObject(&window), list_(list), model_(model), archive_(archive), settings_(settings),
+      archivePath_(std::move(archivePath)), window_(window), dragOut_(archive, archivePath_)
+{
+    SetUpList();
+    model_.SetDragData([this](std::vector<std::int32_t> entries) {
+        return CanTakeOut(entries) ? dragOut_.DataFor(std::move(entries)) : nullptr;
+    });
+    BuildArea(window);
+    BuildRowMenu();
+    ConnectEvents(window);
+    list_.installEventFilter(this);
+    filterBox_->installEventFilter(this);
+}
+
+EntryBrowser::~EntryBrowser() = default;
+
+void EntryBrowser::RestoreSettings()
+{
+    const auto flag = [&](const char* key) { return settings_.OwnValue(kSection, key).value_or("0") == "1"; };
+    model_.SetDescending(flag(kSortDescending));
+    filter_.directOnly = flag(kDirectEntriesOnly);
+    {
+        const QSignalBlocker quiet(directOnly_);
+        directOnly_->setChecked(filter_.directOnly);
+    }
+    if (const std::optional<std::string> widths = settings_.OwnValue(kSection, kColumnWidths)) {
+        const QStringList parts = ToQtText(*widths).split(QLatin1Char(','));
+        for (int column = 0; column < std::min<int>(parts.size(), CatalogueModel::ColumnCount); ++column) {
+            bool ok = false;
+            const int width = parts[column].toInt(&ok);
+            if (ok && width > 0)
+                list_.horizontalHeader()->resizeSection(column, width);
+        }
+    }
+    bool ok = false;
+    const int paneWidth = ToQtText(settings_.OwnValue(kSection, kFolderPaneWidth).value_or("")).toInt(&ok);
+    if (ok && paneWidth > 0)
+        folderFold_->SetWidth(paneWidth);
+    folderFold_->SetWanted(settings_.OwnValue(kSection, kFolderPaneShown).value_or("1") != "0");
+}
+
+void EntryBrowser::WindowCloses()
+{
+    QStringList widths;
+    for (int column = 0; column < CatalogueModel::ColumnCount; ++column)
+        widths << QString::number(list_.horizontalHeader()->sectionSize(column));
+    settings_.SaveOwnValue(kSection, kColumnWidths, widths.join(QLatin1Char(',')).toStdString());
+    settings_.SaveOwnValue(kSection, kFolderPaneWidth, std::to_string(folderFold_->Width()));
+    settings_.SaveOwnValue(kSection, kFolderPaneShown, folderFold_->Wanted() ? "1" : "0");
+    dragOut_.RemoveFiles();
+}
+
+// --- filter and folders ---------------------------------------------------------
+
+void EntryBrowser::ArchiveFilled()
+{
+    dragOut_.ArchiveChanged();
+    anchorRow_ = -1;
+    folderModel_->Fill(&archive_);
+    ShowFolder(0);
+}
+
+void EntryBrowser::ArchiveRefilled(const std::string& folderPath)
+{
+    dragOut_.ArchiveChanged();
+    anchorRow_ = -1;
+    folderModel_->Fill(&archive_);
+    ShowFolder(folderModel_->Tree().FolderWithPath(archive_, folderPath).value_or(0));
+}
+
+void EntryBrowser::ShowFolder(std::int32_t folder)
+{
+    filter_.folder = folder;
+    {
+        const QSignalBlocker quiet(folderPane_->selectionModel());
+        folderPane_->setCurrentIndex(folderModel_->IndexOfFolder(folder));
+    }
+    folderPane_->expand(folderModel_->RootIndex());
+    ApplyFilter();
+}
+
+std::string EntryBrowser::CurrentFolderPath() const
+{
+    return folderModel_->Tree().Folders().empty() ? std::string() : folderModel_->Tree().Path(archive_, filter_.folder);
+}
+
+void EntryBrowser::ArchiveGoes()
+{
+    folderModel_->Fill(nullptr);
+}
+
+void EntryBrowser::DirectOnlyToggled(bool on)
+{
+    filter_.directOnly = on;
+    settings_.SaveOwnValue(kSection, kDirectEntriesOnly, on ? "1" : "0");
+    Run([this] { ApplyFilter(); });
+}
+
+void EntryBrowser::ChooseFolder(std::int32_t folder)
+{
+    filter_.folder = folder;
+    ApplyFilter();
+    // Another folder's rows start at the top, unless a selected row stays.
+    if (!list_.selectionModel()->hasSelection())
+        list_.scrollToTop();
+}
+
+void EntryBrowser::ApplyFilter()
+{
+    filter_.pattern = filterBox_->text().toLatin1().toStdString();
+    if (filter_.ShowsEveryEntry() && model_.ShowsEveryEntry())
+        return QueueStatus();
+    model_.ShowOnly(filter_.Shown(archive_, folderModel_->Tree()));
+}
+
+// --- sorting ------------------------------------------------------------------------
+
+void EntryBrowser::SortDescendingToggled(bool on)
+{
+    model_.SetDescending(on);
+    settings_.SaveOwnValue(kSection, kSortDescending, on ? "1" : "0");
+    if (const std::optional<int> column = model_.SortedColumn())
+        model_.SortBy(*column);
+    QueueStatus();
+}
+
+// After a sort or a filter the selected row stays in view.
+void EntryBrowser::AfterRearrange()
+{
+    const QModelIndex current = list_.selectionModel()->currentIndex();
+    if (current.isValid() && list_.selectionModel()->isRowSelected(current.row(), QModelIndex()))
+        list_.scrollTo(current);
+    else if (const QModelIndexList rows = list_.selectionModel()->selectedRows(); !rows.isEmpty())
+        list_.scrollTo(rows.front());
+    QueueStatus();
+}
+
+// --- status -----------------------------------------------------------------------
+
+void EntryBrowser::QueueStatus()
+{
+    if (statusPending_ || !status_)
+        return;
+    statusPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            statusPending_ = false;
+            ShowStatus();
+        },
+        Qt::QueuedConnection);
+}
+
+void EntryBrowser::ShowStatus()
+{
+    if (!status_)
+        return;
+    BrowserFacts facts;
+    for (const QItemSelectionRange& range : list_.selectionModel()->selection()) {
+        facts.selected += range.height();
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            facts.selectedBytes += std::max(0, archive_.Entries[static_cast<std::size_t>(model_.EntryOfRow(row))].Size);
+    }
+    facts.shown = model_.rowCount();
+    facts.total = model_.EntryCount();
+    facts.filtering = !model_.ShowsEveryEntry();
+    if (filter_.folder != 0)
+        facts.folder = ToQtText(CurrentFolderPath());
+    searchAllFolders_->setVisible(filter_.folder != 0 && !filterBox_->text().isEmpty());
+    facts.sortedColumn = model_.SortedColumn();
+    facts.descending = model_.Descending();
+    status_->Show(facts);
+    // A screen reader hears how many rows the list holds as its description.
+    SetDescription(list_, BrowserStatus::CountText(facts));
+}
+
+// --- rows -------------------------------------------------------------------------
+
+std::vector<std::int32_t> EntryBrowser::SelectedEntries() const
+{
+    return SelectedEntriesInDisplayOrder(list_, model_);
+}
+
+QMimeData* EntryBrowser::SelectionAsFiles()
+{
+    std::vector<std::int32_t> entries = SelectedEntries();
+    return CanTakeOut(entries) ? dragOut_.DataFor(std::move(entries)) : nullptr;
+}
+
+bool EntryBrowser::CanTakeOut(const std::vector<std::int32_t>& entries) const
+{
+    return !commands_.canTakeOut || commands_.canTakeOut(entries);
+}
+
+void EntryBrowser::MoveToRow(int row, bool extend)
+{
+    const int rows = model_.rowCount();
+    if (rows == 0)
+        return;
+    row = std::clamp(row, 0, rows - 1);
+    const int last = CatalogueModel::ColumnCount - 1;
+    QItemSelectionModel& selection = *list_.selectionModel();
+    if (!extend || anchorRow_ < 0 || anchorRow_ >= rows)
+        anchorRow_ = selection.currentIndex().isValid() && extend ? selection.currentIndex().row() : row;
+    const int top = extend ? std::min(anchorRow_, row) : row, bottom = extend ? std::max(anchorRow_, row) : row;
+    selection.setCurrentIndex(model_.index(row, 0), QItemSelectionModel::NoUpdate);
+    selection.select(QItemSelection(model_.index(top, 0), model_.index(bottom, last)),
+                     QItemSelectionModel::ClearAndSelect);
+    list_.scrollTo(model_.index(row, 0));
+}
+
+bool EntryBrowser::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == &list_) {
+        const bool shift = key->modifiers().testFlag(Qt::ShiftModifier);
+        const int pageRows = std::max(1, list_.viewport()->height() / std::max(1, list_.verticalHeader()->defaultSectionSize()) - 1);
+        const int current = list_.selectionModel()->currentIndex().isValid() ? list_.selectionModel()->currentIndex().row() : -1;
+        switch (key->key()) {
+        case Qt::Key_Home:
+            MoveToRow(0, shift);
+            return true;
+        case Qt::Key_End:
+            MoveToRow(model_.rowCount() - 1, shift);
+            return true;
+        case Qt::Key_PageUp:
+            MoveToRow(current < 0 ? 0 : current - pageRows, shift);
+            return true;
+        case Qt::Key_PageDown:
+            MoveToRow(current < 0 ? 0 : current + pageRows, shift);
+            return true;
+        default:
+            break;
+        }
+        if (key->matches(QKeySequence::Copy)) {
+            if (QMimeData* files = SelectionAsFiles())
+                QGuiApplication::clipboard()->setMimeData(files);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void EntryBrowser::Escape()
+{
+    if (filterBox_->hasFocus())
+        filterBox_->clear();
+    else
+        Run(commands_.resetBrightness);
+}
+
+void EntryBrowser::ShowRowMenu(const QPoint& at)
+{
+    const bool anySelected = list_.selectionModel()->hasSelection();
+    rowExtractSelected_->setEnabled(model_.rowCount() > 0);
+    rowExtractWithFolders_->setEnabled(model_.rowCount() > 0);
+    rowExtractHere_->setEnabled(anySelected);
+    rowSavePicture_->setEnabled(commands_.canSavePicture && commands_.canSavePicture());
+    rowCopyName_->setEnabled(anySelected);
+    rowCopyNames_->setEnabled(anySelected);
+    rowOpenFolder_->setEnabled(!archivePath_().empty());
+    rowMenu_->popup(list_.viewport()->mapToGlobal(at));
+}
+
+void EntryBrowser::CopyNames(bool all)
+{
+    const std::vector<std::int32_t> entries = SelectedEntries();
+    // One name is the current row's: the first selected one.
+    const std::size_t count = all ? entries.size() : std::min<std::size_t>(entries.size(), 1);
+    if (count == 0)
+        return;
+    QStringList names;
+    for (std::size_t i = 0; i < count; ++i)
+        names << ToQtText(archive_.FileName(static_cast<std::size_t>(entries[i])));
+    QGuiApplication::clipboard()->setText(names.join(QLatin1Char('\n')));
+}
+
+// Next to the archive, with the entries' folders made.
+void EntryBrowser::ExtractHere()
+{
+    const std::vector<std::int32_t> entries = SelectedEntries();
+    if (entries.empty() || !CanTakeOut(entries))
+        return;
+    const std::string folder = ParentFolder(archivePath_());
+    const ExtractionSummary summary =
+        EntryExtraction(archive_, archivePath_(), &window_).Run(entries, folder, {.createFolders = true}, false);
+    EntryExtraction::ShowSummary(summary, entries.size(), folder, &window_);
+}
+
+void EntryBrowser::OpenContainingFolder()
+{
+    FileManagerReveal().Show(ToQtPath(archivePath_()));
+}
+
+void EntryBrowser::Run(const std::function<void()>& command)
+{
+    if (!command)
+        return;
+    if (commands_.guard)
+        commands_.guard(command);
+    else
+        command();
+}
+
+}  // namespace morvek::app

@@ -1,0 +1,193 @@
+#include "ArchiveEditing.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+
+#include "_MyFunc/SafeFiles.h"
+#include "_MyFunc/UserEvents.h"
+#include "imaging/PictureReaders.h"
+
+namespace morvek::app {
+
+void ArchiveEditing::ArchiveOpened(const std::string& path, std::int32_t entries)
+{
+    path_ = path;
+    openedEntries_ = entries;
+    const FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    openedStamp_ = file.IsOpen() ? StampOf(file.Fd()) : std::nullopt;
+    editor_.reset();
+    shown_.clear();
+}
+
+EditProblem ArchiveEditing::StartEditing()
+{
+    if (editor_)
+        return std::nullopt;
+    if (path_.empty())
+        return "No archive is open.";
+    Notices notices;
+    Result<ArchiveEditor> opened = ArchiveEditor::Open(path_, {}, notices);
+    Present(notices);
+    if (!opened)
+        return opened.Reason();
+    // The list counts entries as they were when the archive was opened; a
+    // catalogue read whole now that was cut short then (or the other way
+    // round) would put every change on the wrong entry.
+    if (opened->Catalogue().Count() != openedEntries_ || opened->Catalogue().Stamp != openedStamp_)
+        return "The archive has changed since it was opened: open it again to change it.";
+    editor_.emplace(std::move(*opened));
+    TakeShownEntries();
+    return std::nullopt;
+}
+
+void ArchiveEditing::TakeShownEntries()
+{
+    shown_.clear();
+    const std::vector<ArchiveEditor::PlannedEntry>& planned = editor_->Entries();
+    for (std::size_t i = 0; i < planned.size(); ++i)
+        if (!planned[i].removed)
+            shown_.push_back(static_cast<std::int32_t>(i));
+}
+
+std::optional<std::int32_t> ArchiveEditing::PlannedIndex(std::int32_t entry) const
+{
+    if (!editor_)
+        return entry >= 0 && entry < openedEntries_ ? std::optional<std::int32_t>(entry) : std::nullopt;
+    if (entry < 0 || static_cast<std::size_t>(entry) >= shown_.size())
+        return std::nullopt;
+    return shown_[static_cast<std::size_t>(entry)];
+}
+
+Result<std::int32_t> ArchiveEditing::StartEditingEntry(std::int32_t entry)
+{
+    if (EditProblem problem = StartEditing())
+        return Result<std::int32_t>::Failure(*problem);
+    const std::optional<std::int32_t> planned = PlannedIndex(entry);
+    if (!planned)
+        return Result<std::int32_t>::Failure("No such entry.");
+    return *planned;
+}
+
+EditProblem ArchiveEditing::AddFile(std::string_view name, const std::string& filePath)
+{
+    if (EditProblem problem = StartEditing())
+        return problem;
+    EditProblem problem = editor_->AddFile(name, filePath);
+    TakeShownEntries();
+    return problem;
+}
+
+EditProblem ArchiveEditing::Replace(std::int32_t entry, const std::string& filePath)
+{
+    const Result<std::int32_t> planned = StartEditingEntry(entry);
+    if (!planned)
+        return planned.Reason();
+    return editor_->ReplaceWithFile(*planned, filePath);
+}
+
+EditProblem ArchiveEditing::ImportPicture(std::int32_t entry, const std::string& picturePath,
+                                          const ImportSettings& settings)
+{
+    const Result<std::int32_t> planned = StartEditingEntry(entry);
+    if (!planned)
+        return planned.Reason();
+    const Result<std::unique_ptr<Bitmap>> picture = ReadPicture(picturePath);
+    if (!picture)
+        return picture.Reason();
+    Notices notices;
+    EditProblem problem = morvek::ImportPicture(*editor_, *planned, **picture, settings, notices);
+    Present(notices);
+    return problem;
+}
+
+EditProblem ArchiveEditing::Rename(std::int32_t entry, std::string_view newName)
+{
+    const Result<std::int32_t> planned = StartEditingEntry(entry);
+    if (!planned)
+        return planned.Reason();
+    return editor_->Rename(*planned, newName);
+}
+
+EditProblem ArchiveEditing::Remove(const std::vector<std::int32_t>& entries)
+{
+    if (EditProblem problem = StartEditing())
+        return problem;
+    std::vector<std::int32_t> planned;
+    for (std::int32_t entry : entries) {
+        const std::optional<std::int32_t> index = PlannedIndex(entry);
+        if (!index)
+            return "No such entry.";
+        planned.push_back(*index);
+    }
+    // Checked first, so that the entries go all together or not at all.
+    std::sort(planned.begin(), planned.end());
+    planned.erase(std::unique(planned.begin(), planned.end()), planned.end());
+    for (std::int32_t index : planned)
+        if (EditProblem problem = editor_->Remove(index))
+            return problem;
+    TakeShownEntries();
+    return std::nullopt;
+}
+
+TXArc ArchiveEditing::PlannedCatalogue() const
+{
+    TXArc planned;
+    if (!editor_)
+        return planned;
+    const TXArc& original = editor_->Catalogue();
+    planned.Unknown = original.Unknown;
+    planned.BaseOffset = original.BaseOffset;
+    planned.Stamp = original.Stamp;
+    for (std::int32_t index : shown_) {
+        const ArchiveEditor::PlannedEntry& entry = editor_->Entries()[static_cast<std::size_t>(index)];
+        AppendEntry(planned, entry.name, entry.size, entry.unknown);
+        if (entry.original < 0)
+            continue;
+        const auto from = static_cast<std::size_t>(entry.original);
+        planned.Entries.back().Start = original.Entries[from].Start;
+        if (from >= original.FirstOverflowingStart)
+            planned.FirstOverflowingStart = std::min(planned.FirstOverflowingStart, planned.Entries.size() - 1);
+    }
+    planned.FilesCount = planned.Count();
+    return planned;
+}
+
+std::vector<std::uint8_t> ArchiveEditing::ChangedEntries() const
+{
+    std::vector<std::uint8_t> changed;
+    if (!editor_)
+        return changed;
+    changed.reserve(shown_.size());
+    for (std::int32_t index : shown_) {
+        const ArchiveEditor::PlannedEntry& entry = editor_->Entries()[static_cast<std::size_t>(index)];
+        changed.push_back(entry.renamed || entry.source != ArchiveEditor::Source::Archive ? 1 : 0);
+    }
+    return changed;
+}
+
+std::string ArchiveEditing::PlannedName(std::int32_t entry) const
+{
+    const std::optional<std::int32_t> planned = PlannedIndex(entry);
+    return editor_ && planned ? editor_->Entries()[static_cast<std::size_t>(*planned)].name : std::string();
+}
+
+bool ArchiveEditing::HoldsUnsavedBytes(std::int32_t entry) const
+{
+    const std::optional<std::int32_t> planned = PlannedIndex(entry);
+    return editor_ && planned &&
+           editor_->Entries()[static_cast<std::size_t>(*planned)].source != ArchiveEditor::Source::Archive;
+}
+
+EditProblem ArchiveEditing::SaveTo(const std::string& target)
+{
+    if (!editor_)
+        return "Nothing has changed.";
+    if (EditProblem problem = editor_->WriteTo(target))
+        return problem;
+    editor_.reset();
+    shown_.clear();
+    return std::nullopt;
+}
+
+}  // namespace morvek::app

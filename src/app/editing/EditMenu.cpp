@@ -1,0 +1,292 @@
+#include "EditMenu.h"
+
+#include <QAction>
+#include <QItemSelection>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableView>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "browser/CatalogueModel.h"
+#include "browser/EntryBrowser.h"
+#include "qtsupport/FileDialogs.h"
+#include "browser/ListSelection.h"
+#include "qtsupport/QtPaths.h"
+#include "_MyFunc/UserEvents.h"
+#include "formats/EntryKind.h"
+
+namespace morvek::app {
+
+namespace {
+
+QAction* NamedAction(QMenu& menu, const char* name, const char* caption, const QKeySequence& shortcut = {})
+{
+    QAction* action = menu.addAction(QLatin1String(caption));
+    action->setObjectName(QLatin1String(name));
+    action->setShortcut(shortcut);
+    return action;
+}
+
+}  // namespace
+
+EditMenu::EditMenu(FileDialogs& dialogs, QTableView& list, CatalogueModel& model, const ListSelection& selection,
+                   EntryBrowser& browser, const TXArc& archive, QWidget& window, EditHost host)
+    : QObject(&window), dialogs_(dialogs), list_(list), model_(model), selection_(selection), browser_(browser),
+      archive_(archive), window_(window), host_(std::move(host)), baseTitle_(window.windowTitle())
+{
+}
+
+void EditMenu::Build(QMenuBar& bar, QMenu& before, QMenu& file, QAction& fileBefore)
+{
+    actions_.Edit1 = new QMenu(QStringLiteral("&Edit"), &bar);
+    actions_.Edit1->setObjectName(QStringLiteral("Edit1"));
+    bar.insertMenu(before.menuAction(), actions_.Edit1);
+    QMenu& edit = *actions_.Edit1;
+    actions_.Addfiles1 = NamedAction(edit, "Addfiles1", "Add files ...");
+    actions_.Replaceentry1 = NamedAction(edit, "Replaceentry1", "Replace entry ...");
+    actions_.Importpicture1 = NamedAction(edit, "Importpicture1", "Import picture ...");
+    edit.addSeparator();
+    actions_.Rename1 = NamedAction(edit, "Rename1", "Rename", QKeySequence(Qt::Key_F2));
+    actions_.Delete1 = NamedAction(edit, "Delete1", "Delete", QKeySequence(Qt::Key_Delete));
+    // F2 and Del act on the list's rows only: in the filter box and the
+    // name editor they keep their meaning for the text.
+    for (QAction* action : {actions_.Rename1, actions_.Delete1}) {
+        action->setShortcutContext(Qt::WidgetShortcut);
+        list_.addAction(action);
+    }
+
+    actions_.Savearchive1 = new QAction(QStringLiteral("Save archive"), &file);
+    actions_.Savearchive1->setObjectName(QStringLiteral("Savearchive1"));
+    actions_.Savearchive1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    actions_.Savearchiveas1 = new QAction(QStringLiteral("Save archive as ..."), &file);
+    actions_.Savearchiveas1->setObjectName(QStringLiteral("Savearchiveas1"));
+    file.insertActions(&fileBefore, {actions_.Savearchive1, actions_.Savearchiveas1});
+    Connect();
+}
+
+void EditMenu::Connect()
+{
+    const auto guarded = [this](auto command) {
+        return [this, command] { host_.guard([&] { (this->*command)(); }); };
+    };
+    connect(actions_.Addfiles1, &QAction::triggered, this, guarded(&EditMenu::AddfilesClick));
+    connect(actions_.Replaceentry1, &QAction::triggered, this, guarded(&EditMenu::ReplaceentryClick));
+    connect(actions_.Importpicture1, &QAction::triggered, this, guarded(&EditMenu::ImportpictureClick));
+    connect(actions_.Rename1, &QAction::triggered, this, guarded(&EditMenu::RenameClick));
+    connect(actions_.Delete1, &QAction::triggered, this, guarded(&EditMenu::DeleteClick));
+    connect(actions_.Savearchive1, &QAction::triggered, this, guarded(&EditMenu::SavearchiveClick));
+    connect(actions_.Savearchiveas1, &QAction::triggered, this, guarded(&EditMenu::SavearchiveasClick));
+}
+
+// --- state -----------------------------------------------------------------------
+
+void EditMenu::ArchiveOpened(const std::string& path, std::int32_t entries)
+{
+    editing_.ArchiveOpened(path, entries);
+    ShowTitle();
+}
+
+void EditMenu::ShowTitle()
+{
+    window_.setWindowTitle(editing_.HasChanges() ? QStringLiteral("*") + baseTitle_ : baseTitle_);
+}
+
+bool EditMenu::CanTakeOut(const std::vector<std::int32_t>& entries) const
+{
+    if (std::none_of(entries.begin(), entries.end(), [this](std::int32_t entry) { return HoldsUnsavedBytes(entry); }))
+        return true;
+    Beep();
+    ShowMessage("Added, replaced and imported entries can be taken out once the archive is saved.");
+    return false;
+}
+
+bool EditMenu::ChangesSettled()
+{
+    if (!editing_.HasChanges())
+        return true;
+    switch (AskYesNoCancel("Confirm", "The archive '" + FileNamePart(editing_.ArchivePath()) +
+                                          "' has changes that are not saved. Save them?")) {
+    case YesNoCancel::Yes:
+        return SavearchiveClick();
+    case YesNoCancel::No:
+        return true;
+    case YesNoCancel::Cancel:
+        break;
+    }
+    return false;
+}
+
+bool EditMenu::Done(const EditProblem& problem)
+{
+    if (problem) {
+        Beep();
+        ShowMessage(*problem);
+    }
+    return !problem;
+}
+
+std::string EditMenu::StartFolder() const
+{
+    return std::filesystem::path(editing_.ArchivePath()).parent_path().string();
+}
+
+// --- showing the plan --------------------------------------------------------------
+
+void EditMenu::ShowPlanned(const std::unordered_set<std::string>& select, int fallbackRow)
+{
+    host_.showCatalogue(editing_.PlannedCatalogue(), editing_.ChangedEntries());
+    SelectRows(select, fallbackRow);
+    ShowTitle();
+    host_.updateActions();
+}
+
+void EditMenu::SelectRows(const std::unordered_set<std::string>& names, int fallbackRow)
+{
+    QItemSelection rows;
+    int first = -1;
+    const int last = CatalogueModel::ColumnCount - 1;
+    for (int row = 0; row < model_.rowCount() && !names.empty(); ++row)
+        if (names.count(std::string(archive_.FileName(static_cast<std::size_t>(model_.EntryOfRow(row)))))) {
+            rows.select(model_.index(row, 0), model_.index(row, last));
+            first = first < 0 ? row : first;
+        }
+    if (first < 0 && fallbackRow >= 0 && model_.rowCount() > 0) {
+        first = std::min(fallbackRow, model_.rowCount() - 1);
+        rows.select(model_.index(first, 0), model_.index(first, last));
+    }
+    if (first < 0)
+        return;
+    list_.selectionModel()->setCurrentIndex(model_.index(first, 0), QItemSelectionModel::NoUpdate);
+    list_.selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+    list_.scrollTo(model_.index(first, 0));
+}
+
+// --- the commands --------------------------------------------------------------------
+
+void EditMenu::AddfilesClick()
+{
+    const std::vector<std::string> paths = dialogs_.OpenFiles(StartFolder(), {"*.* (*)"});
+    if (!paths.empty())
+        AddFiles(paths);
+}
+
+void EditMenu::AddFiles(const std::vector<std::string>& paths)
+{
+    const std::string folder = browser_.CurrentFolderPath();
+    std::unordered_set<std::string> added;
+    std::string refused;
+    for (const std::string& path : paths) {
+        const std::string name = (folder.empty() ? "" : folder + "\\") + FileNamePart(path);
+        if (const EditProblem problem = editing_.AddFile(name, path))
+            refused += (refused.empty() ? "" : "\n") + *problem;
+        else
+            added.insert(editing_.PlannedName(editing_.PlannedCount() - 1));
+    }
+    if (!added.empty())
+        ShowPlanned(added);
+    Done(refused.empty() ? EditProblem() : EditProblem(refused));
+}
+
+void EditMenu::ReplaceentryClick()
+{
+    const std::optional<std::int32_t> entry = selection_.SelectedEntry();
+    if (!entry)
+        return;
+    const std::optional<std::string> path = dialogs_.OpenFile(StartFolder(), {"*.* (*)"});
+    if (path && Done(editing_.Replace(*entry, *path)))
+        ShowPlanned({std::string(archive_.FileName(static_cast<std::size_t>(*entry)))});
+}
+
+void EditMenu::ImportpictureClick()
+{
+    const std::optional<std::int32_t> entry = selection_.SelectedEntry();
+    if (!entry)
+        return;
+    const std::string name(archive_.FileName(static_cast<std::size_t>(*entry)));
+    const EntryKind kind = KindOfEntry(name);
+    if (kind != EntryKind::Xmg && kind != EntryKind::Tm)
+        return;
+    const std::optional<std::string> path =
+        dialogs_.OpenFile(StartFolder(), {"Pictures (*.png *.jpg *.jpeg *.bmp)", "*.* (*)"});
+    if (!path)
+        return;
+    const ImportSettings settings{.imageNumber = kind == EntryKind::Tm ? host_.imageNumber() : 1};
+    if (Done(editing_.ImportPicture(*entry, *path, settings)))
+        ShowPlanned({name});
+}
+
+void EditMenu::RenameClick()
+{
+    const std::optional<std::int32_t> entry = selection_.SelectedEntry();
+    if (!entry)
+        return;
+    const QModelIndex cell = model_.index(selection_.CurrentRow(), CatalogueModel::FileName);
+    model_.AllowRename(*entry, [this](std::int32_t renamed, std::string newName) {
+        host_.guard([&] { Rename(renamed, newName); });
+    });
+    list_.setCurrentIndex(cell);
+    list_.edit(cell);
+}
+
+void EditMenu::Rename(std::int32_t entry, const std::string& newName)
+{
+    if (newName == archive_.FileName(static_cast<std::size_t>(entry)))
+        return;
+    if (Done(editing_.Rename(entry, newName)))
+        ShowPlanned({editing_.PlannedName(entry)});
+}
+
+void EditMenu::DeleteClick()
+{
+    const std::vector<std::int32_t> entries = selection_.EntriesInDisplayOrder();
+    if (entries.empty())
+        return;
+    const std::string question =
+        entries.size() == 1
+            ? "Delete '" + std::string(archive_.FileName(static_cast<std::size_t>(entries.front()))) +
+                  "' from the archive?"
+            : "Delete the " + std::to_string(entries.size()) + " selected entries from the archive?";
+    if (!ConfirmYesNo("Confirm", question))
+        return;
+    const int row = selection_.CurrentRow();
+    if (Done(editing_.Remove(entries)))
+        ShowPlanned({}, row);
+}
+
+bool EditMenu::SavearchiveClick()
+{
+    // Someone made the archive read-only, perhaps to keep it as it is.
+    struct stat info {};
+    const std::string& path = editing_.ArchivePath();
+    if (::stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0 &&
+        !ConfirmYesNo("Confirm", "The archive '" + FileNamePart(path) + "' is read-only. Change it anyway?"))
+        return false;
+    return SaveTo(path);
+}
+
+bool EditMenu::SavearchiveasClick()
+{
+    const std::optional<SaveChoice> choice =
+        dialogs_.SaveFile(editing_.ArchivePath(), {"*.xarc (*.xarc)", "*.* (*)"}, "xarc");
+    return choice && SaveTo(choice->fileName);
+}
+
+// The archive written is opened again, with the rows selected as before.
+bool EditMenu::SaveTo(const std::string& target)
+{
+    std::unordered_set<std::string> selected;
+    for (std::int32_t entry : selection_.EntriesInDisplayOrder())
+        selected.insert(std::string(archive_.FileName(static_cast<std::size_t>(entry))));
+    const int row = selection_.CurrentRow();
+    if (!Done(editing_.SaveTo(target)))
+        return false;
+    host_.reopen(target);
+    SelectRows(selected, row);
+    return true;
+}
+
+}  // namespace morvek::app

@@ -1,0 +1,68 @@
+#pragma once
+// The window's parsed entries: the last XMG, TM and CIR that reached their
+// readers, and the texts and pictures the previews show of them. A read
+// copies the entry out of the archive afresh and decodes it through the
+// core's one dispatcher; a large entry is decoded on a worker thread, so
+// the window keeps painting, and a newer read wins over an older one still
+// decoding. When the copy fails, it has been reported already and the
+// records stay as they were, so the window goes on showing what it showed.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "qtsupport/BackgroundWork.h"
+#include "formats/DecodeEntry.h"
+#include "formats/cir/CirText.h"
+#include "formats/xarc/XArc.h"
+
+namespace morvek::app {
+
+struct PreviewRead {
+    std::string text;      // the label's text
+    EntryPicture picture;  // when one was asked for
+};
+
+class EntryPreviews {
+public:
+    // Parses entry `index` as `kind` into that kind's record and draws the
+    // picture `draw` chooses. None when the entry's bytes could not be had,
+    // or when a newer read began meanwhile (then Superseded() is true and
+    // nothing of this read is kept).
+    std::optional<PreviewRead> Read(EntryKind kind, const std::string& archivePath, std::int32_t index,
+                                    const TXArc& archive, std::optional<PictureChoice> draw = std::nullopt);
+    bool Superseded() const { return superseded_; }
+    bool Busy() const { return background_.Busy(); }
+    // Reads still decoding come back superseded (another archive opened).
+    void DropPendingReads() { background_.Supersede(); }
+
+    // What the status bar says of the picture drawn last; empty when none was.
+    const std::string& LastFacts() const { return lastFacts_; }
+
+    // The first screenfuls of the CIR's display text; CirMoreText gives the
+    // next one, so that millions of meshes are never one text.
+    std::string CirText();
+    // The next screenful; empty when the text is over (or reached a zero
+    // byte, where a shown text ends).
+    std::string CirMoreText();
+    // One line per chunk of the TM.
+    std::string ChunksText() const;
+    // One row per bone of the CIR, as the modifier keys held now ask: Shift
+    // hex words, else Ctrl floats, else integers.
+    std::string BoneRowsText() const;
+
+    TXMGFile CurrentXMG;
+    TTMFile CurrentTM;
+    TCirFile CurrentCir;
+    std::string TMImageName;  // the image drawn last; empty when none could be
+
+private:
+    std::string CirPage(std::size_t lines);
+
+    BackgroundWork background_;
+    bool superseded_ = false;
+    std::string lastFacts_;
+    std::optional<CirTextSource> cirPages_;  // over CurrentCir
+};
+
+}  // namespace morvek::app

@@ -1,0 +1,289 @@
+#include "TForm1.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolButton>
+
+#include <algorithm>
+
+#include "browser/ArchiveChangeWatch.h"
+#include "preview/BytesPreview.h"
+#include "browser/CatalogueModel.h"
+#include "editing/EditMenu.h"
+#include "browser/EntryBrowser.h"
+#include "extraction/EntryExtraction.h"
+#include "browser/ListSelection.h"
+#include "preview/PictureView.h"
+#include "preview/PreviewHint.h"
+#include "qtsupport/QtPaths.h"
+#include "qtsupport/QtText.h"
+#include "qtsupport/StatusText.h"
+#include "_MyFunc/Errors.h"
+#include "_MyFunc/Streams.h"
+#include "_MyFunc/UserEvents.h"
+
+namespace morvek::app {
+
+TForm1::~TForm1()
+{
+    // The rows view Archive, which goes before the widgets do.
+    model_->Fill(nullptr);
+    browser_->ArchiveGoes();
+}
+
+void TForm1::Guard(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowMessage(ErrorReportText(error));
+    }
+}
+
+// The File menu offers extraction while the list has rows, and saving while
+// the last preview was a picture.
+void TForm1::UpdateActions()
+{
+    Extract1->setEnabled(model_->rowCount() > 0);
+    ExtractWithFolders1->setEnabled(model_->rowCount() > 0);
+    Savepicture1->setEnabled(previewIsPicture_);
+
+    const EditActions& edit = edit_->Actions();
+    const bool anySelected = ListView1->selectionModel()->hasSelection();
+    const std::optional<std::int32_t> entry = anySelected ? selection_->SelectedEntry() : std::nullopt;
+    const EntryKind kind = entry ? KindOfEntry(EntryName(*entry)) : EntryKind::Other;
+    edit.Addfiles1->setEnabled(edit_->ArchiveIsOpen());
+    edit.Replaceentry1->setEnabled(entry.has_value());
+    edit.Importpicture1->setEnabled(kind == EntryKind::Xmg || kind == EntryKind::Tm);
+    edit.Rename1->setEnabled(entry.has_value());
+    edit.Delete1->setEnabled(anySelected);
+    edit.Savearchive1->setEnabled(edit_->HasChanges());
+    edit.Savearchiveas1->setEnabled(edit_->ArchiveIsOpen());
+}
+
+// --- start-up and window ---------------------------------------------------------
+
+void TForm1::FormCreate()
+{
+    Label3->setText(QString());
+    ScrollBox1->show();
+}
+
+void TForm1::FormShow()
+{
+    if (!FirstShow)
+        return;
+    FirstShow = false;
+    if (const std::optional<float> stored = settings_.Brightness())
+        brightness_.Brightness = *stored;
+}
+
+void TForm1::VisibleImageControls(bool pictureArea, bool imageNumber)
+{
+    for (QWidget* control : std::initializer_list<QWidget*>{ScrollBox1, Label3, Label4, CheckBox1, CheckBox2, Label6,
+                                                            SpeedButton1, SpeedButton2})
+        control->setVisible(pictureArea);
+    for (QWidget* control : std::initializer_list<QWidget*>{Label5, Edit2, SpeedButton3})
+        control->setVisible(imageNumber);
+}
+
+void TForm1::Exit1Click()
+{
+    close();
+}
+
+// --- archive and list ------------------------------------------------------------
+
+void TForm1::Open1Click()
+{
+    const std::optional<std::string> chosen = dialogs_.OpenFile(OpenDialog1.FileName, {"*.xarc (*.xarc)", "*.* (*)"});
+    if (chosen)
+        OpenArchive(*chosen);
+}
+
+void TForm1::OpenArchive(const std::string& path)
+{
+    if (!edit_->ChangesSettled())
+        return;
+    // A catalogue that could not be read to its end lists the entries read.
+    LoadedCatalogue loaded = LoadCatalogue(path);
+    Present(loaded.notices);
+    if (!loaded.catalogue && !loaded.partlyRead) {
+        Beep();
+        ShowMessage(loaded.catalogue.Reason());
+        return;
+    }
+    previews_.DropPendingReads();
+    model_->Fill(nullptr);
+    Archive = loaded.catalogue ? std::move(*loaded.catalogue) : std::move(*loaded.partlyRead);
+    OpenDialog1.FileName = path;
+    edit_->ArchiveOpened(path, Archive.Count());
+    watch_->Watch(path);
+    FillFileList();
+    StatusPanels[1]->SetText(QStringLiteral("File name: ") + ToQtPath(FileNamePart(path)));
+    ScrollBox1->hide();
+    Label4->hide();
+    Label3->setText(QString());
+    CheckBox1->hide();
+    VisibleImageControls(false, false);
+    BytesView->hide();
+    previewHint_->Show();
+    previewIsPicture_ = false;
+    UpdateActions();
+    settings_.RememberRecent(path);
+}
+
+void TForm1::FillFileList()
+{
+    ++catalogueShown_;
+    model_->Fill(&Archive);
+    browser_->ArchiveFilled();
+}
+
+void TForm1::ListView1ColumnClick(int column)
+{
+    SortColumn = column;
+    model_->SortBy(SortColumn);
+}
+
+void TForm1::SelectEntry(const std::string& name)
+{
+    if (const std::optional<int> row = selection_->RowNamed(name)) {
+        ListView1->setCurrentIndex(model_->index(*row, 0));
+        ListView1->scrollTo(model_->index(*row, 0));
+    }
+}
+
+std::string_view TForm1::EntryName(std::int32_t entry) const
+{
+    return Archive.FileName(static_cast<std::size_t>(entry));
+}
+
+// --- extraction, brightness and saving ---------------------------------------------
+
+void TForm1::BitBtn1Click()
+{
+    ExtractSelection(false);
+}
+
+void TForm1::ExtractWithFolders1Click()
+{
+    ExtractSelection(true);
+}
+
+void TForm1::ExtractSelection(bool withFolders)
+{
+    if (model_->rowCount() == 0) {
+        Beep();
+        ShowMessage("Error ! Nothing to extract.");
+        return;
+    }
+    const std::vector<std::int32_t> entries = selection_->EntriesInDisplayOrder();
+    if (entries.empty()) {
+        Beep();
+        ShowMessage("Error ! Select one or more frames.");
+        return;
+    }
+    if (!edit_->CanTakeOut(entries))
+        return;
+    if (LastExtractDir.empty())
+        LastExtractDir = CurrentFolder();
+    StatusPanels[2]->SetText(QString());
+    const std::optional<std::string> folder = dialogs_.ChooseFolder("Choose destination folder", LastExtractDir);
+    if (!folder)
+        return;
+    LastExtractDir = *folder;
+    // Without folders the run ends at the first entry that fails, as the
+    // plain command always has; with them it goes on and the summary tells.
+    const ExtractionSummary summary = EntryExtraction(Archive, OpenDialog1.FileName, this)
+                                          .Run(entries, LastExtractDir, {.createFolders = withFolders}, !withFolders);
+    if (!summary.stoppedBy.empty())
+        throw PlatformError(summary.stoppedBy);
+    if (!summary.cancelled && summary.failed == 0)
+        StatusPanels[2]->SetText(QStringLiteral("Done"));
+    EntryExtraction::ShowSummary(summary, entries.size(), LastExtractDir, this);
+}
+
+void TForm1::SpeedButton1Click(QToolButton* control)
+{
+    if (control != SpeedButton1 && control != SpeedButton2 && control != SpeedButton3)
+        return;
+    brightness_.Press(control->property("tag").toInt());
+    settings_.SaveBrightness(brightness_.Brightness);
+    ListView1Change();
+}
+
+void TForm1::Button1Click()
+{
+    const Bitmap* shown = Image1->Picture();
+    if (!shown || shown->Width() == 0 || shown->Height() == 0) {
+        Beep();
+        ShowMessage("Image is empty.");
+        return;
+    }
+    if (!shown_.LastPreviewShown())
+        return SaveEarlierPicture();
+    if (const int row = selection_->CurrentRow(); selection_->RowInList(row))
+        saving_.ProposeNameFor(EntryName(model_->EntryOfRow(row)), previews_, UpDown1Position);
+    const std::optional<SaveChoice> choice = saving_.AskForFile();
+    if (!choice)
+        return;
+    // The file gets the picture as decoded, whatever factor is on screen.
+    const float remembered = brightness_.Brightness;
+    brightness_.Brightness = 1;
+    ListView1Change();
+    brightness_.Brightness = remembered;
+    if (Image1->Picture())
+        PictureSaving::Write(*Image1->Picture(), *choice);
+    ListView1Change();
+}
+
+// The selected entry's preview failed and the picture of an earlier one
+// shows: that picture is saved under its own entry's name, decoded again at
+// factor 1, and the failed preview is not run again.
+void TForm1::SaveEarlierPicture()
+{
+    if (shown_.ProposedName())
+        saving_.SaveDialog1.FileName = *shown_.ProposedName();
+    const std::optional<SaveChoice> choice = saving_.AskForFile();
+    if (!choice)
+        return;
+    const std::unique_ptr<Bitmap> decoded = shown_.DecodeAgain(OpenDialog1.FileName, Archive);
+    PictureSaving::Write(decoded ? *decoded : *Image1->Picture(), *choice);
+}
+
+// --- settings ---------------------------------------------------------------------
+
+void TForm1::RestoreSettings()
+{
+    const StoredFormState stored = settings_.StoredState();
+    if (stored.position)
+        move(*stored.position);
+    if (stored.size)
+        resize(*stored.size);
+    if (stored.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    if (stored.openDialogFileName)
+        OpenDialog1.FileName = *stored.openDialogFileName;
+    if (stored.listHeight) {
+        const int total = Splitter2->sizes().value(0) + Splitter2->sizes().value(1);
+        Splitter2->setSizes({*stored.listHeight, std::max(1, total - *stored.listHeight)});
+    }
+    // A check box whose restored state differs fires its click event.
+    for (const auto& [box, checked] :
+         {std::pair{CheckBox1, stored.scaleImageTwice}, std::pair{CheckBox2, stored.showMipmaps}})
+        if (checked && *checked != box->isChecked())
+            box->click();
+}
+
+void TForm1::SaveSettings()
+{
+    settings_.SaveFormState({isMaximized() ? normalGeometry() : geometry(), isMaximized(), OpenDialog1.FileName,
+                             Splitter2->sizes().value(0), CheckBox1->isChecked(), CheckBox2->isChecked()});
+}
+
+}  // namespace morvek::app

@@ -1,0 +1,258 @@
+#pragma once
+// The main window: the entry list of the opened archive on top, the picture
+// control row, the preview area and the status bar, with every command of
+// the File menu. Controls and handlers keep the names the rest of the
+// program and its documentation use. The handlers are thin: the work of
+// each job is done by a class of its own (previews, brightness, saving,
+// extraction, settings); the widgets are built and wired in TForm1Widgets.cpp.
+
+#include <QMainWindow>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "preview/EntryPreviews.h"
+#include "qtsupport/FileDialogs.h"
+#include "preview/PictureBrightness.h"
+#include "preview/PictureSaving.h"
+#include "preview/ShownPicture.h"
+#include "qtsupport/WindowSettings.h"
+#include "formats/EntryKind.h"
+#include "formats/xarc/XArc.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QSpinBox;
+class QSplitter;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+
+namespace morvek::app {
+
+class ArchiveChangeWatch;
+class BytesPreview;
+class CatalogueModel;
+class EditMenu;
+class ArchiveMount;
+class InfoTab;
+class EntryBrowser;
+class ListSelection;
+class PagedLabel;
+class PictureView;
+class PictureViewer;
+class PreviewFacts;
+class PreviewHint;
+class StatusText;
+
+class TForm1 final : public QMainWindow {
+public:
+    // `dialogs` stays with the caller and must outlive the window.
+    explicit TForm1(FileDialogs& dialogs, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Lets the window's tests reach the private controls and state; it is
+    // defined with the tests, so the program itself never uses it.
+    struct TestAccess;
+
+    // Closes at once, as when the session ends or the process is told to
+    // stop: no question can be answered then, so unsaved archive changes
+    // are dropped (the archive on disk stays as it was).
+    void CloseWithoutQuestions();
+
+    // --- handlers ---------------------------------------------------------------
+    void FormCreate();
+    void FormShow();
+    void VisibleImageControls(bool pictureArea, bool imageNumber);
+    void Exit1Click();
+
+    void Open1Click();
+    // Opens `path` as Open1Click does after its dialog; a file that cannot be
+    // opened is reported and everything stays as it was.
+    void OpenArchive(const std::string& path);
+    void FillFileList();
+    void ListView1ColumnClick(int column);
+    // Selects the row of the first entry with this name, as a click would.
+    void SelectEntry(const std::string& name);
+
+    void ListView1Change();
+    void ReadImage2(const std::string& fileName, std::int32_t index);
+    void SizeImageToPicture();
+    void CheckBox1Click();
+    void SetBrightness(float factor);
+
+    void ReadImageTM(const std::string& fileName, std::int32_t index, std::int32_t imageNumber, bool withMipmaps);
+    void Edit2Change();
+    void Label3Click();
+
+    void ReadCir(const std::string& fileName, std::int32_t index);
+
+    void BitBtn1Click();
+    // "Extract with folders ...": the same command, but the folders named in
+    // entry names are made below the destination and a failed entry does
+    // not end the run.
+    void ExtractWithFolders1Click();
+    void SpeedButton1Click(QToolButton* control);
+    void Button1Click();
+
+    // Runs a handler; an error it raises is shown as the default error
+    // report and the program goes on.
+    void Guard(const std::function<void()>& handler);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // --- building and wiring (TForm1Widgets.cpp) ------------------------------------
+    void BuildMenu();
+    void FillRecentMenu();
+    QWidget* BuildEntryList(QWidget* parent);
+    QWidget* BuildPictureRow(QWidget* parent);
+    QWidget* BuildPreviewArea(QWidget* parent);
+    void SetTabOrder();
+    void BuildStatusBar();
+    void ConnectEvents();
+    void QueueSelectionChange();
+
+    // Enables the File menu's commands by the list and the last preview.
+    void UpdateActions();
+    std::string_view EntryName(std::int32_t entry) const;
+
+    // --- previews ---------------------------------------------------------------------
+    void ShowXmgBranch(std::int32_t index);
+    void ShowTmBranch(std::int32_t index);
+    void ShowCirBranch(std::int32_t index);
+    void ShowNoPreview();
+    // Shows a freshly decoded picture at the brightness factor; without one
+    // the picture shown stays.
+    bool ShowPicture(std::unique_ptr<Bitmap> decoded);
+    // Saves the picture of an earlier preview, when the last one failed.
+    void SaveEarlierPicture();
+    void SetLabel3Caption(const std::string& text);
+
+    // --- text, hex, Info and facts beside the previews (TForm1Views.cpp) --------------
+    void BuildViewMenu();
+    QWidget* BuildPreviewTabs(QWidget* parent);
+    // The text or hex view, the Info tab and the picture facts for the entry
+    // just previewed, which took `milliseconds`.
+    void ShowEntryViews(std::int32_t entry, EntryKind kind, double milliseconds);
+    // Enter or a double-click on a row: the row's preview, brought to the
+    // front; an entry shown as text or hex takes the keyboard, so that it
+    // can be read on at once.
+    void OpenRowView();
+
+    void ExtractSelection(bool withFolders);
+
+    // --- editing the archive (TForm1Edit.cpp) -------------------------------------------
+    void BuildEditMenu();
+    // Shows the archive as planned in place of the opened one, keeping the
+    // list's order, folder and filter.
+    void ShowPlannedCatalogue(TXArc planned, std::vector<std::uint8_t> changed);
+    // The preview of an entry whose bytes are not in the archive yet.
+    void ShowUnsavedEntry();
+    // An archive opens wherever it is dropped; other files dropped on the
+    // list are added to the archive.
+    void DropFiles(const std::vector<std::string>& paths, bool onList);
+
+    // --- settings ---------------------------------------------------------------------
+    void RestoreSettings();
+    void SaveSettings();
+
+    // --- controls -----------------------------------------------------------------------
+    QMenu* File1;
+    QAction* Open1;
+    QAction* Extract1;
+    QAction* ExtractWithFolders1;
+    QAction* Savepicture1;
+    QAction* N1;
+    QAction* Exit1;
+    QMenu* Recent1;  // archives opened before, newest first
+    QMenu* View1;
+    QMenu* Help1;
+
+    QSplitter* Splitter2;
+    QWidget* Panel3;
+    QTableView* ListView1;
+    QWidget* Panel4;
+    QLabel* Label5;
+    QSpinBox* Edit2;  // the image number; its arrows are the up-down control
+    QCheckBox* CheckBox2;
+    QCheckBox* CheckBox1;
+    QLabel* Label6;
+    QToolButton* SpeedButton1;
+    QToolButton* SpeedButton2;
+    QToolButton* SpeedButton3;
+    QWidget* Panel2;
+    QLabel* Label4;
+    QLabel* Label3;
+    QScrollArea* Label3Scroll;
+    QScrollArea* ScrollBox1;
+    PictureView* Image1;
+    StatusText* StatusPanels[3];
+
+    QAction* HexView1;      // every entry in the hex view
+    QAction* LineNumbers1;  // line numbers in the text view
+    QTabWidget* PreviewTabs;
+    BytesPreview* BytesView;
+    InfoTab* InfoTab1;
+    PreviewFacts* Facts;
+    PictureViewer* viewer_;
+
+    // --- lasting state ------------------------------------------------------------------
+    TXArc Archive;
+    std::string LastExtractDir;
+    int SortColumn = 0;
+    bool FirstShow = true;
+    // The path of the opened archive lives in the open dialog's file name.
+    struct {
+        std::string FileName;
+    } OpenDialog1;
+    // The up-down control's position: the image number asked for, kept while
+    // other entries are shown.
+    int UpDown1Position = 1;
+
+    FileDialogs& dialogs_;
+    CatalogueModel* model_ = nullptr;
+    std::unique_ptr<ListSelection> selection_;
+    WindowSettings settings_;
+    EntryPreviews previews_;
+    PictureBrightness brightness_;
+    PictureSaving saving_;
+    ShownPicture shown_;
+    EntryBrowser* browser_ = nullptr;  // a child of the window
+    EditMenu* edit_ = nullptr;         // a child of the window
+    ArchiveMount* mount_ = nullptr;        // a child of the window
+    ArchiveChangeWatch* watch_ = nullptr;  // a child of the window
+    PagedLabel* label3Pages_ = nullptr;  // a child of Label3
+    PreviewHint* previewHint_ = nullptr;  // over the preview area until an entry is previewed
+    // Whether the last preview was of a picture, which "Save picture ..." saves.
+    bool previewIsPicture_ = false;
+    // What the last run of the selection handler worked on: the first
+    // selected row, its entry and the catalogue shown (counted up whenever
+    // the list is filled anew, so that an entry number of an earlier
+    // catalogue never stands for one of the new).
+    struct PreviewKey {
+        int row = -1;
+        std::int32_t entry = -1;
+        unsigned catalogue = 0;
+        bool operator==(const PreviewKey&) const = default;
+    };
+    PreviewKey CurrentPreviewKey() const;
+    PreviewKey previewed_;
+    unsigned catalogueShown_ = 0;
+    bool changePending_ = false;
+    bool closingWithoutQuestions_ = false;
+};
+
+}  // namespace morvek::app

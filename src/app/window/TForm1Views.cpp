@@ -1,0 +1,112 @@
+// The views around the previews of each kind: the text and hex views, the
+// Info tab, the picture facts in the status bar and the View menu's items.
+// The selection handler calls in here once per preview; nothing here
+// changes what the previews show.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QStatusBar>
+#include <QTabWidget>
+
+#include "qtsupport/Accessibility.h"
+#include "preview/BytesPreview.h"
+#include "preview/InfoTab.h"
+#include "browser/ListSelection.h"
+#include "preview/PictureView.h"
+#include "preview/PictureViewer.h"
+#include "preview/PreviewFacts.h"
+#include "TForm1.h"
+#include "formats/PictureFacts.h"
+
+namespace morvek::app {
+
+QWidget* TForm1::BuildPreviewTabs(QWidget* parent)
+{
+    PreviewTabs = new QTabWidget(parent);
+    PreviewTabs->setObjectName(QStringLiteral("PreviewTabs"));
+    PreviewTabs->setDocumentMode(true);
+    PreviewTabs->addTab(BuildPreviewArea(PreviewTabs), QStringLiteral("Preview"));
+    InfoTab1 = new InfoTab(PreviewTabs);
+    PreviewTabs->addTab(InfoTab1, QStringLiteral("Info"));
+    BytesView = new BytesPreview(Panel2);
+    BytesView->hide();
+    static_cast<QStackedLayout*>(Panel2->layout())->addWidget(BytesView);
+    viewer_ = new PictureViewer(*ScrollBox1, *Image1, *CheckBox1, settings_, [this] { SizeImageToPicture(); });
+    return PreviewTabs;
+}
+
+void TForm1::BuildViewMenu()
+{
+    HexView1 = View1->addAction(QStringLiteral("Hex view"));
+    HexView1->setCheckable(true);
+    HexView1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    LineNumbers1 = View1->addAction(QStringLiteral("Line numbers"));
+    LineNumbers1->setCheckable(true);
+    QAction* goTo = View1->addAction(QStringLiteral("Go to offset ..."));
+    goTo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    View1->addSeparator();
+    viewer_->AddMenuItems(*View1);
+    connect(HexView1, &QAction::toggled, this, [this] { Guard([&] { ListView1Change(); }); });
+    connect(LineNumbers1, &QAction::toggled, this, [this](bool on) { BytesView->Text()->SetLineNumbers(on); });
+    connect(goTo, &QAction::triggered, this, [this] {
+        if (BytesView->isVisible() && BytesView->ShowsHex())
+            BytesView->Hex()->AskForOffset();
+    });
+    // The facts take what the window's panels leave, so those show whole.
+    Facts = new PreviewFacts(this);
+    statusBar()->addWidget(Facts, 1);
+}
+
+void TForm1::ShowEntryViews(std::int32_t entry, EntryKind kind, double milliseconds)
+{
+    const bool bytes = kind == EntryKind::Other || HexView1->isChecked();
+    if (bytes && BytesView->Show(OpenDialog1.FileName, Archive, entry, HexView1->isChecked())) {
+        BytesView->show();
+        static_cast<QStackedLayout*>(Panel2->layout())->setCurrentWidget(BytesView);
+    } else {
+        BytesView->hide();
+        BytesView->Clear();
+    }
+    switch (kind) {
+    case EntryKind::Xmg:
+        InfoTab1->ShowText(Label3->text().toLatin1().toStdString());
+        break;
+    case EntryKind::Tm:
+        InfoTab1->ShowText(Label3->text().toLatin1().toStdString(), QStringLiteral("Chunk list"),
+                           [this] { return previews_.ChunksText(); });
+        break;
+    case EntryKind::Cir:
+        InfoTab1->ShowText(Label3->text().toLatin1().toStdString(), QStringLiteral("Bone rows"),
+                           [this] { return previews_.BoneRowsText(); });
+        break;
+    case EntryKind::Other:
+        InfoTab1->Clear();
+        break;
+    }
+    // A click on the description shows the chunk list or the bone rows.
+    const QString clickShows = kind == EntryKind::Tm    ? QStringLiteral("Click for the chunk list")
+                               : kind == EntryKind::Cir ? QStringLiteral("Click for the bone rows")
+                                                        : QString();
+    Label3->setToolTip(clickShows);
+    SetDescription(*Label3, clickShows);
+    if (kind == EntryKind::Xmg || kind == EntryKind::Tm)
+        Facts->ShowFacts(previews_.LastFacts(), milliseconds);
+    else
+        Facts->Clear();
+}
+
+void TForm1::OpenRowView()
+{
+    ListView1Change();
+    if (!selection_->RowInList(selection_->CurrentRow()))
+        return;
+    PreviewTabs->setCurrentIndex(0);
+    if (BytesView->isVisible())
+        BytesView->currentWidget()->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace morvek::app
