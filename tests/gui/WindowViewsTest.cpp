@@ -13,7 +13,7 @@
 
 #include <fstream>
 
-#include "_MyFunc/HexLines.h"
+#include "preview/HexLines.h"
 #include "settings/IniFile.h"
 #include "WindowFixture.h"
 #include "fixtures/CirBuilder.h"

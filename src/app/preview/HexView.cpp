@@ -16,7 +16,7 @@
 
 #include "qtsupport/Accessibility.h"
 #include "qtsupport/QtText.h"
-#include "_MyFunc/HexLines.h"
+#include "preview/HexLines.h"
 
 namespace morvek::app {
 

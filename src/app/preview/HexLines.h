@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "ByteCursor.h"
+#include "_MyFunc/ByteCursor.h"
 
 namespace morvek {
 
