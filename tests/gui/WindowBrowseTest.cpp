@@ -400,6 +400,23 @@ TEST_F(BrowseTest, TheRowMenuExtractsIntoAChosenFolderAndNextToTheArchive)
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "textures\\stone\\rock.TM");
 }
 
+TEST_F(BrowseTest, TheRowMenuHoldsTheFileMenusOwnActionsAndFollowsTheSelection)
+{
+    EXPECT_EQ(ActionNamed(Browser().RowMenu(), "Extract selected ..."), Ui().Extract1());
+    EXPECT_EQ(ActionNamed(Browser().RowMenu(), "Extract with folders ..."), Ui().ExtractWithFolders1());
+    EXPECT_EQ(ActionNamed(Browser().RowMenu(), "Save picture ..."), Ui().Savepicture1());
+
+    QAction* here = ActionNamed(Browser().RowMenu(), "Extract &here");
+    SelectRows({3});
+    EXPECT_TRUE(here->isEnabled());
+    // Deselected as a screen reader does it, through the selection model.
+    Ui().ListView1()->selectionModel()->clearSelection();
+    Settle();
+    EXPECT_FALSE(here->isEnabled());
+    EXPECT_FALSE(ActionNamed(Browser().RowMenu(), "&Copy name")->isEnabled());
+    EXPECT_TRUE(Ui().Extract1()->isEnabled()) << "the list still has rows to choose from";
+}
+
 TEST_F(BrowseTest, DraggedRowsArriveAsFilesWithTheirBytesAndTheFolderGoesAtClose)
 {
     SelectRows({0, 3, 5});

@@ -136,9 +136,11 @@ protected:
         else if (name == "textures\\forest.tm")
             EXPECT_EQ(ShownPicture(), kForestShown);
         else
-            for (const XArcFixtureEntry& entry : GameEntries())
-                if (entry.name == name)
+            for (const XArcFixtureEntry& entry : GameEntries()) {
+                if (entry.name == name) {
                     EXPECT_EQ(ShownText(), entry.data) << name;
+                }
+            }
     }
     // What "Save picture ..." offers as the file's name.
     std::string ProposedSaveName()

@@ -20,8 +20,8 @@ struct BrowserFacts {
     int shown = 0;
     int total = 0;
     bool filtering = false;
-    QString folder;  // the chosen folder, empty for all entries
-    std::optional<int> sortedColumn;  // none in catalogue order
+    QString folder = {};                   // the chosen folder, empty for all entries
+    std::optional<int> sortedColumn = {};  // none in catalogue order
     bool descending = false;
 };
 

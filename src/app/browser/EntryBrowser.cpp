@@ -56,7 +56,8 @@ std::string ParentFolder(const std::string& path)
 }  // namespace
 
 EntryBrowser::EntryBrowser(QTableView& list, CatalogueModel& model, const TXArc& archive, WindowSettings& settings,
-                           std::function<std::string()> archivePath, QWidget& window)
+                           std::function<std::string()> archivePath, const WindowRowActions& windowActions,
+                           QWidget& window)
     : QObject(&window), list_(list), model_(model), archive_(archive), settings_(settings),
       archivePath_(std::move(archivePath)), window_(window), dragOut_(archive, archivePath_)
 {
@@ -65,7 +66,7 @@ EntryBrowser::EntryBrowser(QTableView& list, CatalogueModel& model, const TXArc&
         return CanTakeOut(entries) ? dragOut_.DataFor(std::move(entries)) : nullptr;
     });
     BuildArea(window);
-    BuildRowMenu();
+    BuildRowMenu(windowActions);
     ConnectEvents(window);
     list_.installEventFilter(this);
     filterBox_->installEventFilter(this);
@@ -310,16 +311,19 @@ void EntryBrowser::Escape()
         Run(commands_.resetBrightness);
 }
 
-void EntryBrowser::ShowRowMenu(const QPoint& at)
+void EntryBrowser::UpdateRowActions()
 {
     const bool anySelected = list_.selectionModel()->hasSelection();
-    rowExtractSelected_->setEnabled(model_.rowCount() > 0);
-    rowExtractWithFolders_->setEnabled(model_.rowCount() > 0);
     rowExtractHere_->setEnabled(anySelected);
-    rowSavePicture_->setEnabled(commands_.canSavePicture && commands_.canSavePicture());
     rowCopyName_->setEnabled(anySelected);
     rowCopyNames_->setEnabled(anySelected);
     rowOpenFolder_->setEnabled(!archivePath_().empty());
+}
+
+void EntryBrowser::ShowRowMenu(const QPoint& at)
+{
+    if (commands_.updateActions)
+        commands_.updateActions();
     rowMenu_->popup(list_.viewport()->mapToGlobal(at));
 }
 

@@ -3,8 +3,9 @@
 // filter box above it, a folder pane beside it, whole-row keys, a context
 // menu, drag-out and copy of entries as files, a descending-order toggle,
 // remembered column widths, and a status segment of its own. The window's
-// commands it offers (preview, extraction, saving) stay the window's; it
-// calls them through BrowserCommands.
+// commands it offers stay the window's: its row menu holds the window's own
+// extraction and saving actions, and it calls the rest through
+// BrowserCommands.
 
 #include <QObject>
 
@@ -42,16 +43,22 @@ class WindowSettings;
 // through the window's error guard.
 struct BrowserCommands {
     std::function<void()> preview;             // the selection handler
-    std::function<void()> extractSelected;     // "Extract selected ..."
-    std::function<void()> extractWithFolders;  // "Extract with folders ..."
-    std::function<void()> savePicture;         // "Save picture ..."
-    std::function<bool()> canSavePicture;
     std::function<void()> resetBrightness;     // the "esc" button
     // Whether these entries' bytes are in the archive file, so that they can
     // be taken out (changed entries are not, until the archive is saved).
     std::function<bool(const std::vector<std::int32_t>&)> canTakeOut;
     std::function<void(int column)> sortBy;    // a click on a column's header
     std::function<void(const std::function<void()>&)> guard;
+    // The window's one place that enables every action, the row menu's too.
+    std::function<void()> updateActions;
+};
+
+// The window's own actions the row menu offers as they are: one object each,
+// enabled where the window enables its actions.
+struct WindowRowActions {
+    QAction* extractSelected;     // "Extract selected ..."
+    QAction* extractWithFolders;  // "Extract with folders ..."
+    QAction* savePicture;         // "Save picture ..."
 };
 
 struct BrowserMenus {
@@ -65,7 +72,7 @@ public:
     static BrowserMenus AddMenus(QMenuBar& bar);
 
     EntryBrowser(QTableView& list, CatalogueModel& model, const TXArc& archive, WindowSettings& settings,
-                 std::function<std::string()> archivePath, QWidget& window);
+                 std::function<std::string()> archivePath, const WindowRowActions& windowActions, QWidget& window);
     ~EntryBrowser() override;
 
     // The list with the filter box above it and the folder pane beside it;
@@ -74,6 +81,8 @@ public:
     void FillViewMenu(QMenu& view);
     void AddStatusSegment(QStatusBar& bar);
     void SetCommands(BrowserCommands commands) { commands_ = std::move(commands); }
+    // Enables the row menu's own actions for the selection and the archive.
+    void UpdateRowActions();
 
     // The list has been filled from a newly opened archive.
     void ArchiveFilled();
@@ -112,7 +121,7 @@ private:
     // Widgets, menus and wiring (EntryBrowserWidgets.cpp).
     void SetUpList();
     void BuildArea(QWidget& window);
-    void BuildRowMenu();
+    void BuildRowMenu(const WindowRowActions& windowActions);
     void BuildHeaderMenu();
     void ConnectEvents(QWidget& window);
     void RestoreSettings();
@@ -164,10 +173,7 @@ private:
     QAction* sortDescending_ = nullptr;
     QMenu* rowMenu_ = nullptr;
     QMenu* headerMenu_ = nullptr;
-    QAction* rowExtractSelected_ = nullptr;
-    QAction* rowExtractWithFolders_ = nullptr;
     QAction* rowExtractHere_ = nullptr;
-    QAction* rowSavePicture_ = nullptr;
     QAction* rowCopyName_ = nullptr;
     QAction* rowCopyNames_ = nullptr;
     QAction* rowOpenFolder_ = nullptr;

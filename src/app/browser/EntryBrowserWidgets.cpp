@@ -159,28 +159,22 @@ void EntryBrowser::AddStatusSegment(QStatusBar& bar)
     ShowStatus();
 }
 
-void EntryBrowser::BuildRowMenu()
+void EntryBrowser::BuildRowMenu(const WindowRowActions& windowActions)
 {
     rowMenu_ = new QMenu(&list_);
     rowMenu_->setObjectName(QStringLiteral("RowMenu"));
-    rowExtractSelected_ = AddAction(rowMenu_, QStringLiteral("Extract selected ..."));
-    rowExtractWithFolders_ = AddAction(rowMenu_, QStringLiteral("Extract with folders ..."), QKeySequence(Qt::CTRL | Qt::Key_E));
+    rowMenu_->addAction(windowActions.extractSelected);
+    rowMenu_->addAction(windowActions.extractWithFolders);
     rowExtractHere_ = AddAction(rowMenu_, QStringLiteral("Extract &here"));
     rowMenu_->addSeparator();
-    rowSavePicture_ = AddAction(rowMenu_, QStringLiteral("Save picture ..."), QKeySequence(Qt::CTRL | Qt::Key_S));
+    rowMenu_->addAction(windowActions.savePicture);
     rowMenu_->addSeparator();
     rowCopyName_ = AddAction(rowMenu_, QStringLiteral("&Copy name"));
     rowCopyNames_ = AddAction(rowMenu_, QStringLiteral("Copy &names"));
     rowMenu_->addSeparator();
     rowOpenFolder_ = AddAction(rowMenu_, QStringLiteral("&Open containing folder"));
-    // The menu's short cuts belong to the File menu; here they are shown only.
-    for (QAction* action : rowMenu_->actions())
-        action->setShortcutContext(Qt::WidgetShortcut);
 
-    connect(rowExtractSelected_, &QAction::triggered, this, [this] { Run(commands_.extractSelected); });
-    connect(rowExtractWithFolders_, &QAction::triggered, this, [this] { Run(commands_.extractWithFolders); });
     connect(rowExtractHere_, &QAction::triggered, this, [this] { Run([this] { ExtractHere(); }); });
-    connect(rowSavePicture_, &QAction::triggered, this, [this] { Run(commands_.savePicture); });
     connect(rowCopyName_, &QAction::triggered, this, [this] { CopyNames(false); });
     connect(rowCopyNames_, &QAction::triggered, this, [this] { CopyNames(true); });
     connect(rowOpenFolder_, &QAction::triggered, this, [this] { OpenContainingFolder(); });

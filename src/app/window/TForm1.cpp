@@ -63,6 +63,7 @@ void TForm1::UpdateActions()
     edit.Delete1->setEnabled(anySelected);
     edit.Savearchive1->setEnabled(edit_->HasChanges());
     edit.Savearchiveas1->setEnabled(edit_->ArchiveIsOpen());
+    browser_->UpdateRowActions();
 }
 
 // --- start-up and window ---------------------------------------------------------

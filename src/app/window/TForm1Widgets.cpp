@@ -178,7 +178,8 @@ QWidget* TForm1::BuildEntryList(QWidget* parent)
     for (int column = 0; column < CatalogueModel::ColumnCount; ++column)
         header->resizeSection(column, widths[column]);
     ListView1->installEventFilter(this);
-    browser_ = new EntryBrowser(*ListView1, *model_, Archive, settings_, [this] { return OpenDialog1.FileName; }, *this);
+    browser_ = new EntryBrowser(*ListView1, *model_, Archive, settings_, [this] { return OpenDialog1.FileName; },
+                                {Extract1, ExtractWithFolders1, Savepicture1}, *this);
     browser_->FillViewMenu(*View1);
     FillHelpMenu(*Help1, *this);
     listLayout->addWidget(browser_->Area());
@@ -318,14 +319,11 @@ void TForm1::ConnectEvents()
     for (QToolButton* button : {SpeedButton1, SpeedButton2, SpeedButton3})
         connect(button, &QToolButton::clicked, this, [this, button] { Guard([&] { SpeedButton1Click(button); }); });
     browser_->SetCommands({.preview = [this] { OpenRowView(); },
-                           .extractSelected = [this] { BitBtn1Click(); },
-                           .extractWithFolders = [this] { ExtractWithFolders1Click(); },
-                           .savePicture = [this] { Button1Click(); },
-                           .canSavePicture = [this] { return Savepicture1->isEnabled(); },
                            .resetBrightness = [this] { SpeedButton1Click(SpeedButton3); },
                            .canTakeOut = [this](const std::vector<std::int32_t>& entries) { return edit_->CanTakeOut(entries); },
                            .sortBy = [this](int column) { ListView1ColumnClick(column); },
-                           .guard = [this](const std::function<void()>& command) { Guard(command); }});
+                           .guard = [this](const std::function<void()>& command) { Guard(command); },
+                           .updateActions = [this] { UpdateActions(); }});
 }
 
 // Many selection signals can come from one user action; the preview runs
