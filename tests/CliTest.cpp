@@ -612,6 +612,21 @@ TEST_F(CliPictureTest, ConvertAsksBeforeReplacingAPictureAndKeepsItWithoutATermi
     EXPECT_EQ(ReadFile(out + "/pics/card.png").substr(1, 3), "PNG");
 }
 
+TEST_F(CliPictureTest, ConvertLeavesOutTheEntriesItsPatternsExclude)
+{
+    const std::string archive = dir_ / "three.xarc";
+    const std::string card = EncodeXmg(TestCard(10, 6, kFill), kFill);
+    WriteFile(archive, BuildXArc({{"pics\\keep.xmg", card}, {"pics\\old\\drop.XMG", card}, {"ui\\drop.xmg", card}}));
+    const std::string out = dir_ / "out";
+    const auto result = Morvek({"convert", archive, "-o", out, "-q", "--exclude", "PICS/OLD/*", "--exclude", "ui\\*"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> written;
+    for (const auto& [path, kind] : SnapshotTree(out))
+        if (std::filesystem::is_regular_file(path))
+            written.push_back(std::filesystem::relative(path, out).string());
+    EXPECT_EQ(written, std::vector<std::string>{"pics/keep.png"});
+}
+
 // Converting on several threads gives what one thread gives, byte for
 // byte and in the same order: listed files, messages of bad entries, the
 // replace question without a terminal, clashing names, the summary.

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -381,7 +382,7 @@ TEST_F(MountTest, AFolderOfArchivesShowsOneFolderPerArchiveAndNoLinkedFolder)
     EXPECT_EQ(ReadFile(mountPoint_ + "/sub/Second.XARC/two.txt"), "two");
 }
 
-TEST_F(MountTest, ABackgroundMountEndsWithFusermountAndAForegroundOneWithSigterm)
+TEST_F(MountTest, ABackgroundMountEndsWithFusermountAndAForegroundOneWithCtrlCOrSigterm)
 {
     const std::string archive = Archive(kEntries);
     const CommandResult background = Morvek({"mount", archive, mountPoint_});
@@ -392,11 +393,14 @@ TEST_F(MountTest, ABackgroundMountEndsWithFusermountAndAForegroundOneWithSigterm
     EXPECT_FALSE(IsMounted(mountPoint_));
     EXPECT_TRUE(fs::is_empty(mountPoint_));
 
-    auto mount = Mount({archive});
-    ASSERT_TRUE(mount->Ready());
-    ::kill(mount->Pid(), SIGTERM);
-    EXPECT_EQ(mount->WaitExit(std::chrono::seconds(10)), 0);
-    EXPECT_FALSE(IsMounted(mountPoint_));
+    // In the foreground, Ctrl-C and a stop signal unmount it alike.
+    for (const int signal : {SIGINT, SIGTERM}) {
+        auto mount = Mount({archive});
+        ASSERT_TRUE(mount->Ready()) << strsignal(signal);
+        ::kill(mount->Pid(), signal);
+        EXPECT_EQ(mount->WaitExit(std::chrono::seconds(10)), 0) << strsignal(signal);
+        EXPECT_FALSE(IsMounted(mountPoint_)) << strsignal(signal);
+    }
 }
 
 TEST_F(MountTest, WhatCannotBeMountedIsReported)
