@@ -156,10 +156,17 @@ TEST_P(PersonPathTest, AfterAFolderChangeThePreviewIsTheChosenRowsEntry)
     ChooseFolder("pictures");
     Choose("pictures\\sky.xmg");
     EXPECT_EQ(ShownPicture(), QSize(160, 120));
+    EXPECT_FALSE(Ui().Edit2()->isVisible()) << "a picture has no image number";
     ChooseFolder("textures");
     EXPECT_EQ(Panel(0), "Line:0");  // nothing selected is left in this folder
+    EXPECT_FALSE(Ui().Edit().Importpicture1->isEnabled()) << "no entry is chosen to import into";
     Choose("textures\\forest.tm");
     EXPECT_EQ(Panel(0), "Line:1");
+    EXPECT_FALSE(Ui().Edit2()->isVisible()) << "one image needs no number";
+    // The number Import picture takes is the texture's own image.
+    EXPECT_EQ(Ui().Edit2()->value(), 1);
+    EXPECT_EQ(Ui().Edit2()->maximum(), 1);
+    EXPECT_TRUE(Ui().Edit().Importpicture1->isEnabled());
     EXPECT_EQ(ShownPicture(), kForestShown);
     EXPECT_NE(Ui().Facts()->text().toStdString().find("32"), std::string::npos) << Ui().Facts()->text().toStdString();
     EXPECT_EQ(Ui().Facts()->text().toStdString().find("160"), std::string::npos);
