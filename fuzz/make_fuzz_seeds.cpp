@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzBudget.h"
 #include "_MyFunc/Streams.h"
 #include "fixtures/CirBuilder.h"
 #include "fixtures/TmEncoder.h"
@@ -23,6 +24,23 @@ void WriteSeeds(const std::filesystem::path& folder, const std::vector<std::stri
         const std::string path = (folder / ("seed" + std::to_string(i))).string();
         morvek::TFileStream::Create(path).Write(seeds[i].data(), seeds[i].size());
     }
+}
+
+// The seeds of a small target: those that fit its inputs.
+std::vector<std::string> SmallSeeds(const std::vector<std::string>& seeds)
+{
+    std::vector<std::string> small;
+    for (const std::string& seed : seeds)
+        if (seed.size() <= morvek::fuzz::kSmallInput)
+            small.push_back(seed);
+    return small;
+}
+
+// The seeds of a reader's two targets: the big one takes them all.
+void WriteReaderSeeds(const std::filesystem::path& out, const std::string& target, const std::vector<std::string>& seeds)
+{
+    WriteSeeds(out / target, seeds);
+    WriteSeeds(out / (target + "_small"), SmallSeeds(seeds));
 }
 
 }  // namespace
@@ -49,8 +67,12 @@ int main(int argc, char** argv)
     manyMeshes.meshes.assign(20000, {0, {}, 0});
     CirFixture manyMaterials;
     manyMaterials.materials.assign(20000, {"m", "t", 1});
-    WriteSeeds(out / "fuzz_cir", {BuildCir({}), BuildCir(mesh), BuildCir(wrongSignature), BuildCir(manyMeshes),
-                                  BuildCir(manyMaterials)});
+    CirFixture someMeshes;
+    someMeshes.meshes.assign(200, {0, {}, 0});
+    CirFixture someMaterials;
+    someMaterials.materials.assign(200, {"m", "t", 1});
+    WriteReaderSeeds(out, "fuzz_cir", {BuildCir({}), BuildCir(mesh), BuildCir(wrongSignature), BuildCir(manyMeshes),
+                                       BuildCir(manyMaterials), BuildCir(someMeshes), BuildCir(someMaterials)});
     const std::uint8_t fill[3] = {1, 2, 3};
     // Large enough that the one-byte runs matter, small enough that building
     // the picture stays quick under the sanitizers.
@@ -59,11 +81,16 @@ int main(int argc, char** argv)
     std::string kindThreeRuns;
     for (int i = 0; i < 1000; ++i)
         kindThreeRuns += XmgRunHeader(3, 1, true);
-    WriteSeeds(out / "fuzz_xmg", {EncodeXmg(TestCard(12, 10, fill), fill),
-                                  EncodeXmg(TestCard(7, 5, fill), fill, morvek::XmgEncoding::Lossy),
-                                  XmgHeader(large) + std::string(65536, '\x40'),  // one-byte runs
-                                  XmgHeader(large) + std::string(65536, '\x80'),
-                                  XmgHeader(large) + kindThreeRuns});
+    XmgHeaderFields small;
+    small.width = small.height = 96;
+    WriteReaderSeeds(out, "fuzz_xmg", {EncodeXmg(TestCard(12, 10, fill), fill),
+                                       EncodeXmg(TestCard(7, 5, fill), fill, morvek::XmgEncoding::Lossy),
+                                       EncodeXmg(TestCard(32, 31, fill), fill, morvek::XmgEncoding::Lossy),
+                                       XmgHeader(large) + std::string(65536, '\x40'),  // one-byte runs
+                                       XmgHeader(large) + std::string(65536, '\x80'),
+                                       XmgHeader(large) + kindThreeRuns,
+                                       XmgHeader(small) + std::string(2048, '\x40'),
+                                       XmgHeader(small) + kindThreeRuns.substr(0, 200)});
     TmFileSpec texture;
     TmChunkSpec group;
     group.type = 5;
@@ -77,7 +104,14 @@ int main(int argc, char** argv)
     manyImages.chunks = {PaletteChunk({{1, 2, 3}})};
     for (int i = 0; i < 2000; ++i)
         manyImages.chunks.push_back(ImageChunk("i" + std::to_string(i), 1, 1, 1, [](int, int, int) { return 0; }));
-    WriteSeeds(out / "fuzz_tm", {BuildTm(texture), BuildTm(version2), BuildTm(noPalette), BuildTm(manyImages)});
+    TmFileSpec smallNoPalette;
+    smallNoPalette.chunks = {PaletteChunk({}), ImageChunk("void", 40, 40, 1, [](int, int, int) { return 9; })};
+    TmFileSpec someImages;
+    someImages.chunks = {PaletteChunk({{1, 2, 3}, {4, 5, 6}})};
+    for (int i = 0; i < 60; ++i)
+        someImages.chunks.push_back(ImageChunk("i" + std::to_string(i), 2, 1, 2, [](int x, int, int) { return x; }));
+    WriteReaderSeeds(out, "fuzz_tm", {BuildTm(texture), BuildTm(version2), BuildTm(noPalette), BuildTm(manyImages),
+                                      BuildTm(smallNoPalette), BuildTm(someImages)});
     WriteSeeds(out / "fuzz_settings", {"[TForm1]\nBrightness1=1e39\nLeft=10\n", "[TForm1]\r\nBrightness1=inf\r\n",
                                        "; note\n[Recent]\nFile1=/a b\n[TForm1]\nBrightness1=1,5\n",
                                        "[TForm1]\n" + std::string(200000, 'x') + "=1\n"});
