@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "ArchivePlan.h"
 #include "FuzzBudget.h"
+#include "PicturePlan.h"
 #include "_MyFunc/Streams.h"
 #include "fixtures/CirBuilder.h"
 #include "fixtures/TmEncoder.h"
 #include "fixtures/XArcBuilder.h"
 #include "fixtures/XmgEncoder.h"
+#include "imaging/PictureWriters.h"
 
 namespace {
 
@@ -41,6 +44,80 @@ void WriteReaderSeeds(const std::filesystem::path& out, const std::string& targe
 {
     WriteSeeds(out / target, seeds);
     WriteSeeds(out / (target + "_small"), SmallSeeds(seeds));
+}
+
+// Archives of a few entries and changes of every kind: a rename with "/",
+// a replacement of the same size (its bytes are written over the copied
+// ones), a name that extracts over another, indices past the end.
+std::vector<std::string> ArchiveEditSeeds()
+{
+    using morvek::fuzz::ArchivePlan;
+    using morvek::fuzz::EditKind;
+    ArchivePlan three;
+    three.archiveUnknown = 7;
+    three.entries = {{"a.xmg", "abc", 1}, {"b\\c.tm", "defg", -1}, {"", "", 0}};
+    ArchivePlan changed = three;
+    changed.edits = {
+        {.kind = EditKind::Rename, .index = 0, .name = "d/e.xmg"},
+        {.kind = EditKind::ReplaceWithBytes, .index = 1, .bytes = "DEFG"},
+        {.kind = EditKind::AddBytes, .name = "new", .bytes = "xyz", .unknown = 5},
+        {.kind = EditKind::Remove, .index = 2},
+        {.kind = EditKind::AddFile, .name = "f", .bytes = "file", .unknown = 9},
+        {.kind = EditKind::ReplaceWithFile, .index = 3, .bytes = "longer bytes"},
+    };
+    ArchivePlan overItself = changed;
+    overItself.overItself = true;
+    overItself.lock = true;
+    ArchivePlan refused = three;
+    refused.edits = {
+        {.kind = EditKind::AddBytes, .name = "A.XMG", .bytes = "x"}, {.kind = EditKind::Rename, .index = 1, .name = "../up"},
+        {.kind = EditKind::Remove, .index = 9},                      {.kind = EditKind::ReplaceWithBytes, .index = -1, .bytes = "z"},
+        {.kind = EditKind::Remove, .index = 0},                      {.kind = EditKind::Rename, .index = 0, .name = "gone"},
+    };
+    ArchivePlan empty;
+    empty.edits = {{.kind = EditKind::AddBytes, .name = "only", .bytes = "1"}};
+    std::vector<std::string> seeds;
+    for (const ArchivePlan& plan : {three, changed, overItself, refused, empty})
+        seeds.push_back(morvek::fuzz::EncodeArchivePlan(plan));
+    return seeds;
+}
+
+// Pictures for the encoders: a test card each way, a row long enough for
+// runs of thousands of tiles, few colours with a shared palette.
+std::vector<std::string> PictureEncodeSeeds()
+{
+    const std::uint8_t fill[3] = {0, 0, 0};
+    std::vector<std::string> seeds;
+    const auto add = [&](const RgbPicture& picture, bool lossy, bool version2, bool shared, std::int32_t paletteLength) {
+        morvek::fuzz::PicturePlan plan;
+        plan.picture = ToBitmap(picture);
+        plan.lossy = lossy;
+        plan.tmVersion2 = version2;
+        plan.sharedPalette = shared;
+        plan.paletteLength = paletteLength;
+        plan.mipLevels = 3;
+        plan.xmgHeader.Unknown1 = 3;
+        plan.xmgHeader.ScanLineLength = picture.width * 3;
+        seeds.push_back(morvek::fuzz::EncodePicturePlan(plan));
+    };
+    add(TestCard(12, 10, fill), false, false, false, 216);
+    add(TestCard(7, 5, fill), true, true, false, 16);
+    add(TestCard(3, 1, fill), false, false, true, 2);
+    add(RgbPicture(512, 32), false, false, false, 256);
+    return seeds;
+}
+
+// Pictures of each kind the readers take, written by the program's own
+// writers.
+std::vector<std::string> PictureFileSeeds()
+{
+    const std::uint8_t fill[3] = {200, 100, 0};
+    std::vector<std::string> seeds;
+    for (const RgbPicture& picture : {TestCard(12, 10, fill), TestCard(1, 1, fill), TestCard(3, 7, fill)})
+        for (morvek::PictureFormat format : {morvek::PictureFormat::Png, morvek::PictureFormat::Jpeg,
+                                             morvek::PictureFormat::Bmp})
+            seeds.push_back(morvek::EncodePicture(*ToBitmap(picture), format));
+    return seeds;
 }
 
 }  // namespace
@@ -112,6 +189,9 @@ int main(int argc, char** argv)
         someImages.chunks.push_back(ImageChunk("i" + std::to_string(i), 2, 1, 2, [](int x, int, int) { return x; }));
     WriteReaderSeeds(out, "fuzz_tm", {BuildTm(texture), BuildTm(version2), BuildTm(noPalette), BuildTm(manyImages),
                                       BuildTm(smallNoPalette), BuildTm(someImages)});
+    WriteSeeds(out / "fuzz_archive_edit", ArchiveEditSeeds());
+    WriteSeeds(out / "fuzz_picture_encode", PictureEncodeSeeds());
+    WriteSeeds(out / "fuzz_picture_import", PictureFileSeeds());
     WriteSeeds(out / "fuzz_settings", {"[TForm1]\nBrightness1=1e39\nLeft=10\n", "[TForm1]\r\nBrightness1=inf\r\n",
                                        "; note\n[Recent]\nFile1=/a b\n[TForm1]\nBrightness1=1,5\n",
                                        "[TForm1]\n" + std::string(200000, 'x') + "=1\n"});
