@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ArchivePlan.h"
+#include "CommandLine.h"
 #include "FuzzBudget.h"
 #include "PicturePlan.h"
 #include "_MyFunc/Streams.h"
@@ -120,6 +121,39 @@ std::vector<std::string> PictureFileSeeds()
     return seeds;
 }
 
+// Entry names for the list forms: plain, with folders, with every kind of
+// control byte, escapes spelled out, UTF-8 and bytes that are not, split at
+// zero bytes.
+std::vector<std::string> ListNameSeeds()
+{
+    using namespace std::string_literals;
+    return {"a.xmg\0b\\c.tm\0\0d.cir"s, "tab\there\0line\nend\0bell\a\x7f\x1b[31m"s,
+            "\\t\\n\\x41 spelled\0\\"s, "\xc3\xa9t\xc3\xa9.tm\0\xc2\x85next\0\xe2\x80\xae"s,
+            "\xff\xfe.xmg\0\xed\xa0\x80\0\xc0\xaf\0\x80"s, "\"quoted\"\0back\\slash.tm:x"s};
+}
+
+// A line per command: the command alone, then with each of its options
+// (given a value when it takes one), before an archive; and the lines of
+// help and version.
+std::vector<std::string> CommandLineSeeds()
+{
+    using namespace std::string_literals;
+    const std::unique_ptr<morvek::cli::CommandLine> line = morvek::cli::BuildCommandLine();
+    std::vector<std::string> seeds{"--help"s, "--version"s, "--events\0list\0a.xarc"s, "list\0--json\0-0\0a.xarc"s,
+                                   "nothing"s, ""s};
+    for (const CLI::App* command : line->app.get_subcommands({})) {
+        const std::string name = command->get_name();
+        seeds.push_back(name + "\0a.xarc"s);
+        for (const CLI::Option* option : command->get_options()) {
+            if (option->get_positional() || option->get_lnames().empty())
+                continue;
+            const std::string value = option->get_type_size_max() > 0 ? "\0"s + "1" : ""s;
+            seeds.push_back(name + "\0--"s + option->get_lnames().front() + value + "\0a.xarc\0e"s);
+        }
+    }
+    return seeds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -192,6 +226,8 @@ int main(int argc, char** argv)
     WriteSeeds(out / "fuzz_archive_edit", ArchiveEditSeeds());
     WriteSeeds(out / "fuzz_picture_encode", PictureEncodeSeeds());
     WriteSeeds(out / "fuzz_picture_import", PictureFileSeeds());
+    WriteSeeds(out / "fuzz_list_text", ListNameSeeds());
+    WriteSeeds(out / "fuzz_cli_args", CommandLineSeeds());
     WriteSeeds(out / "fuzz_settings", {"[TForm1]\nBrightness1=1e39\nLeft=10\n", "[TForm1]\r\nBrightness1=inf\r\n",
                                        "; note\n[Recent]\nFile1=/a b\n[TForm1]\nBrightness1=1,5\n",
                                        "[TForm1]\n" + std::string(200000, 'x') + "=1\n"});
