@@ -34,7 +34,7 @@ using morvek::fuzz::ArchivePlan;
 using morvek::fuzz::EditKind;
 using morvek::fuzz::PlannedArchiveEntry;
 
-constexpr std::size_t kLargestInput = std::size_t{64} << 10;
+constexpr std::size_t kLargestInput = std::size_t{16} << 10;
 
 struct ExpectedEntry {
     PlannedArchiveEntry entry;

@@ -22,7 +22,8 @@ namespace {
 using morvek::Bitmap;
 using morvek::fuzz::PicturePlan;
 
-constexpr std::size_t kLargestInput = std::size_t{16} << 10;
+// A whole picture of the widest and tallest size in RGB, and its header.
+constexpr std::size_t kLargestInput = std::size_t{64} << 10;
 constexpr std::int32_t kLongestPalette = 256;
 
 [[noreturn]] void Fail(const std::string& why)

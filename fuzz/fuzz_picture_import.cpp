@@ -25,6 +25,9 @@ namespace {
 
 using morvek::Bitmap;
 
+// Picture files of up to 64 KiB: larger ones are larger pictures, decoded
+// by the same code, only more slowly.
+constexpr std::size_t kLargestInput = std::size_t{64} << 10;
 constexpr std::int32_t kXmgEntry = 0;
 constexpr std::int32_t kTmEntry = 1;
 
@@ -96,7 +99,7 @@ void Import(const Bitmap& picture)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size > morvek::fuzz::kLargestInput)
+    if (size > kLargestInput)
         return 0;
     const morvek::Result<std::unique_ptr<Bitmap>> picture = morvek::DecodePicture(morvek::ByteView(data, size), "picture");
     if (!picture)
