@@ -12,24 +12,30 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "_MyFunc/Streams.h"
 
 namespace morvek::fuzz {
 
-// The process's scratch folder, empty.
+// The process's scratch folder, empty; it goes when the process ends.
 inline const std::filesystem::path& EmptyScratchFolder()
 {
-    static const std::filesystem::path folder = [] {
+    // Never destroyed: the removal at exit still needs it.
+    static const std::filesystem::path* const folder = [] {
         std::string name = (std::filesystem::temp_directory_path() / "morvek_fuzz.XXXXXX").string();
         if (!mkdtemp(name.data()))
             std::abort();
-        return std::filesystem::path(name);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(*folder, ignored);
+        });
+        return new std::filesystem::path(name);
     }();
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    for (const auto& entry : std::filesystem::directory_iterator(*folder))
         std::filesystem::remove_all(entry.path());
-    return folder;
+    return *folder;
 }
 
 inline void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes)
