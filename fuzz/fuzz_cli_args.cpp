@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "CommandLine.h"
-#include "Completion.h"
+#include "cli/CommandLine.h"
+#include "cli/Completion.h"
 #include "_MyFunc/ByteCursor.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ListText.h"
+#include "cli/ListText.h"
 #include "_MyFunc/ByteCursor.h"
 #include "formats/xarc/XArc.h"
 

@@ -3,8 +3,11 @@
 // into an XMG and a TM entry of an archive through the editor, as the
 // window and `morvek import` put them: both take it, the XMG draws back as
 // the picture itself, and the TM image at its size, as the picture itself
-// when its palette holds every colour.
+// when its palette holds every colour. The small target passes over files
+// whose headers claim more than a few thousand pixels: the big one decodes
+// those too, up to the readers' own limits.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "ClaimedPictureSize.h"
 #include "FuzzBudget.h"
 #include "FuzzFiles.h"
 #include "fixtures/TmEncoder.h"
@@ -25,9 +29,9 @@ namespace {
 
 using morvek::Bitmap;
 
-// Picture files of up to 64 KiB: larger ones are larger pictures, decoded
-// by the same code, only more slowly.
-constexpr std::size_t kLargestInput = std::size_t{64} << 10;
+// Picture files of up to 64 KiB (the small target: its own 4 KiB): larger
+// ones are larger pictures, decoded by the same code, only more slowly.
+constexpr std::size_t kLargestInput = std::min(morvek::fuzz::kLargestInput, std::size_t{64} << 10);
 constexpr std::int32_t kXmgEntry = 0;
 constexpr std::int32_t kTmEntry = 1;
 
@@ -100,6 +104,9 @@ void Import(const Bitmap& picture)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size > kLargestInput)
+        return 0;
+    const std::optional<morvek::fuzz::ClaimedSize> claimed = morvek::fuzz::ClaimedPictureSize(morvek::ByteView(data, size));
+    if (claimed && !morvek::fuzz::BuildsPicture(claimed->width, claimed->height))
         return 0;
     const morvek::Result<std::unique_ptr<Bitmap>> picture = morvek::DecodePicture(morvek::ByteView(data, size), "picture");
     if (!picture)

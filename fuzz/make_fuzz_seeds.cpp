@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ArchivePlan.h"
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 #include "FuzzBudget.h"
 #include "PicturePlan.h"
 #include "_MyFunc/Streams.h"
@@ -225,7 +225,7 @@ int main(int argc, char** argv)
                                       BuildTm(smallNoPalette), BuildTm(someImages)});
     WriteSeeds(out / "fuzz_archive_edit", ArchiveEditSeeds());
     WriteSeeds(out / "fuzz_picture_encode", PictureEncodeSeeds());
-    WriteSeeds(out / "fuzz_picture_import", PictureFileSeeds());
+    WriteReaderSeeds(out, "fuzz_picture_import", PictureFileSeeds());
     WriteSeeds(out / "fuzz_list_text", ListNameSeeds());
     WriteSeeds(out / "fuzz_cli_args", CommandLineSeeds());
     WriteSeeds(out / "fuzz_settings", {"[TForm1]\nBrightness1=1e39\nLeft=10\n", "[TForm1]\r\nBrightness1=inf\r\n",
