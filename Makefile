@@ -1,6 +1,7 @@
 # Front door: `make run` and `make test` work on a fresh Debian/Ubuntu machine.
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
+# Seconds for all fuzz targets together; each runs for its share.
 FUZZ_SECONDS ?= 60
 
 .PHONY: all deps build run test bench fuzz package screenshot clean

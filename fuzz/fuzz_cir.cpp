@@ -1,5 +1,6 @@
 // The mesh reader and its texts at every detail level on arbitrary bytes,
-// read the way the window and `morvek text` read them: a few lines at a time.
+// read the way the window and `morvek text` read them: a few lines at a time
+// (the small target: on inputs up to 4 KiB).
 
 #include <cstdint>
 #include <optional>

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    const morvek::Result<morvek::TXArc> catalogue = morvek::LoadCatalogue(path);
+    const morvek::Result<morvek::TXArc> catalogue = morvek::LoadCatalogue(path).catalogue;
     if (catalogue) {
         const morvek::TXArc& archive = *catalogue;
         CheckFolderTree(archive);

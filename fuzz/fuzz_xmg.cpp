@@ -1,5 +1,6 @@
 // The XMG reader, the bitmap builder and the brightness curve on arbitrary
-// bytes; every picture is built, up to the bitmap limit.
+// bytes; every picture is built, up to the bitmap limit (the small target:
+// up to its own few thousand pixels).
 
 #include <cstdint>
 
@@ -18,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     morvek::DecodeRequest describeOnly;
     describeOnly.drawPicture = false;
     (void)morvek::DecodeEntry(morvek::EntryKind::Xmg, morvek::ByteView(data, size), describeOnly, records);
+    if (!morvek::fuzz::BuildsPicture(xmg.Width, xmg.Height))
+        return 0;
     if (auto bitmap = morvek::DrawEntryPicture(morvek::EntryKind::Xmg, records, {}).bitmap) {
         const double factor = size > 0 ? (data[0] - 100) / 16.0 : 1.0;
         morvek::AdjustBrightness(*bitmap, factor);

@@ -41,9 +41,11 @@ void TStream::CopyFrom(TStream& source, std::int64_t count)
 {
     if (count <= 0)
         return;
-    auto block = std::make_unique<std::uint8_t[]>(kCopyBlock);
+    // A small copy (a preview's entry) needs no megabyte made ready.
+    const auto blockSize = static_cast<std::size_t>(std::min<std::int64_t>(count, kCopyBlock));
+    auto block = std::make_unique<std::uint8_t[]>(blockSize);
     while (count > 0) {
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(count, kCopyBlock));
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(count, blockSize));
         const std::size_t got = source.Read(block.get(), want);
         Write(block.get(), got);
         if (got != want)

@@ -7,10 +7,9 @@
 #include "ArchiveInput.h"
 #include "Commands.h"
 #include "EntrySelection.h"
-#include "JsonText.h"
+#include "ListText.h"
 #include "StandardOutput.h"
 #include "StderrEvents.h"
-#include "TerminalText.h"
 #include "formats/xarc/XArc.h"
 
 namespace morvek::cli {
@@ -18,8 +17,6 @@ namespace morvek::cli {
 namespace {
 
 constexpr std::size_t kFlushAt = std::size_t{1} << 20;
-
-enum class ListForm { Lines, Json, NamesOnly };
 
 struct ListOptions {
     std::string archivePath;
@@ -30,30 +27,6 @@ struct ListOptions {
     ListForm Form() const { return json ? ListForm::Json : null ? ListForm::NamesOnly : ListForm::Lines; }
 };
 
-void AppendEntry(std::string& out, ListForm form, const TXArc& archive, std::size_t i, bool first)
-{
-    const std::string_view name = archive.FileName(i);
-    const TXArcFileHeader& entry = archive.Entries[i];
-    switch (form) {
-    case ListForm::NamesOnly:
-        out += name;
-        out += '\0';
-        return;
-    case ListForm::Lines:
-        out += std::to_string(i) + '\t' + EscapeControlBytes(name) + '\t' + EscapeControlBytes(EntryType(name)) + '\t' +
-               std::to_string(entry.Size) + '\t' + std::to_string(entry.Unknown) + '\n';
-        return;
-    case ListForm::Json:
-        out += first ? "\n{\"index\":" : ",\n{\"index\":";
-        out += std::to_string(i) + ',';
-        AppendJsonText(out, "name", name);
-        out += ',';
-        AppendJsonText(out, "type", EntryType(name));
-        out += ",\"size\":" + std::to_string(entry.Size) + ",\"unknown\":" + std::to_string(entry.Unknown) + '}';
-        return;
-    }
-}
-
 int RunList(const ListOptions& options, const GlobalOptions& global)
 {
     const CommandEvents events(global.logEvents, ConfirmPolicy::AlwaysNo);
@@ -62,20 +35,19 @@ int RunList(const ListOptions& options, const GlobalOptions& global)
         return 1;
 
     const ListForm form = options.Form();
-    std::string out = form == ListForm::Json ? "[" : "";
+    std::string out = ListOpening(form);
     out.reserve(kFlushAt + 4096);
     bool first = true;
     for (std::size_t i = 0; i < archive->Entries.size() && !StandardOutputFailed(); ++i) {
         if (!options.excluded.empty() && IsExcluded(options.excluded, archive->FileName(i)))
             continue;
-        AppendEntry(out, form, *archive, i, std::exchange(first, false));
+        AppendListEntry(out, form, *archive, i, std::exchange(first, false));
         if (out.size() >= kFlushAt) {
             WriteOut(out);
             out.clear();
         }
     }
-    if (form == ListForm::Json)
-        out += "\n]\n";
+    out += ListClosing(form);
     WriteOut(out);
     return 0;
 }

@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "ArchiveInput.h"
-#include "Commands.h"
+#include "CommandLine.h"
 #include "Completion.h"
 #include "StandardOutput.h"
 #include "StderrEvents.h"
 #include "TerminalText.h"
-#include "Version.h"
 #include "_MyFunc/Errors.h"
 #include "_MyFunc/SafeFiles.h"
 
@@ -69,25 +68,9 @@ int main(int argc, char** argv)
     morvek::IgnoreFileSizeSignal();
     morvek::RemoveTemporariesOnSignals();
 
-    CLI::App app("morvek: list, check, extract, show, render, convert, pack, modify and mount .xarc game archives", "morvek");
-    const std::string version = std::string("morvek ") + morvek::kVersion;
-    app.set_version_flag("--version", version, "Show the version and exit");
-    app.require_subcommand(1);
-    GlobalOptions global;
-    app.add_flag("--events", global.logEvents, "Log every beep, message and question on stderr, one line each");
-
-    const std::vector<std::pair<CLI::App*, CommandRunner>> commands = [&] {
-        std::vector<std::pair<CLI::App*, CommandRunner>> all;
-        for (auto add : {AddListCommand, AddCheckCommand, AddExtractCommand, AddTextCommand, AddRenderCommand, AddCatCommand,
-                         AddConvertCommand, AddPackCommand, AddAddCommand, AddRemoveCommand, AddRenameCommand,
-                         AddReplaceCommand, AddImportCommand, AddMountCommand, AddHelpCommand}) {
-            CommandRunner runner = add(app, global);
-            all.emplace_back(app.get_subcommands({}).back(), std::move(runner));
-        }
-        return all;
-    }();
-    for (const auto& [command, run] : commands)
-        command->set_version_flag("--version", version, "Show the version and exit");
+    const std::unique_ptr<CommandLine> line = BuildCommandLine();
+    CLI::App& app = line->app;
+    const auto& commands = line->commands;
 
     if (argc >= 2 && std::string(argv[1]) == kCompleteCommand) {
         WriteOut(CompletionAnswer(app, std::vector<std::string>(argv + 2, argv + argc)));

@@ -13,6 +13,9 @@ namespace morvek {
 namespace {
 
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+// Room past the size a file claims: the read that finds its end needs no
+// larger block, and a file that claims no size still gets one.
+constexpr std::size_t kBlockSlack = 4096;
 constexpr std::int64_t kSmallestRecord = 1 + kXArcRecordIntegerBytes;  // an empty name
 constexpr std::int64_t kTypicalNameBytes = 40;
 
@@ -21,7 +24,12 @@ constexpr std::int64_t kTypicalNameBytes = 40;
 // a system call per field.
 class BlockReader {
 public:
-    explicit BlockReader(TFileStream& file) : file_(file), buffer_(kBlockSize) {}
+    // The first block holds the whole of a small file: a megabyte made
+    // ready for a catalogue of a few entries costs more than reading it.
+    BlockReader(TFileStream& file, std::int64_t fileSize)
+        : file_(file), buffer_(std::min(kBlockSize, static_cast<std::size_t>(std::max<std::int64_t>(fileSize, 0)) + kBlockSlack))
+    {
+    }
 
     std::int64_t Position() const { return static_cast<std::int64_t>(consumedBefore_ + begin_); }
 
@@ -181,7 +189,7 @@ void ReadCatalogue(TFileStream& file, TXArc& archive, Notices& notices)
 {
     ClearXArc(archive);
     const std::int64_t fileSize = file.Size();
-    BlockReader reader(file);
+    BlockReader reader(file, fileSize);
     ByteCursor header = reader.Unconsumed(kXArcHeaderBytes);
     archive.Unknown = header.ReadLE<std::int32_t>();
     archive.FilesCount = header.ReadLE<std::int32_t>();

@@ -1,0 +1,121 @@
+// The PNG, JPEG and BMP readers on arbitrary bytes, and every picture they
+// give (up to a few thousand pixels, so that many inputs are tried) put
+// into an XMG and a TM entry of an archive through the editor, as the
+// window and `morvek import` put them: both take it, the XMG draws back as
+// the picture itself, and the TM image at its size, as the picture itself
+// when its palette holds every colour. The small target passes over files
+// whose headers claim more than a few thousand pixels: the big one decodes
+// those too, up to the readers' own limits.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+
+#include "ClaimedPictureSize.h"
+#include "FuzzBudget.h"
+#include "FuzzFiles.h"
+#include "fixtures/TmEncoder.h"
+#include "fixtures/XArcBuilder.h"
+#include "fixtures/XmgEncoder.h"
+#include "formats/DecodeEntry.h"
+#include "formats/ImportPicture.h"
+#include "imaging/PictureReaders.h"
+
+namespace {
+
+using morvek::Bitmap;
+
+// Picture files of up to 64 KiB (the small target: its own 4 KiB): larger
+// ones are larger pictures, decoded by the same code, only more slowly.
+constexpr std::size_t kLargestInput = std::min(morvek::fuzz::kLargestInput, std::size_t{64} << 10);
+constexpr std::int32_t kXmgEntry = 0;
+constexpr std::int32_t kTmEntry = 1;
+
+[[noreturn]] void Fail(const std::string& why)
+{
+    std::fprintf(stderr, "fuzz_picture_import: %s\n", why.c_str());
+    std::abort();
+}
+
+// An archive of an XMG and a TM entry whose image has a 216-colour palette
+// of its own, written by the fixture writers.
+std::string PictureArchive()
+{
+    using namespace morvek::fixtures;
+    const std::uint8_t fill[3] = {10, 20, 30};
+    TmFileSpec texture;
+    texture.chunks = {ColourCubePalette(), EncodeTmImage("image", TestCard(6, 4, fill))};
+    return BuildXArc({{"a.xmg", EncodeXmg(TestCard(5, 3, fill), fill)}, {"b.tm", BuildTm(texture)}});
+}
+
+std::size_t ColourCount(const Bitmap& picture)
+{
+    std::unordered_set<std::uint32_t> colours;
+    for (std::size_t i = 0; i < picture.ByteCount(); i += 3) {
+        const std::uint8_t* p = picture.Bytes() + i;
+        colours.insert(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16);
+    }
+    return colours.size();
+}
+
+// The picture entry `index` of the editor's plan draws, or none.
+std::unique_ptr<Bitmap> Drawn(const morvek::ArchiveEditor& editor, std::int32_t index, morvek::EntryKind kind)
+{
+    const morvek::Result<std::string> bytes = editor.EntryBytes(index);
+    if (!bytes)
+        Fail("the imported entry cannot be read: " + bytes.Reason());
+    morvek::DecodeRequest request;
+    request.choice = {1, false};
+    return morvek::DecodeEntry(kind, morvek::AsBytes(*bytes), request).picture.bitmap;
+}
+
+bool Same(const Bitmap& a, const Bitmap& b, bool pixelsToo)
+{
+    return a.Width() == b.Width() && a.Height() == b.Height() &&
+           (!pixelsToo || std::memcmp(a.Bytes(), b.Bytes(), a.ByteCount()) == 0);
+}
+
+void Import(const Bitmap& picture)
+{
+    const std::filesystem::path path = morvek::fuzz::EmptyScratchFolder() / "pictures.xarc";
+    morvek::fuzz::WriteWholeFile(path, PictureArchive());
+    morvek::Notices notices;
+    morvek::Result<morvek::ArchiveEditor> editor = morvek::ArchiveEditor::Open(path.string(), {}, notices);
+    if (!editor)
+        Fail("cannot open the archive: " + editor.Reason());
+    if (const morvek::EditProblem problem = morvek::ImportPicture(*editor, kXmgEntry, picture, {}, notices))
+        Fail("the XMG entry refused the picture: " + *problem);
+    if (const morvek::EditProblem problem = morvek::ImportPicture(*editor, kTmEntry, picture, {}, notices))
+        Fail("the TM entry refused the picture: " + *problem);
+    const std::unique_ptr<Bitmap> xmg = Drawn(*editor, kXmgEntry, morvek::EntryKind::Xmg);
+    if (!xmg || !Same(*xmg, picture, true))
+        Fail("the XMG entry draws back another picture");
+    const std::unique_ptr<Bitmap> tm = Drawn(*editor, kTmEntry, morvek::EntryKind::Tm);
+    const std::size_t paletteLength = 216;
+    if (!tm || !Same(*tm, picture, ColourCount(picture) <= paletteLength))
+        Fail("the TM entry draws back another picture");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > kLargestInput)
+        return 0;
+    const std::optional<morvek::fuzz::ClaimedSize> claimed = morvek::fuzz::ClaimedPictureSize(morvek::ByteView(data, size));
+    if (claimed && !morvek::fuzz::BuildsPicture(claimed->width, claimed->height))
+        return 0;
+    const morvek::Result<std::unique_ptr<Bitmap>> picture = morvek::DecodePicture(morvek::ByteView(data, size), "picture");
+    if (!picture)
+        return 0;
+    const Bitmap& decoded = **picture;
+    if (decoded.Width() < 1 || decoded.Height() < 1)
+        Fail("gave a picture without pixels");
+    if (std::int64_t{decoded.Width()} * decoded.Height() <= morvek::fuzz::kSmallPicturePixels)
+        Import(decoded);
+    return 0;
+}
