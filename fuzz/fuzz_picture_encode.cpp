@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_set>
 
+#include "Colours.h"
 #include "PicturePlan.h"
 #include "fixtures/TmEncoder.h"
 #include "formats/DecodeEntry.h"
@@ -20,6 +20,7 @@
 namespace {
 
 using morvek::Bitmap;
+using morvek::fuzz::ColourCount;
 using morvek::fuzz::PicturePlan;
 
 // A whole picture of the widest and tallest size in RGB, and its header.
@@ -40,16 +41,6 @@ bool SameSize(const Bitmap& a, const Bitmap& b)
 bool SamePixels(const Bitmap& a, const Bitmap& b)
 {
     return SameSize(a, b) && std::memcmp(a.Bytes(), b.Bytes(), a.ByteCount()) == 0;
-}
-
-std::size_t ColourCount(const Bitmap& picture)
-{
-    std::unordered_set<std::uint32_t> colours;
-    for (std::size_t i = 0; i < picture.ByteCount(); i += 3) {
-        const std::uint8_t* p = picture.Bytes() + i;
-        colours.insert(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16);
-    }
-    return colours.size();
 }
 
 std::unique_ptr<Bitmap> Drawn(morvek::EntryKind kind, const std::string& bytes, morvek::PictureChoice choice)

@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_set>
 
 #include "ClaimedPictureSize.h"
+#include "Colours.h"
 #include "FuzzBudget.h"
 #include "FuzzFiles.h"
 #include "fixtures/TmEncoder.h"
@@ -28,6 +28,7 @@
 namespace {
 
 using morvek::Bitmap;
+using morvek::fuzz::ColourCount;
 
 // Picture files of up to 64 KiB (the small target: its own 4 KiB): larger
 // ones are larger pictures, decoded by the same code, only more slowly.
@@ -50,16 +51,6 @@ std::string PictureArchive()
     TmFileSpec texture;
     texture.chunks = {ColourCubePalette(), EncodeTmImage("image", TestCard(6, 4, fill))};
     return BuildXArc({{"a.xmg", EncodeXmg(TestCard(5, 3, fill), fill)}, {"b.tm", BuildTm(texture)}});
-}
-
-std::size_t ColourCount(const Bitmap& picture)
-{
-    std::unordered_set<std::uint32_t> colours;
-    for (std::size_t i = 0; i < picture.ByteCount(); i += 3) {
-        const std::uint8_t* p = picture.Bytes() + i;
-        colours.insert(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16);
-    }
-    return colours.size();
 }
 
 // The picture entry `index` of the editor's plan draws, or none.
