@@ -382,6 +382,22 @@ TEST_F(MountTest, AFolderOfArchivesShowsOneFolderPerArchiveAndNoLinkedFolder)
     EXPECT_EQ(ReadFile(mountPoint_ + "/sub/Second.XARC/two.txt"), "two");
 }
 
+TEST_F(MountTest, WhatTheReadersTellOfAFoldersArchivesIsReported)
+{
+    fs::create_directories(work_ + "/game");
+    Archive({{"one.txt", "one"}}, "game/good.xarc");
+    // A catalogue that claims three entries and holds one.
+    WriteFile(work_ + "/game/cut.xarc", XArcHeader(0, 3, 0) + XArcRecord("only", 4, 0));
+    const CommandResult result = Morvek({"mount", work_ + "/game", mountPoint_});
+    EXPECT_NE(result.err.find("Error. Wrong FilesCount. FilesCount: 3 Real files count 1"), std::string::npos)
+        << result.err;
+    // The archives are mounted all the same, the cut one with what it holds.
+    ASSERT_TRUE(IsMounted(mountPoint_));
+    EXPECT_EQ(ReadFile(mountPoint_ + "/good.xarc/one.txt"), "one");
+    EXPECT_TRUE(fs::exists(mountPoint_ + "/cut.xarc/only"));
+    EXPECT_EQ(Unmount(mountPoint_).status, 0);
+}
+
 TEST_F(MountTest, ABackgroundMountEndsWithFusermountAndAForegroundOneWithCtrlCOrSigterm)
 {
     const std::string archive = Archive(kEntries);

@@ -2,14 +2,15 @@
 // What a routine has to tell the person, collected as values in the order it
 // happened: beeps and message texts. Readers, the dispatcher, the extractor
 // and the editor fill a list and hand it back beside their result; only the
-// window and the command line present it (UserEvents.h), so the core never
-// talks to anybody and runs the same on any thread.
-
+// window and the command line present it (UserEvents.h), so the core runs
+// the same on any thread. The replace question of a run over many files is
+// handed in as a rule instead (AskReplaceQuestion).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,34 +43,47 @@ struct Notice {
 
 // The list is kept small whatever the input: a damaged entry may tell the
 // same thing once per run or per pixel, so a notice equal to the one before
-// it only counts a repeat, and the texts share one store.
+// it only counts a repeat, and the texts share one store. An empty list
+// holds no memory at all.
 class Notices {
 public:
-    void Beep() { Add(Kind::Beep, {}); }
-    void Message(std::string_view text) { Add(Kind::Message, text); }
+    Notices() = default;
+    Notices(const Notices& other) : store_(other.store_ ? std::make_unique<Store>(*other.store_) : nullptr) {}
+    Notices(Notices&&) noexcept = default;
+    Notices& operator=(const Notices& other)
+    {
+        if (this != &other)
+            store_ = other.store_ ? std::make_unique<Store>(*other.store_) : nullptr;
+        return *this;
+    }
+    Notices& operator=(Notices&&) noexcept = default;
+
+    void Beep() { Add(Kind::Beep, {}, 1); }
+    void Message(std::string_view text) { Add(Kind::Message, text, 1); }
     // A beep, then the message: how most refusals are told.
-    void Refuse(std::string_view text) { Add(Kind::Refusal, text); }
+    void Refuse(std::string_view text) { Add(Kind::Refusal, text, 1); }
     // The notices of a later step, after these.
     void Append(const Notices& later)
     {
-        for (std::size_t i = 0; i < later.entries_.size(); ++i) {
-            const Entry& entry = later.entries_[i];
-            const std::string text = later.TextOf(i);
-            for (std::uint32_t repeat = 0; repeat < entry.repeats; ++repeat)
-                Add(entry.kind, text);
-        }
+        if (!later.store_)
+            return;
+        const Store& from = *later.store_;
+        for (std::size_t i = 0; i < from.entries.size(); ++i)
+            Add(from.entries[i].kind, from.TextOf(i), from.entries[i].repeats);
     }
 
-    bool Empty() const { return entries_.empty(); }
+    bool Empty() const { return !store_; }
 
     // Hands every beep and message on in order: `beep()` once per beep,
     // `message(text)` once per message.
     template <typename OnBeep, typename OnMessage>
     void ForEach(OnBeep&& beep, OnMessage&& message) const
     {
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            const Entry& entry = entries_[i];
-            const std::string text = entry.kind == Kind::Beep ? std::string() : TextOf(i);
+        if (!store_)
+            return;
+        for (std::size_t i = 0; i < store_->entries.size(); ++i) {
+            const Entry& entry = store_->entries[i];
+            const std::string text = entry.kind == Kind::Beep ? std::string() : store_->TextOf(i);
             for (std::uint32_t repeat = 0; repeat < entry.repeats; ++repeat) {
                 if (entry.kind != Kind::Message)
                     beep();
@@ -97,51 +111,66 @@ public:
     // The first message's text; empty when there is none.
     std::string FirstMessage() const
     {
-        for (std::size_t i = 0; i < entries_.size(); ++i)
-            if (entries_[i].kind != Kind::Beep)
-                return TextOf(i);
+        if (store_)
+            for (std::size_t i = 0; i < store_->entries.size(); ++i)
+                if (store_->entries[i].kind != Kind::Beep)
+                    return store_->TextOf(i);
         return {};
     }
 
     // The memory the list holds.
-    std::size_t Bytes() const { return entries_.size() * sizeof(Entry) + texts_.size(); }
+    std::size_t Bytes() const
+    {
+        return store_ ? sizeof(Store) + store_->entries.size() * sizeof(Entry) + store_->texts.size() : 0;
+    }
 
 private:
     enum class Kind : std::uint8_t { Beep, Message, Refusal };
     struct Entry {
-        std::size_t textEnd;  // in texts_; the text starts where the one before ends
+        std::size_t textEnd;  // in the texts; the text starts where the one before ends
         std::uint32_t repeats;
         Kind kind;
     };
-
-    std::size_t TextBegin(std::size_t i) const { return i == 0 ? 0 : entries_[i - 1].textEnd; }
-    std::string TextOf(std::size_t i) const
-    {
-        return std::string(texts_.begin() + static_cast<std::ptrdiff_t>(TextBegin(i)),
-                           texts_.begin() + static_cast<std::ptrdiff_t>(entries_[i].textEnd));
-    }
-    bool RepeatsLast(Kind kind, std::string_view text) const
-    {
-        if (entries_.empty())
-            return false;
-        const Entry& last = entries_.back();
-        const std::size_t begin = TextBegin(entries_.size() - 1);
-        return last.kind == kind && last.repeats < UINT32_MAX && last.textEnd - begin == text.size() &&
-               std::equal(text.begin(), text.end(), texts_.begin() + static_cast<std::ptrdiff_t>(begin));
-    }
-    void Add(Kind kind, std::string_view text)
-    {
-        if (RepeatsLast(kind, text)) {
-            ++entries_.back().repeats;
-            return;
-        }
-        texts_.insert(texts_.end(), text.begin(), text.end());
-        entries_.push_back({texts_.size(), 1, kind});
-    }
-
     // Deques grow a block at a time, never to twice what they hold.
-    std::deque<Entry> entries_;
-    std::deque<char> texts_;
+    struct Store {
+        std::deque<Entry> entries;
+        std::deque<char> texts;
+
+        std::size_t TextBegin(std::size_t i) const { return i == 0 ? 0 : entries[i - 1].textEnd; }
+        std::string TextOf(std::size_t i) const
+        {
+            return std::string(texts.begin() + static_cast<std::ptrdiff_t>(TextBegin(i)),
+                               texts.begin() + static_cast<std::ptrdiff_t>(entries[i].textEnd));
+        }
+        bool IsLast(Kind kind, std::string_view text) const
+        {
+            if (entries.empty())
+                return false;
+            const Entry& last = entries.back();
+            const std::size_t begin = TextBegin(entries.size() - 1);
+            return last.kind == kind && last.textEnd - begin == text.size() &&
+                   std::equal(text.begin(), text.end(), texts.begin() + static_cast<std::ptrdiff_t>(begin));
+        }
+    };
+
+    void Add(Kind kind, std::string_view text, std::uint32_t repeats)
+    {
+        if (!store_)
+            store_ = std::make_unique<Store>();
+        Store& store = *store_;
+        if (store.IsLast(kind, text)) {
+            std::uint32_t& count = store.entries.back().repeats;
+            const std::uint32_t room = UINT32_MAX - count;
+            count += std::min(repeats, room);
+            repeats -= std::min(repeats, room);
+            if (repeats == 0)
+                return;
+        }
+        store.texts.insert(store.texts.end(), text.begin(), text.end());
+        store.entries.push_back({store.texts.size(), repeats, kind});
+    }
+
+    std::unique_ptr<Store> store_;
 };
 
 }  // namespace morvek

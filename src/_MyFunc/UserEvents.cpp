@@ -14,11 +14,9 @@ public:
 
 SilentEvents silent;
 UserEvents* installed = &silent;
-thread_local UserEvents* threadSink = nullptr;
-
 UserEvents& Sink()
 {
-    return threadSink ? *threadSink : *installed;
+    return *installed;
 }
 
 std::string UpToFirstZero(std::string_view text)
@@ -48,15 +46,6 @@ ScopedUserEvents::~ScopedUserEvents()
     installed = previous_;
 }
 
-ScopedThreadUserEvents::ScopedThreadUserEvents(UserEvents& sink) : previous_(threadSink)
-{
-    threadSink = &sink;
-}
-
-ScopedThreadUserEvents::~ScopedThreadUserEvents()
-{
-    threadSink = previous_;
-}
 
 void Present(const Notices& notices, UserEvents& sink)
 {

@@ -1,8 +1,11 @@
 #pragma once
-// What the core asks of the person in front of the program: a beep, a modal
-// message, a Yes/No question and the state of a modifier key. The window
-// answers with real dialogs, the command line on stderr, the tests with a
-// recorder; the core only ever talks to whichever sink is installed.
+// The person in front of the program, as the window and the command line
+// reach them: a beep, a modal message, a Yes/No question and the state of a
+// modifier key. The window answers with real dialogs, the command line on
+// stderr, the tests with a recorder. The core never calls it: it hands back
+// Notices and takes the replace question as a rule, and the edges present
+// and ask through whichever sink is installed. (PopDir, which beeps on an
+// empty folder stack, is the one helper below them that calls it.)
 
 #include <string>
 #include <string_view>
@@ -48,19 +51,6 @@ private:
     UserEvents* previous_;
 };
 
-// Installs a sink for the calling thread alone, for the lifetime of this
-// object: a worker thread hands its events to the thread that shows them.
-class ScopedThreadUserEvents {
-public:
-    explicit ScopedThreadUserEvents(UserEvents& sink);
-    ~ScopedThreadUserEvents();
-    ScopedThreadUserEvents(const ScopedThreadUserEvents&) = delete;
-    ScopedThreadUserEvents& operator=(const ScopedThreadUserEvents&) = delete;
-
-private:
-    UserEvents* previous_;
-};
-
 // The sink events go to now.
 UserEvents& CurrentUserEvents();
 
@@ -74,7 +64,7 @@ void Present(const Notices& notices);
 void Present(const Notices& notices, UserEvents& sink);
 
 // Puts each replace question to whichever sink is installed when it is
-// asked, or always to `sink`.
+// asked, or always to `sink`, which must outlive the rule.
 AskReplaceQuestion AskInstalledSink();
 AskReplaceQuestion AskThrough(UserEvents& sink);
 

@@ -8,6 +8,7 @@
 #include "imaging/PictureWriters.h"
 #include "StderrEvents.h"
 #include "_MyFunc/Errors.h"
+#include "_MyFunc/UserEvents.h"
 #include "browse/ArchiveFolder.h"
 #include "mount/FuseMount.h"
 #include "mount/MountTree.h"
@@ -30,8 +31,12 @@ std::vector<mount::MountSource> FolderSources(const std::string& folder)
     const ArchiveFolderScan scan = FindArchives(folder);
     for (const FolderProblem& problem : scan.problems)
         ReportError("'" + (problem.relativePath.empty() ? folder : problem.relativePath) + "': " + problem.reason);
+    std::vector<LoadedArchive> archives = LoadArchives(scan.archives);
+    // What the readers told comes first, as it did while they read.
+    for (const LoadedArchive& loaded : archives)
+        Present(loaded.notices);
     std::vector<mount::MountSource> sources;
-    for (LoadedArchive& loaded : LoadArchives(scan.archives)) {
+    for (LoadedArchive& loaded : archives) {
         if (loaded.catalogue)
             sources.push_back({loaded.where.relativePath, loaded.where.path, std::move(*loaded.catalogue)});
         else

@@ -45,7 +45,7 @@ struct DecodeRequest {
 };
 
 struct EntryPicture {
-    std::unique_ptr<Bitmap> bitmap;  // none after the preview's report
+    std::unique_ptr<Bitmap> bitmap;  // none when the notices say why
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::string imageName;  // TM: the drawn image chunk's name; empty when none was drawn

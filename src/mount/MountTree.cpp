@@ -453,6 +453,8 @@ struct MountTree::State {
         }
     }
 
+    // A texture that cannot be read has no pictures beside it; what its
+    // reader tells has nobody to go to in a mount.
     static std::int32_t TmImageCount(const MountedArchive& archive, std::int32_t entry)
     {
         std::string bytes;

@@ -23,6 +23,7 @@
 #include "preview/PictureView.h"
 #include "preview/PictureViewer.h"
 #include "WindowFixture.h"
+#include "fixtures/CirBuilder.h"
 #include "fixtures/TmEncoder.h"
 #include "fixtures/XmgEncoder.h"
 
@@ -163,6 +164,16 @@ TEST_F(AccessibilityTest, TheFilterClearButtonAndTheClickableDescriptionAreNamed
     SelectRows({0});
     EXPECT_EQ(Description(Ui().Label3()), "Click for the chunk list");
     EXPECT_EQ(Ui().Label3()->toolTip().toStdString(), "Click for the chunk list");
+
+    CirFixture mesh;
+    mesh.materials = {{"hull", "hull.tm", 2}};
+    mesh.bones = {{0x3F800000u, 0, 0, 0xFFFFFFFFu}};
+    mesh.meshes = {{0, {{0, 1}, {2, 1}}, 1}};
+    Ui().Browser().FilterBox()->clear();
+    Open(WriteArchive({{"ship.cir", BuildCir(mesh)}}, "mesh.xarc"));
+    SelectRows({0});
+    EXPECT_EQ(Description(Ui().Label3()), "Click for the bone rows");
+    EXPECT_EQ(Ui().Label3()->toolTip().toStdString(), "Click for the bone rows");
 }
 
 TEST_F(AccessibilityTest, TabGoesFromTheFilterThroughTheListAndThePictureControlsIntoThePreview)

@@ -214,6 +214,8 @@ ExtractionSummary EntryExtraction::Run(const std::vector<std::int32_t>& entries,
     });
     running.exec();
     worker.join();
+    // The dialog watches the extractor and the count: it goes before they do.
+    progress.reset();
     return summary;
 }
 

@@ -128,7 +128,8 @@ private:
     std::atomic<std::int64_t> copied_{0};
 };
 
-// Writes one entry below `folder` as a run of one, folders not created.
+// Writes one entry below `folder` as a run of one, folders not created; a
+// file already there is kept, as nobody is asked.
 ExtractResult ExtractToFile(std::int32_t index, const TXArc& archive, const std::string& archivePath,
                             const std::string& folder);
 

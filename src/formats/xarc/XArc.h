@@ -121,9 +121,10 @@ struct LoadedCatalogue {
 
 LoadedCatalogue LoadCatalogue(const std::string& path);
 
-// Loads the catalogue of the named file into `archive`. False when the file
-// cannot be opened (the catalogue is left as it was) or reading failed (the
-// catalogue keeps what was read).
+// Loads the catalogue of the named file into `archive`, what the reader had
+// to tell into `notices`. False when the file cannot be opened (the
+// catalogue is left as it was) or reading failed (the catalogue keeps what
+// was read).
 bool ReadXArc(const std::string& fileName, TXArc& archive, Notices& notices);
 
 }  // namespace morvek
