@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Fail.h"
 #include "ArchivePlan.h"
 #include "FuzzFiles.h"
 #include "_MyFunc/Streams.h"
@@ -27,6 +28,8 @@
 #include "formats/xarc/XArc.h"
 
 namespace {
+
+using morvek::fuzz::Fail;
 
 using morvek::ArchiveEditor;
 using morvek::fuzz::ArchiveEdit;
@@ -40,12 +43,6 @@ struct ExpectedEntry {
     PlannedArchiveEntry entry;
     bool removed = false;
 };
-
-[[noreturn]] void Fail(const std::string& why)
-{
-    std::fprintf(stderr, "fuzz_archive_edit: %s\n", why.c_str());
-    std::abort();
-}
 
 // The archive of these entries as the fixture writers lay it out.
 std::string ArchiveBytes(std::int32_t archiveUnknown, const std::vector<ExpectedEntry>& entries)

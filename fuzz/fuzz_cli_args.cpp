@@ -18,20 +18,17 @@
 #include <string_view>
 #include <vector>
 
+#include "Fail.h"
 #include "cli/CommandLine.h"
 #include "cli/Completion.h"
 #include "_MyFunc/ByteCursor.h"
 
 namespace {
 
+using morvek::fuzz::Fail;
+
 constexpr std::size_t kLargestInput = std::size_t{4} << 10;
 constexpr std::size_t kMostWords = 32;
-
-[[noreturn]] void Fail(const std::string& why)
-{
-    std::fprintf(stderr, "fuzz_cli_args: %s\n", why.c_str());
-    std::abort();
-}
 
 std::vector<std::string> Words(std::string_view text)
 {

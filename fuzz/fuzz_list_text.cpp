@@ -15,22 +15,19 @@
 #include <string_view>
 #include <vector>
 
+#include "Fail.h"
 #include "cli/ListText.h"
 #include "_MyFunc/ByteCursor.h"
 #include "formats/xarc/XArc.h"
 
 namespace {
 
+using morvek::fuzz::Fail;
+
 using morvek::cli::ListForm;
 
 constexpr std::size_t kLargestInput = std::size_t{4} << 10;
 constexpr std::size_t kMostNames = 64;
-
-[[noreturn]] void Fail(const std::string& why)
-{
-    std::fprintf(stderr, "fuzz_list_text: %s\n", why.c_str());
-    std::abort();
-}
 
 std::uint8_t ByteAt(std::string_view text, std::size_t i)
 {

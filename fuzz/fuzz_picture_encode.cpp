@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "Fail.h"
 #include "Colours.h"
 #include "PicturePlan.h"
 #include "fixtures/TmEncoder.h"
@@ -19,6 +20,8 @@
 
 namespace {
 
+using morvek::fuzz::Fail;
+
 using morvek::Bitmap;
 using morvek::fuzz::ColourCount;
 using morvek::fuzz::PicturePlan;
@@ -26,12 +29,6 @@ using morvek::fuzz::PicturePlan;
 // A whole picture of the widest and tallest size in RGB, and its header.
 constexpr std::size_t kLargestInput = std::size_t{64} << 10;
 constexpr std::int32_t kLongestPalette = 256;
-
-[[noreturn]] void Fail(const std::string& why)
-{
-    std::fprintf(stderr, "fuzz_picture_encode: %s\n", why.c_str());
-    std::abort();
-}
 
 bool SameSize(const Bitmap& a, const Bitmap& b)
 {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "Fail.h"
 #include "ClaimedPictureSize.h"
 #include "Colours.h"
 #include "FuzzBudget.h"
@@ -27,6 +28,8 @@
 
 namespace {
 
+using morvek::fuzz::Fail;
+
 using morvek::Bitmap;
 using morvek::fuzz::ColourCount;
 
@@ -35,12 +38,6 @@ using morvek::fuzz::ColourCount;
 constexpr std::size_t kLargestInput = std::min(morvek::fuzz::kLargestInput, std::size_t{64} << 10);
 constexpr std::int32_t kXmgEntry = 0;
 constexpr std::int32_t kTmEntry = 1;
-
-[[noreturn]] void Fail(const std::string& why)
-{
-    std::fprintf(stderr, "fuzz_picture_import: %s\n", why.c_str());
-    std::abort();
-}
 
 // An archive of an XMG and a TM entry whose image has a 216-colour palette
 // of its own, written by the fixture writers.
