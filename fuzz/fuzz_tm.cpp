@@ -39,19 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size > morvek::fuzz::kLargestInput)
         return 0;
-    morvek::TXMGFile xmg;
-    morvek::TTMFile tm;
-    morvek::TCirFile cir;
-    const morvek::ParsedRecords records{xmg, tm, cir};
+    const morvek::EntryFormat& texture = morvek::FormatOf(morvek::EntryKind::Tm);
     morvek::DecodeRequest request;
     request.drawPicture = false;
-    (void)morvek::DecodeEntry(morvek::EntryKind::Tm, morvek::ByteView(data, size), request, records);
+    (void)morvek::DecodeEntry(morvek::EntryKind::Tm, morvek::ByteView(data, size), request);
     request.chunkList = true;
-    (void)morvek::DecodeEntry(morvek::EntryKind::Tm, morvek::ByteView(data, size), request, records);
+    const morvek::ParsedEntry parsed =
+        morvek::DecodeEntry(morvek::EntryKind::Tm, morvek::ByteView(data, size), request).parsed;
+    const morvek::TTMFile& tm = std::get<morvek::TTMFile>(parsed);
     const std::vector<morvek::TmChoice> images = morvek::TmNumberedImages(tm);
     const auto draw = [&](std::int32_t number, bool mipmaps) {
         if (BuildsImage(tm, images, number, mipmaps))
-            (void)morvek::DrawEntryPicture(morvek::EntryKind::Tm, records, {number, mipmaps});
+            (void)texture.draw(parsed, {number, mipmaps});
     };
     for (bool mipmaps : {false, true}) {
         for (std::int32_t number = 1; number <= tm.ImageCount && number <= kMostImages; ++number)

@@ -12,16 +12,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size > morvek::fuzz::kLargestInput)
         return 0;
-    morvek::TXMGFile xmg;
-    morvek::TTMFile tm;
-    morvek::TCirFile cir;
-    const morvek::ParsedRecords records{xmg, tm, cir};
     morvek::DecodeRequest describeOnly;
     describeOnly.drawPicture = false;
-    (void)morvek::DecodeEntry(morvek::EntryKind::Xmg, morvek::ByteView(data, size), describeOnly, records);
+    const morvek::ParsedEntry parsed =
+        morvek::DecodeEntry(morvek::EntryKind::Xmg, morvek::ByteView(data, size), describeOnly).parsed;
+    const morvek::TXMGFile& xmg = std::get<morvek::TXMGFile>(parsed);
     if (!morvek::fuzz::BuildsPicture(xmg.Width, xmg.Height))
         return 0;
-    if (auto bitmap = morvek::DrawEntryPicture(morvek::EntryKind::Xmg, records, {}).bitmap) {
+    if (auto bitmap = morvek::FormatOf(morvek::EntryKind::Xmg).draw(parsed, {}).bitmap) {
         const double factor = size > 0 ? (data[0] - 100) / 16.0 : 1.0;
         morvek::AdjustBrightness(*bitmap, factor);
     }

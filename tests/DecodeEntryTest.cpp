@@ -57,19 +57,15 @@ class DecodeEntryTest : public ::testing::Test {
 protected:
     DecodedEntry Decode(EntryKind kind, const std::string& bytes, const DecodeRequest& request = {})
     {
-        DecodedEntry decoded = DecodeEntry(kind, AsBytes(bytes), request, records);
+        DecodedEntry decoded = DecodeEntry(kind, AsBytes(bytes), request);
         Present(decoded.notices);
         return decoded;
     }
 
     RecordingEvents events;
-    TXMGFile xmg;
-    TTMFile tm;
-    TCirFile cir;
-    ParsedRecords records{xmg, tm, cir};
 };
 
-TEST_F(DecodeEntryTest, AnXmgGivesItsHeaderTextAndPictureAndKeepsItsRecord)
+TEST_F(DecodeEntryTest, AnXmgGivesItsHeaderTextPictureAndRecord)
 {
     const std::string bytes = EncodeXmg(TestCard(10, 6, kFill), kFill);
     const DecodedEntry decoded = Decode(EntryKind::Xmg, bytes);
@@ -81,27 +77,24 @@ TEST_F(DecodeEntryTest, AnXmgGivesItsHeaderTextAndPictureAndKeepsItsRecord)
     EXPECT_EQ(decoded.picture.width, 10);
     EXPECT_EQ(decoded.picture.height, 6);
     EXPECT_EQ(decoded.pictureCount, 1);
+    const TXMGFile& xmg = std::get<TXMGFile>(decoded.parsed);
     EXPECT_EQ(xmg.Width, 10);
     EXPECT_EQ(xmg.Tiles.size(), expected.Tiles.size());
     EXPECT_TRUE(events.events.empty());
 }
 
-TEST_F(DecodeEntryTest, AReadFillsOnlyItsKindsRecordAndStartsFromAClearedOne)
+TEST_F(DecodeEntryTest, EachKindParsesIntoItsOwnRecord)
 {
-    Decode(EntryKind::Xmg, EncodeXmg(TestCard(10, 6, kFill), kFill));
-    Decode(EntryKind::Cir, Mesh());
-    EXPECT_EQ(xmg.Width, 10);
-    EXPECT_EQ(cir.MatLib.Materials.size(), 1u);
-    Decode(EntryKind::Xmg, XmgHeader({}));
-    EXPECT_EQ(xmg.Width, 0);
-    EXPECT_TRUE(xmg.Tiles.empty());
-    EXPECT_EQ(cir.MatLib.Materials.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<TXMGFile>(Decode(EntryKind::Xmg, XmgHeader({})).parsed));
+    EXPECT_TRUE(std::holds_alternative<TTMFile>(Decode(EntryKind::Tm, Texture()).parsed));
+    EXPECT_EQ(std::get<TCirFile>(Decode(EntryKind::Cir, Mesh()).parsed).MatLib.Materials.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(Decode(EntryKind::Other, Mesh()).parsed));
 }
 
 TEST_F(DecodeEntryTest, ATextureDrawsTheChosenImageAfterTheReadersReports)
 {
     const DecodedEntry decoded = Decode(EntryKind::Tm, Texture(), DrawImage(2, false));
-    EXPECT_EQ(decoded.text, TMHeaderText(tm));
+    EXPECT_EQ(decoded.text, TMHeaderText(std::get<TTMFile>(decoded.parsed)));
     EXPECT_EQ(decoded.pictureCount, 2);
     EXPECT_EQ(decoded.picture.imageName, "leaf");
     EXPECT_EQ(decoded.picture.width, 4);
@@ -123,14 +116,14 @@ TEST_F(DecodeEntryTest, TheRequestChoosesTheTextAndWhetherToDraw)
     request.drawPicture = false;
     request.chunkList = true;
     const DecodedEntry chunks = Decode(EntryKind::Tm, Texture(), request);
-    EXPECT_EQ(chunks.text, TMInfoText(tm));
+    EXPECT_EQ(chunks.text, TMInfoText(std::get<TTMFile>(chunks.parsed)));
     EXPECT_EQ(chunks.picture.bitmap, nullptr);
 
-    const std::string display = Decode(EntryKind::Cir, Mesh(), request).text;
-    EXPECT_EQ(display, CirDisplayText(cir));
+    const DecodedEntry display = Decode(EntryKind::Cir, Mesh(), request);
+    EXPECT_EQ(display.text, CirDisplayText(std::get<TCirFile>(display.parsed)));
     request.boneLevel = 2;
-    const std::string hexRows = Decode(EntryKind::Cir, Mesh(), request).text;
-    EXPECT_EQ(hexRows, CirSummaryText(cir, 2));
+    const DecodedEntry hexRows = Decode(EntryKind::Cir, Mesh(), request);
+    EXPECT_EQ(hexRows.text, CirSummaryText(std::get<TCirFile>(hexRows.parsed), 2));
 
     events.events.clear();
     const DecodedEntry empty = Decode(EntryKind::Xmg, XmgHeader({}), request);
@@ -151,14 +144,38 @@ TEST_F(DecodeEntryTest, KindsWithoutAPictureDrawNothingAndSayNothing)
 
 TEST_F(DecodeEntryTest, ATextureParsedOnceDrawsEachNumberedImage)
 {
-    DecodeRequest readOnly;
-    readOnly.drawPicture = false;
-    const DecodedEntry decoded = Decode(EntryKind::Tm, Texture(), readOnly);
+    const EntryFormat& texture = FormatOf(EntryKind::Tm);
+    Notices told;
+    const ParsedEntry parsed = texture.read(AsBytes(Texture()), told);
     std::vector<std::string> names;
-    for (std::int32_t number = 1; number <= decoded.pictureCount; ++number)
-        names.push_back(DrawEntryPicture(EntryKind::Tm, records, {number, true}).imageName);
+    for (std::int32_t number = 1; number <= texture.pictureCount(parsed); ++number)
+        names.push_back(texture.draw(parsed, {number, true}).imageName);
     EXPECT_EQ(names, (std::vector<std::string>{"bark", "leaf"}));
+    std::vector<std::string> walked;
+    texture.forEachPicture(parsed, true, [&](std::int32_t, EntryPicture picture) {
+        walked.push_back(picture.imageName);
+        return true;
+    });
+    EXPECT_EQ(walked, names);
+    Present(told);
     EXPECT_EQ(events.events, std::vector<std::string>{"beep"}) << "the texture was read once";
+}
+
+// The kind goes by the last dot of the entry's last name part, in any case.
+TEST(EntryFormats, AnEntrysKindIsItsTypeInAnyLetterCase)
+{
+    const struct {
+        const char* name;
+        EntryKind kind;
+    } cases[] = {
+        {"sky.xmg", EntryKind::Xmg},       {"PICS\\SKY.XMG", EntryKind::Xmg}, {"bark.Tm", EntryKind::Tm},
+        {"ship.cir", EntryKind::Cir},      {"notes.txt", EntryKind::Other},    {"pics.xmg\\readme", EntryKind::Other},
+        {"tm", EntryKind::Other},          {".tm", EntryKind::Tm},             {"a.xmg.bak", EntryKind::Other},
+    };
+    for (const auto& [name, kind] : cases) {
+        EXPECT_EQ(KindOfEntry(name), kind) << name;
+        EXPECT_EQ(FormatOfEntry(name).kind, FormatOf(kind).kind) << name;
+    }
 }
 
 }  // namespace

@@ -148,22 +148,20 @@ TEST(TmNumberedImages, EveryImageAfterAPaletteWithItsOwnPalette)
     const auto one = [](int, int, int) { return 0; };
     layout.chunks = {ImageChunk("before", 1, 1, 1, one), PaletteChunk({{1, 2, 3}}), ImageChunk("a", 1, 1, 1, one),
                    PaletteChunk({{4, 5, 6}}), ImageChunk("b", 2, 1, 1, one)};
-    TXMGFile xmg;
-    TTMFile tm;
-    TCirFile cir;
     DecodeRequest readOnly;
     readOnly.drawPicture = false;
-    (void)DecodeEntry(EntryKind::Tm, AsBytes(BuildTm(layout)), readOnly, {xmg, tm, cir});
-    const std::vector<TmChoice> images = TmNumberedImages(tm);
+    const ParsedEntry parsed = DecodeEntry(EntryKind::Tm, AsBytes(BuildTm(layout)), readOnly).parsed;
+    const std::vector<TmChoice> images = TmNumberedImages(std::get<TTMFile>(parsed));
     ASSERT_EQ(images.size(), 2u);
     EXPECT_EQ(images[0].PaletteIndex, 1);
     EXPECT_EQ(images[0].ImageIndex, 2);
     EXPECT_EQ(images[1].PaletteIndex, 3);
     EXPECT_EQ(images[1].ImageIndex, 4);
     std::vector<std::string> drawn;
-    ForEachEntryPicture(EntryKind::Tm, {xmg, tm, cir}, false, [&](std::int32_t number, EntryPicture picture) {
+    const EntryFormat& texture = FormatOf(EntryKind::Tm);
+    texture.forEachPicture(parsed, false, [&](std::int32_t number, EntryPicture picture) {
         drawn.push_back(std::to_string(number) + picture.imageName + std::to_string(picture.width));
-        EXPECT_EQ(DrawEntryPicture(EntryKind::Tm, {xmg, tm, cir}, {number, false}).imageName, picture.imageName);
+        EXPECT_EQ(texture.draw(parsed, {number, false}).imageName, picture.imageName);
         return true;
     });
     EXPECT_EQ(drawn, (std::vector<std::string>{"1a1", "2b2"}));

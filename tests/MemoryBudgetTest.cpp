@@ -83,15 +83,12 @@ std::int64_t Budget(std::size_t inputBytes)
 // page at a time.
 void Describe(EntryKind kind, const std::string& bytes)
 {
-    TXMGFile xmg;
-    TTMFile tm;
-    TCirFile cir;
     DecodeRequest request;
     request.drawPicture = false;
     request.textLater = true;
-    (void)DecodeEntry(kind, AsBytes(bytes), request, {xmg, tm, cir});
-    if (kind == EntryKind::Cir)
-        for (CirTextSource source(cir, std::nullopt); !source.AtEnd();)
+    const DecodedEntry decoded = DecodeEntry(kind, AsBytes(bytes), request);
+    if (const TCirFile* cir = std::get_if<TCirFile>(&decoded.parsed))
+        for (CirTextSource source(*cir, std::nullopt); !source.AtEnd();)
             (void)source.Next(4096);
 }
 

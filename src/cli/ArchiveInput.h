@@ -10,7 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "_MyFunc/Streams.h"
-#include "formats/EntryKind.h"
+#include "formats/EntryFormats.h"
 #include "formats/xarc/XArc.h"
 
 namespace morvek::cli {

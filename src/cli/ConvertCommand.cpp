@@ -188,7 +188,7 @@ bool UsableAsFileName(const std::string& name)
 fs::path PicturePath(EntryKind kind, std::string_view fileName, const EntryPicture& picture, std::int32_t number)
 {
     const fs::path stem(EntryRelativePath(EntryStem(fileName)));
-    if (kind != EntryKind::Tm)
+    if (!FormatOf(kind).numberedImages)
         return stem;
     if (UsableAsFileName(picture.imageName))
         return stem.parent_path() / picture.imageName;
@@ -401,8 +401,7 @@ int RunConvert(const ConvertOptions& options, const GlobalOptions& global)
     std::vector<std::int32_t> pictureEntries;
     for (std::int32_t i = 0; i < archive.Count(); ++i) {
         const std::string_view name = archive.FileName(static_cast<std::size_t>(i));
-        const EntryKind kind = KindOfEntry(name);
-        if ((kind == EntryKind::Xmg || kind == EntryKind::Tm) && !IsExcluded(options.excluded, name))
+        if (FormatOfEntry(name).HoldsPictures() && !IsExcluded(options.excluded, name))
             pictureEntries.push_back(i);
     }
     Tally tally;

@@ -47,13 +47,10 @@ int RunText(const TextOptions& options, const GlobalOptions& global)
     request.chunkList = options.chunks;
     request.boneLevel = options.level;
     request.textLater = true;
-    TXMGFile xmg;
-    TTMFile tm;
-    TCirFile cir;
-    const DecodedEntry decoded = DecodeEntry(kind, bytes.Remaining(), request, {xmg, tm, cir});
+    const DecodedEntry decoded = DecodeEntry(kind, bytes.Remaining(), request);
     Present(decoded.notices);
-    if (kind == EntryKind::Cir)
-        PrintLazily(CirTextSource(cir, options.level));
+    if (const TCirFile* cir = std::get_if<TCirFile>(&decoded.parsed))
+        PrintLazily(CirTextSource(*cir, options.level));
     else
         WriteOut(EscapeControlBytesInLines(ShownText(decoded.text)));
     return 0;

@@ -1,19 +1,15 @@
 #pragma once
-// Putting a picture into an archive entry in the entry's own format: the
-// one place that decides, by the entry's kind, how a picture is encoded. The
-// window and the command line both import through it.
+// Putting a picture into an archive entry in the entry's own format, as
+// the record of the entry's kind encodes it. The window and the command line
+// both import through it.
 
 #include <cstdint>
 
+#include "EntryFormats.h"
 #include "formats/xarc/ArchiveEditor.h"
 #include "imaging/Bitmap.h"
 
 namespace morvek {
-
-struct ImportSettings {
-    std::int32_t imageNumber = 1;  // TM: the numbered image to replace
-    bool lossy = false;            // XMG: luma/chroma groups for every tile
-};
 
 // Replaces the bytes of entry `index` (planned in `editor`) by `picture`
 // encoded as that entry is: an XMG keeps its header fields, a TM all but the

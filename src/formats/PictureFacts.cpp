@@ -4,9 +4,7 @@
 
 namespace morvek {
 
-namespace {
-
-std::string XmgFacts(const TXMGFile& xmg)
+std::string XmgPictureFacts(const TXMGFile& xmg)
 {
     // Run kinds: 0 luma/chroma, 1 fill colour, 2 RGB (3 is invalid and paints nothing).
     std::array<std::int64_t, 3> tiles{};
@@ -17,7 +15,7 @@ std::string XmgFacts(const TXMGFile& xmg)
            std::to_string(tiles[2]) + " RGB";
 }
 
-std::string TmFacts(const TTMFile& tm, const std::string& imageName)
+std::string TmPictureFacts(const TTMFile& tm, const std::string& imageName)
 {
     const TTMChunkSecond* image = nullptr;
     const TTMChunkSecond* palette = nullptr;
@@ -31,18 +29,13 @@ std::string TmFacts(const TTMFile& tm, const std::string& imageName)
            std::to_string(image ? image->MipCount : 0) + " levels";
 }
 
-}  // namespace
-
-std::string PictureFactsText(EntryKind kind, const ParsedRecords& records, const EntryPicture& picture)
+std::string PictureFactsText(const ParsedEntry& parsed, const EntryPicture& picture)
 {
-    if (!picture.bitmap)
+    const EntryFormat& format = FormatOf(parsed);
+    if (!picture.bitmap || !format.pictureFacts)
         return {};
-    const std::string size = std::to_string(picture.width) + " \u00D7 " + std::to_string(picture.height) + " \u00B7 ";
-    if (kind == EntryKind::Xmg)
-        return size + XmgFacts(records.xmg);
-    if (kind == EntryKind::Tm)
-        return size + TmFacts(records.tm, picture.imageName);
-    return {};
+    return std::to_string(picture.width) + " \u00D7 " + std::to_string(picture.height) + " \u00B7 " +
+           format.pictureFacts(parsed, picture);
 }
 
 }  // namespace morvek

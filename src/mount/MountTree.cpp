@@ -17,7 +17,7 @@
 #include "_MyFunc/SafeFiles.h"
 #include "browse/FolderTree.h"
 #include "formats/DecodeEntry.h"
-#include "formats/EntryKind.h"
+#include "formats/EntryFormats.h"
 #include "formats/xarc/EntryNames.h"
 
 namespace morvek::mount {
@@ -439,23 +439,21 @@ struct MountTree::State {
     {
         const std::string_view name = LastNamePart(archive.catalogue.FileName(static_cast<std::size_t>(entry)));
         const std::string stem(EntryStem(name));
-        switch (KindOfEntry(name)) {
-        case EntryKind::Xmg:
+        const EntryFormat& format = FormatOfEntry(name);
+        if (!format.HoldsPictures())
+            return;
+        if (!format.numberedImages) {
             builder.AddMade(stem + ".png", NewPicture(archive, entry, 0), NodeKind::File);
-            break;
-        case EntryKind::Tm:
-            for (std::int32_t image = 1, count = TmImageCount(archive, entry); image <= count; ++image)
-                builder.AddMade(stem + "-" + std::to_string(image) + ".png", NewPicture(archive, entry, image),
-                                NodeKind::File);
-            break;
-        default:
-            break;
+            return;
         }
+        for (std::int32_t image = 1, count = ImageCount(archive, entry, format.kind); image <= count; ++image)
+            builder.AddMade(stem + "-" + std::to_string(image) + ".png", NewPicture(archive, entry, image),
+                            NodeKind::File);
     }
 
-    // A texture that cannot be read has no pictures beside it; what its
+    // An entry that cannot be read has no pictures beside it; what its
     // reader tells has nobody to go to in a mount.
-    static std::int32_t TmImageCount(const MountedArchive& archive, std::int32_t entry)
+    static std::int32_t ImageCount(const MountedArchive& archive, std::int32_t entry, EntryKind kind)
     {
         std::string bytes;
         if (ReadWholeEntry(archive, entry, bytes) != 0 || bytes.empty())
@@ -463,7 +461,7 @@ struct MountTree::State {
         DecodeRequest request;
         request.drawPicture = false;
         try {
-            return DecodeEntry(EntryKind::Tm, AsBytes(bytes), request).pictureCount;
+            return DecodeEntry(kind, AsBytes(bytes), request).pictureCount;
         } catch (const std::exception&) {
             return 0;
         }

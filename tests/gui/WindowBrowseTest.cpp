@@ -524,4 +524,3 @@ TEST_F(BrowseTest, StatusSegmentTexts)
 }  // namespace
 }  // namespace morvek::testing
 
-#include "WindowBrowseTest.moc"

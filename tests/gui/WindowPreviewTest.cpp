@@ -414,10 +414,32 @@ TEST_F(PreviewTest, AStoredFactorIsTakenAtTheFirstShowAndKeptAsText)
     EXPECT_EQ(after.Value("other", "keep").value_or(""), "this, too");
 }
 
+// The window keeps the last entry of each kind: a mesh read in between
+// leaves the picture's record as it was, and a new picture replaces it whole.
+TEST(EntryPreviews, KeepTheLastEntryOfEachKind)
+{
+    app::EntryPreviews previews;
+    TXMGFile picture;
+    picture.Width = 10;
+    previews.Keep(std::move(picture));
+    TCirFile mesh;
+    mesh.MatLib.Materials.resize(1);
+    previews.Keep(std::move(mesh));
+    previews.Keep(std::monostate{});
+    EXPECT_EQ(previews.CurrentXMG().Width, 10);
+    EXPECT_EQ(previews.CurrentCir().MatLib.Materials.size(), 1u);
+    previews.Keep(TXMGFile{});
+    EXPECT_EQ(previews.CurrentXMG().Width, 0);
+    EXPECT_EQ(previews.CurrentCir().MatLib.Materials.size(), 1u);
+    EXPECT_TRUE(previews.CurrentTM().Chunks.empty());
+}
+
 TEST(PictureSaving, ProposesANameByTheEntrysKind)
 {
     app::EntryPreviews texture;
-    texture.CurrentTM.Chunks.resize(2);
+    TTMFile parsed;
+    parsed.Chunks.resize(2);
+    texture.Keep(std::move(parsed));
     texture.TMImageName = "bark";
     const app::EntryPreviews unread;
     const struct {

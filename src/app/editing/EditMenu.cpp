@@ -17,7 +17,7 @@
 #include "browser/ListSelection.h"
 #include "qtsupport/QtPaths.h"
 #include "_MyFunc/UserEvents.h"
-#include "formats/EntryKind.h"
+#include "formats/EntryFormats.h"
 
 namespace morvek::app {
 
@@ -207,14 +207,14 @@ void EditMenu::ImportpictureClick()
     if (!entry)
         return;
     const std::string name(archive_.FileName(static_cast<std::size_t>(*entry)));
-    const EntryKind kind = KindOfEntry(name);
-    if (kind != EntryKind::Xmg && kind != EntryKind::Tm)
+    const EntryFormat& format = FormatOfEntry(name);
+    if (!format.importPicture)
         return;
     const std::optional<std::string> path =
         dialogs_.OpenFile(StartFolder(), {"Pictures (*.png *.jpg *.jpeg *.bmp)", "*.* (*)"});
     if (!path)
         return;
-    const ImportSettings settings{.imageNumber = kind == EntryKind::Tm ? host_.imageNumber() : 1};
+    const ImportSettings settings{.imageNumber = format.numberedImages ? host_.imageNumber() : 1};
     if (Done(editing_.ImportPicture(*entry, *path, settings)))
         ShowPlanned({name});
 }

@@ -3,7 +3,6 @@
 #include "_MyFunc/UserEvents.h"
 #include "formats/PictureFacts.h"
 #include "formats/cir/CirText.h"
-#include "formats/tm/TmPicture.h"
 #include "formats/xarc/Extract.h"
 
 namespace morvek::app {
@@ -17,15 +16,6 @@ constexpr std::int64_t kDecodeAside = 1 << 20;
 // A CIR's text comes a few screenfuls at a time.
 constexpr std::size_t kFirstCirLines = 2000;
 constexpr std::size_t kMoreCirLines = 500;
-
-// Records of a read of their own, moved into the window's once the read is
-// known to be the newest.
-struct FreshRecords {
-    TXMGFile xmg;
-    TTMFile tm;
-    TCirFile cir;
-    ParsedRecords Refs() { return {xmg, tm, cir}; }
-};
 
 }  // namespace
 
@@ -43,9 +33,8 @@ std::optional<PreviewRead> EntryPreviews::Read(EntryKind kind, const std::string
     request.drawPicture = draw.has_value();
     request.choice = draw.value_or(PictureChoice{});
     request.textLater = kind == EntryKind::Cir;
-    FreshRecords fresh;
     DecodedEntry decoded;
-    const auto decode = [&] { decoded = DecodeEntry(kind, stream.Remaining(), request, fresh.Refs()); };
+    const auto decode = [&] { decoded = DecodeEntry(kind, stream.Remaining(), request); };
     if (stream.Size() < kDecodeAside) {
         decode();
     } else if (!background_.Run(decode)) {
@@ -55,26 +44,18 @@ std::optional<PreviewRead> EntryPreviews::Read(EntryKind kind, const std::string
         return std::nullopt;
     }
     Present(decoded.notices);
-    switch (kind) {
-    case EntryKind::Xmg: CurrentXMG = std::move(fresh.xmg); break;
-    case EntryKind::Tm: CurrentTM = std::move(fresh.tm); break;
-    case EntryKind::Cir:
-        cirPages_.reset();
-        CurrentCir = std::move(fresh.cir);
-        break;
-    case EntryKind::Other: break;
-    }
     if (draw) {
-        if (kind == EntryKind::Tm)
+        if (std::holds_alternative<TTMFile>(decoded.parsed))
             TMImageName = decoded.picture.imageName;
-        lastFacts_ = PictureFactsText(kind, {CurrentXMG, CurrentTM, CurrentCir}, decoded.picture);
+        lastFacts_ = PictureFactsText(decoded.parsed, decoded.picture);
     }
+    Keep(std::move(decoded.parsed));
     return PreviewRead{std::move(decoded.text), std::move(decoded.picture)};
 }
 
 std::string EntryPreviews::CirText()
 {
-    cirPages_.emplace(CurrentCir, std::nullopt);
+    cirPages_.emplace(CurrentCir(), std::nullopt);
     return CirPage(kFirstCirLines);
 }
 
@@ -93,15 +74,30 @@ std::string EntryPreviews::CirPage(std::size_t lines)
     return page;
 }
 
-std::string EntryPreviews::ChunksText() const
+std::string EntryPreviews::DetailText(EntryKind kind) const
 {
-    return TMInfoText(CurrentTM);
+    const EntryFormat& format = FormatOf(kind);
+    if (!format.detailText)
+        return {};
+    const std::int32_t boneLevel = IsKeyDown(Key::Shift) ? 2 : IsKeyDown(Key::Control) ? 0 : 1;
+    return format.detailText(Kept(kind), boneLevel);
 }
 
-std::string EntryPreviews::BoneRowsText() const
+const ParsedEntry& EntryPreviews::Kept(EntryKind kind) const
 {
-    const std::int32_t level = IsKeyDown(Key::Shift) ? 2 : IsKeyDown(Key::Control) ? 0 : 1;
-    return CirSummaryText(CurrentCir, level);
+    static const ParsedEntry nothing = std::monostate{};
+    const auto slot = static_cast<std::size_t>(kind);
+    return slot < kept_.size() ? kept_[slot] : nothing;
+}
+
+void EntryPreviews::Keep(ParsedEntry parsed)
+{
+    const std::size_t slot = parsed.index();
+    if (slot >= kept_.size())
+        return;
+    if (std::holds_alternative<TCirFile>(parsed))
+        cirPages_.reset();
+    kept_[slot] = std::move(parsed);
 }
 
 }  // namespace morvek::app

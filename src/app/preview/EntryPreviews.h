@@ -7,6 +7,7 @@
 // decoding. When the copy fails, it has been reported already and the
 // records stay as they were, so the window goes on showing what it showed.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,15 +46,21 @@ public:
     // The next screenful; empty when the text is over (or reached a zero
     // byte, where a shown text ends).
     std::string CirMoreText();
-    // One line per chunk of the TM.
-    std::string ChunksText() const;
-    // One row per bone of the CIR, as the modifier keys held now ask: Shift
-    // hex words, else Ctrl floats, else integers.
-    std::string BoneRowsText() const;
+    // What a click on the description of an entry of `kind` lists, of the
+    // last entry of that kind parsed: a TM's chunks, one line each; a CIR's
+    // bones, one row each, as the modifier keys held now ask (Shift hex
+    // words, else Ctrl floats, else integers). Empty for other kinds.
+    std::string DetailText(EntryKind kind) const;
 
-    TXMGFile CurrentXMG;
-    TTMFile CurrentTM;
-    TCirFile CurrentCir;
+    // The last entry of each kind parsed; each is kept until an entry of its
+    // own kind is parsed again.
+    const ParsedEntry& Kept(EntryKind kind) const;
+    const TXMGFile& CurrentXMG() const { return std::get<TXMGFile>(Kept(EntryKind::Xmg)); }
+    const TTMFile& CurrentTM() const { return std::get<TTMFile>(Kept(EntryKind::Tm)); }
+    const TCirFile& CurrentCir() const { return std::get<TCirFile>(Kept(EntryKind::Cir)); }
+    // Keeps `parsed` as the last entry of its kind.
+    void Keep(ParsedEntry parsed);
+
     std::string TMImageName;  // the image drawn last; empty when none could be
 
 private:
@@ -62,6 +69,7 @@ private:
     BackgroundWork background_;
     bool superseded_ = false;
     std::string lastFacts_;
+    std::array<ParsedEntry, 3> kept_{TXMGFile{}, TTMFile{}, TCirFile{}};
     std::optional<CirTextSource> cirPages_;  // over CurrentCir
 };
 

@@ -5,7 +5,7 @@
 
 #include "EntryPreviews.h"
 #include "qtsupport/WindowSettings.h"
-#include "formats/EntryKind.h"
+#include "formats/EntryFormats.h"
 #include "formats/xarc/EntryNames.h"
 #include "imaging/PictureWriters.h"
 
@@ -17,31 +17,21 @@ namespace {
 constexpr const char* kSection = "SavePicture";
 constexpr const char* kFilter = "Filter";
 
-// The entry's name without its "Type" part.
-std::string WithoutType(std::string_view name)
-{
-    return std::string(name.substr(0, name.size() - EntryType(name).size()));
-}
-
 }  // namespace
 
-std::optional<std::string> PictureSaving::ProposedNameFor(std::string_view entryName, const EntryPreviews& tm,
+std::optional<std::string> PictureSaving::ProposedNameFor(std::string_view entryName, const EntryPreviews& previews,
                                                           std::int32_t imageNumber)
 {
-    switch (KindOfEntry(entryName)) {
-    case EntryKind::Xmg:
-        return EntryRelativePath(WithoutType(entryName));
-    case EntryKind::Tm:
-        return EntryRelativePath(!tm.CurrentTM.Chunks.empty() ? tm.TMImageName
-                                                              : WithoutType(entryName) + std::to_string(imageNumber));
-    default:
+    const EntryFormat& format = FormatOfEntry(entryName);
+    if (!format.proposedSaveName)
         return std::nullopt;
-    }
+    return EntryRelativePath(format.proposedSaveName(entryName, previews.Kept(format.kind), previews.TMImageName,
+                                                     imageNumber));
 }
 
-void PictureSaving::ProposeNameFor(std::string_view entryName, const EntryPreviews& tm, std::int32_t imageNumber)
+void PictureSaving::ProposeNameFor(std::string_view entryName, const EntryPreviews& previews, std::int32_t imageNumber)
 {
-    if (std::optional<std::string> name = ProposedNameFor(entryName, tm, imageNumber))
+    if (std::optional<std::string> name = ProposedNameFor(entryName, previews, imageNumber))
         SaveDialog1.FileName = std::move(*name);
 }
 

@@ -23,8 +23,8 @@ public:
     // image shown (when the texture has chunks) or its name without the
     // extension and the image number; other entries keep the last name.
     // A "\" between folders becomes this system's folder separator.
-    void ProposeNameFor(std::string_view entryName, const EntryPreviews& tm, std::int32_t imageNumber);
-    static std::optional<std::string> ProposedNameFor(std::string_view entryName, const EntryPreviews& tm,
+    void ProposeNameFor(std::string_view entryName, const EntryPreviews& previews, std::int32_t imageNumber);
+    static std::optional<std::string> ProposedNameFor(std::string_view entryName, const EntryPreviews& previews,
                                                       std::int32_t imageNumber);
     // The file and format chosen; none when cancelled. The dialog starts
     // with the format chosen last, also in an earlier run.

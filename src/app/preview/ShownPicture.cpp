@@ -19,7 +19,7 @@ void ShownPicture::Shown(std::int32_t entry, EntryKind kind, std::int32_t imageN
 
 std::unique_ptr<Bitmap> ShownPicture::DecodeAgain(const std::string& archivePath, const TXArc& archive) const
 {
-    if (kind_ != EntryKind::Xmg && kind_ != EntryKind::Tm)
+    if (!FormatOf(kind_).HoldsPictures())
         return nullptr;
     TMemoryStream bytes;
     Notices told;

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "formats/EntryKind.h"
+#include "formats/EntryFormats.h"
 #include "formats/xarc/XArc.h"
 #include "imaging/Bitmap.h"
 

@@ -55,10 +55,10 @@ void TForm1::UpdateActions()
     const EditActions& edit = edit_->Actions();
     const bool anySelected = ListView1->selectionModel()->hasSelection();
     const std::optional<std::int32_t> entry = anySelected ? selection_->SelectedEntry() : std::nullopt;
-    const EntryKind kind = entry ? KindOfEntry(EntryName(*entry)) : EntryKind::Other;
+    const EntryFormat& format = FormatOfEntry(entry ? EntryName(*entry) : std::string_view());
     edit.Addfiles1->setEnabled(edit_->ArchiveIsOpen());
     edit.Replaceentry1->setEnabled(entry.has_value());
-    edit.Importpicture1->setEnabled(kind == EntryKind::Xmg || kind == EntryKind::Tm);
+    edit.Importpicture1->setEnabled(format.importPicture != nullptr);
     edit.Rename1->setEnabled(entry.has_value());
     edit.Delete1->setEnabled(anySelected);
     edit.Savearchive1->setEnabled(edit_->HasChanges());

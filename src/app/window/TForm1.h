@@ -21,7 +21,7 @@
 #include "preview/PictureSaving.h"
 #include "preview/ShownPicture.h"
 #include "qtsupport/WindowSettings.h"
-#include "formats/EntryKind.h"
+#include "formats/EntryFormats.h"
 #include "formats/xarc/XArc.h"
 
 class QAction;

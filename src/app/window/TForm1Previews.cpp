@@ -20,7 +20,7 @@
 #include "_MyFunc/MyF.h"
 #include "_MyFunc/NumberFormat.h"
 #include "_MyFunc/UserEvents.h"
-#include "formats/EntryKind.h"
+#include "formats/EntryFormats.h"
 
 // The selection handler and the previews of each entry kind.
 
@@ -62,7 +62,7 @@ void TForm1::ListView1Change()
     // A newer selection, decoded while this one waited, has shown itself.
     if (kind != EntryKind::Other && previews_.Superseded())
         return;
-    previewIsPicture_ = kind == EntryKind::Xmg || kind == EntryKind::Tm;
+    previewIsPicture_ = FormatOf(kind).HoldsPictures();
     ShowEntryViews(*entry, kind, static_cast<double>(took.nsecsElapsed()) / 1e6);
     UpdateActions();
 }
@@ -91,11 +91,11 @@ void TForm1::ShowTmBranch(std::int32_t index)
         return;
     viewer_->SetPictureName(previews_.TMImageName);
     SizeImageToPicture();
-    VisibleImageControls(true, previews_.CurrentTM.ImageCount > 1);
+    VisibleImageControls(true, previews_.CurrentTM().ImageCount > 1);
     // The spin box cannot hold a number above its maximum; the position
     // asked for is kept apart so that it survives entries with fewer images.
     const QSignalBlocker quiet(Edit2);
-    Edit2->setMaximum(std::max(1, previews_.CurrentTM.ImageCount));
+    Edit2->setMaximum(std::max(1, previews_.CurrentTM().ImageCount));
     Edit2->setValue(std::min(UpDown1Position, Edit2->maximum()));
 }
 
@@ -193,16 +193,9 @@ void TForm1::Label3Click()
     const std::optional<std::int32_t> entry = selection_->SelectedEntry();
     if (!entry || edit_->HoldsUnsavedBytes(*entry))
         return;
-    switch (KindOfEntry(EntryName(*entry))) {
-    case EntryKind::Tm:
-        ShowMessage(previews_.ChunksText());
-        break;
-    case EntryKind::Cir:
-        ShowMessage(previews_.BoneRowsText());
-        break;
-    default:
-        break;
-    }
+    const EntryKind kind = KindOfEntry(EntryName(*entry));
+    if (FormatOf(kind).detailText)
+        ShowMessage(previews_.DetailText(kind));
 }
 
 }  // namespace morvek::app

@@ -20,7 +20,8 @@
 #include "preview/PictureViewer.h"
 #include "preview/PreviewFacts.h"
 #include "TForm1.h"
-#include "formats/PictureFacts.h"
+#include "formats/EntryFormats.h"
+#include "qtsupport/QtText.h"
 
 namespace morvek::app {
 
@@ -71,29 +72,20 @@ void TForm1::ShowEntryViews(std::int32_t entry, EntryKind kind, double milliseco
         BytesView->hide();
         BytesView->Clear();
     }
-    switch (kind) {
-    case EntryKind::Xmg:
-        InfoTab1->ShowText(Label3->text().toLatin1().toStdString());
-        break;
-    case EntryKind::Tm:
-        InfoTab1->ShowText(Label3->text().toLatin1().toStdString(), QStringLiteral("Chunk list"),
-                           [this] { return previews_.ChunksText(); });
-        break;
-    case EntryKind::Cir:
-        InfoTab1->ShowText(Label3->text().toLatin1().toStdString(), QStringLiteral("Bone rows"),
-                           [this] { return previews_.BoneRowsText(); });
-        break;
-    case EntryKind::Other:
+    const EntryFormat& format = FormatOf(kind);
+    const std::string description = Label3->text().toLatin1().toStdString();
+    if (format.detailText)
+        InfoTab1->ShowText(description, ToQtText(format.detailTitle),
+                           [this, kind] { return previews_.DetailText(kind); });
+    else if (kind != EntryKind::Other)
+        InfoTab1->ShowText(description);
+    else
         InfoTab1->Clear();
-        break;
-    }
-    // A click on the description shows the chunk list or the bone rows.
-    const QString clickShows = kind == EntryKind::Tm    ? QStringLiteral("Click for the chunk list")
-                               : kind == EntryKind::Cir ? QStringLiteral("Click for the bone rows")
-                                                        : QString();
+    // A click on the description shows what the kind lists.
+    const QString clickShows = ToQtText(format.detailHint);
     Label3->setToolTip(clickShows);
     SetDescription(*Label3, clickShows);
-    if (kind == EntryKind::Xmg || kind == EntryKind::Tm)
+    if (format.HoldsPictures())
         Facts->ShowFacts(previews_.LastFacts(), milliseconds);
     else
         Facts->Clear();
