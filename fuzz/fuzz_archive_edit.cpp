@@ -98,13 +98,13 @@ void Apply(ArchiveEditor& editor, const ArchiveEdit& edit, std::vector<ExpectedE
     }
     const std::string sourcePath = (folder / source).string();
     const bool wasLive = IsLive(expected, edit.index);
-    morvek::EditProblem problem;
+    morvek::Result<void> problem;
     switch (edit.kind) {
     case EditKind::AddBytes:
     case EditKind::AddFile:
         problem = edit.kind == EditKind::AddBytes ? editor.AddBytes(edit.name, edit.bytes, edit.unknown)
                                                   : editor.AddFile(edit.name, sourcePath, edit.unknown);
-        if (!problem) {
+        if (!problem.Failed()) {
             CheckTakenName(expected, StoredName(edit.name), -1);
             expected.push_back({{StoredName(edit.name), edit.bytes, edit.unknown}});
         }
@@ -113,15 +113,15 @@ void Apply(ArchiveEditor& editor, const ArchiveEdit& edit, std::vector<ExpectedE
     case EditKind::ReplaceWithFile:
         problem = edit.kind == EditKind::ReplaceWithBytes ? editor.ReplaceWithBytes(edit.index, edit.bytes)
                                                           : editor.ReplaceWithFile(edit.index, sourcePath);
-        if (problem.has_value() == wasLive)
-            Fail(wasLive ? "refused to replace a live entry: " + *problem : "replaced a removed or missing entry");
-        if (!problem)
+        if (problem.Failed() == wasLive)
+            Fail(wasLive ? "refused to replace a live entry: " + problem.Reason() : "replaced a removed or missing entry");
+        if (!problem.Failed())
             expected[static_cast<std::size_t>(edit.index)].entry.bytes = edit.bytes;
         return;
     case EditKind::Rename:
         problem = editor.Rename(edit.index, edit.name);
-        if (problem || !wasLive) {
-            if (!problem)
+        if (problem.Failed() || !wasLive) {
+            if (!problem.Failed())
                 Fail("renamed a removed or missing entry");
             return;
         }
@@ -130,9 +130,9 @@ void Apply(ArchiveEditor& editor, const ArchiveEdit& edit, std::vector<ExpectedE
         return;
     case EditKind::Remove:
         problem = editor.Remove(edit.index);
-        if (problem.has_value() == wasLive)
-            Fail(wasLive ? "refused to remove a live entry: " + *problem : "removed a removed or missing entry");
-        if (!problem)
+        if (problem.Failed() == wasLive)
+            Fail(wasLive ? "refused to remove a live entry: " + problem.Reason() : "removed a removed or missing entry");
+        if (!problem.Failed())
             expected[static_cast<std::size_t>(edit.index)].removed = true;
         return;
     case EditKind::Count:
@@ -210,15 +210,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckPlan(*editor, expected);
 
     const std::string target = plan.overItself ? archivePath : (folder / "new.xarc").string();
-    if (const morvek::EditProblem problem = editor->WriteTo(target))
-        Fail("cannot write the archive: " + *problem);
+    if (const morvek::Result<void> written = editor->WriteTo(target); written.Failed())
+        Fail("cannot write the archive: " + written.Reason());
     if (morvek::fuzz::ReadWholeFile(target) != ArchiveBytes(plan.archiveUnknown, expected))
         Fail("the written archive is not the planned one");
     CheckReadBack(target, expected);
     if (plan.overItself) {
         // The archive the editor read is gone: writing again would lose the
         // changes just written.
-        if (!editor->WriteTo((folder / "again.xarc").string()))
+        if (!editor->WriteTo((folder / "again.xarc").string()).Failed())
             Fail("wrote again over an archive that changed since it was read");
     } else {
         files.insert("new.xarc");

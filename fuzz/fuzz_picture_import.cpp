@@ -75,10 +75,10 @@ void Import(const Bitmap& picture)
     morvek::Result<morvek::ArchiveEditor> editor = morvek::ArchiveEditor::Open(path.string(), {}, notices);
     if (!editor)
         Fail("cannot open the archive: " + editor.Reason());
-    if (const morvek::EditProblem problem = morvek::ImportPicture(*editor, kXmgEntry, picture, {}, notices))
-        Fail("the XMG entry refused the picture: " + *problem);
-    if (const morvek::EditProblem problem = morvek::ImportPicture(*editor, kTmEntry, picture, {}, notices))
-        Fail("the TM entry refused the picture: " + *problem);
+    if (const morvek::Result<void> xmg = morvek::ImportPicture(*editor, kXmgEntry, picture, {}, notices); xmg.Failed())
+        Fail("the XMG entry refused the picture: " + xmg.Reason());
+    if (const morvek::Result<void> tm = morvek::ImportPicture(*editor, kTmEntry, picture, {}, notices); tm.Failed())
+        Fail("the TM entry refused the picture: " + tm.Reason());
     const std::unique_ptr<Bitmap> xmg = Drawn(*editor, kXmgEntry, morvek::EntryKind::Xmg);
     if (!xmg || !Same(*xmg, picture, true))
         Fail("the XMG entry draws back another picture");

@@ -31,6 +31,7 @@
 #include "support/RecordingEvents.h"
 #include "support/ToldExtractor.h"
 #include "support/RunCommand.h"
+#include "support/Succeeded.h"
 #include "support/TempDir.h"
 #include "support/TreeSnapshot.h"
 
@@ -221,12 +222,12 @@ TEST_F(EditSafetyTest, ASaveBesideAnotherEditIsRefused)
     // The window's editor reads the archive, then a command-line edit lands.
     Result<ArchiveEditor> window = ArchiveEditor::Open(archive_, {}, PresentAfterCall{});
     ASSERT_TRUE(window);
-    ASSERT_FALSE(window->AddBytes("w.txt", "from the window"));
+    ASSERT_TRUE(Succeeded(window->AddBytes("w.txt", "from the window")));
     ASSERT_EQ(Morvek({"add", archive_, dir_ / "a.txt"}).status, 0);
     const std::string afterCli = ReadFile(archive_);
-    const EditProblem problem = window->WriteTo(archive_);
-    ASSERT_TRUE(problem);
-    EXPECT_TRUE(Contains(*problem, "changed since it was opened")) << *problem;
+    const Result<void> problem = window->WriteTo(archive_);
+    ASSERT_TRUE(problem.Failed());
+    EXPECT_TRUE(Contains(problem.Reason(), "changed since it was opened")) << problem.Reason();
     EXPECT_EQ(ReadFile(archive_), afterCli);
 }
 

@@ -22,6 +22,7 @@
 #include "imaging/PictureReaders.h"
 #include "imaging/PictureWriters.h"
 #include "support/RecordingEvents.h"
+#include "support/Succeeded.h"
 #include "support/InChild.h"
 #include "support/TempDir.h"
 #include "support/TreeSnapshot.h"
@@ -98,13 +99,13 @@ TEST_F(EditTest, AddRenameRemoveAndReplaceGiveTheExpectedCatalogueAndData)
 {
     ArchiveEditor editor = Open();
     EXPECT_FALSE(editor.HasChanges());
-    EXPECT_EQ(editor.AddFile("sub/new.dat", dir_ / "new.dat", 77), std::nullopt);
-    EXPECT_EQ(editor.AddBytes("made.bin", "xyz"), std::nullopt);
-    EXPECT_EQ(editor.Rename(*editor.Find("dir/b.bin"), "moved/b.bin"), std::nullopt);
-    EXPECT_EQ(editor.Remove(0), std::nullopt);
-    EXPECT_EQ(editor.ReplaceWithBytes(2, "CHARLIE, longer"), std::nullopt);
+    EXPECT_TRUE(Succeeded(editor.AddFile("sub/new.dat", dir_ / "new.dat", 77)));
+    EXPECT_TRUE(Succeeded(editor.AddBytes("made.bin", "xyz")));
+    EXPECT_TRUE(Succeeded(editor.Rename(*editor.Find("dir/b.bin"), "moved/b.bin")));
+    EXPECT_TRUE(Succeeded(editor.Remove(0)));
+    EXPECT_TRUE(Succeeded(editor.ReplaceWithBytes(2, "CHARLIE, longer")));
     EXPECT_TRUE(editor.HasChanges());
-    ASSERT_EQ(editor.WriteTo(archive_), std::nullopt);
+    ASSERT_TRUE(Succeeded(editor.WriteTo(archive_)));
 
     EXPECT_EQ(Listed(archive_), (std::vector<ListedEntry>{{"moved\\b.bin", 6, 10},
                                                           {"c.txt", 15, 20},
@@ -121,8 +122,8 @@ TEST_F(EditTest, AnArchiveWrittenInPlaceKeepsItsPermissions)
 {
     fs::permissions(archive_, fs::perms::owner_read | fs::perms::owner_write);
     ArchiveEditor editor = Open();
-    EXPECT_EQ(editor.Remove(0), std::nullopt);
-    ASSERT_EQ(editor.WriteTo(archive_), std::nullopt);
+    EXPECT_TRUE(Succeeded(editor.Remove(0)));
+    ASSERT_TRUE(Succeeded(editor.WriteTo(archive_)));
     EXPECT_EQ(fs::status(archive_).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(Listed(archive_).size(), 2u);
 }
@@ -132,7 +133,7 @@ TEST_F(EditTest, TheArchiveHeaderUnknownIsKeptAndAnUnchangedArchiveComesOutIdent
     std::string bytes = BuildXArc({{"a", "1"}, {"b", "22"}});
     bytes[0] = 0x5A;
     WriteFile(archive_, bytes);
-    ASSERT_EQ(Open().WriteTo(dir_ / "copy.xarc"), std::nullopt);
+    ASSERT_TRUE(Succeeded(Open().WriteTo(dir_ / "copy.xarc")));
     EXPECT_EQ(ReadFile(dir_ / "copy.xarc"), bytes);
 }
 
@@ -142,17 +143,17 @@ TEST_F(EditTest, NamesExtractionWouldRefuseAndTakenNamesAreRefusedAndChangeNothi
     for (const std::string& name : std::vector<std::string>{"..\\up", "a/../../x", "\\root", "c:drive", "",
                                                           "two\\\\seps", "dot\\.\\x", "ctl\x01", "a.txt", "dir/b.bin"}) {
         SCOPED_TRACE(name);
-        const EditProblem added = editor.AddBytes(name, "x");
-        EXPECT_TRUE(added.has_value());
-        EXPECT_TRUE(editor.Rename(2, name).has_value()) << "rename to " << name;
+        const Result<void> added = editor.AddBytes(name, "x");
+        EXPECT_TRUE(added.Failed());
+        EXPECT_TRUE(editor.Rename(2, name).Failed()) << "rename to " << name;
     }
-    EXPECT_EQ(*editor.AddBytes("a.txt", "x"), "The archive already holds an entry named \"a.txt\"");
-    EXPECT_EQ(*editor.AddBytes("..\\up", "x"), "\"..\\up\" cannot be an entry name: extraction would refuse it");
+    EXPECT_EQ(editor.AddBytes("a.txt", "x").Reason(), "The archive already holds an entry named \"a.txt\"");
+    EXPECT_EQ(editor.AddBytes("..\\up", "x").Reason(), "\"..\\up\" cannot be an entry name: extraction would refuse it");
     EXPECT_FALSE(editor.HasChanges());
-    EXPECT_EQ(editor.Rename(2, "c.txt"), std::nullopt);  // its own name
-    EXPECT_EQ(editor.Remove(1), std::nullopt);
-    EXPECT_EQ(*editor.Remove(1), "There is no entry 1");
-    EXPECT_EQ(editor.AddBytes("dir\\b.bin", "again"), std::nullopt);  // the removed entry's name is free
+    EXPECT_TRUE(Succeeded(editor.Rename(2, "c.txt")));  // its own name
+    EXPECT_TRUE(Succeeded(editor.Remove(1)));
+    EXPECT_EQ(editor.Remove(1).Reason(), "There is no entry 1");
+    EXPECT_TRUE(Succeeded(editor.AddBytes("dir\\b.bin", "again")));  // the removed entry's name is free
 }
 
 TEST_F(EditTest, AWriteStoppedByTheFileSizeLimitLeavesTheOriginalAndNoTemporaryFile)
@@ -162,12 +163,12 @@ TEST_F(EditTest, AWriteStoppedByTheFileSizeLimitLeavesTheOriginalAndNoTemporaryF
     const int status = InChild([&] {
         IgnoreFileSizeSignal();
         Result<ArchiveEditor> editor = ArchiveEditor::Open(archive_, {}, PresentAfterCall{});
-        if (!editor || editor->AddBytes("more", std::string(1000, 'm')))
+        if (!editor || editor->AddBytes("more", std::string(1000, 'm')).Failed())
             return 2;
         const rlimit limit{256 << 10, 256 << 10};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        const EditProblem problem = editor->WriteTo(archive_);
-        return problem && problem->find("File too large") != std::string::npos ? 0 : 1;
+        const Result<void> problem = editor->WriteTo(archive_);
+        return problem.Reason().find("File too large") != std::string::npos ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(SnapshotTree(dir_.Path()), before);
@@ -177,16 +178,16 @@ TEST_F(EditTest, AnArchiveChangedSinceOpeningOrWithDataOutsideItIsNotWritten)
 {
     ArchiveEditor editor = Open();
     WriteFile(archive_, ReadFile(archive_) + "grown");
-    EXPECT_NE(editor.WriteTo(archive_)->find("changed since it was opened"), std::string::npos);
+    EXPECT_NE(editor.WriteTo(archive_).Reason().find("changed since it was opened"), std::string::npos);
 
     // The last entry claims more bytes than the file holds.
     WriteFile(archive_, XArcHeader(0, 2, 12 + 2 * 10) + XArcRecord("a", 1, 0) + XArcRecord("b", 50, 0) + "ab");
     ArchiveEditor damaged = Open();
-    EXPECT_EQ(*damaged.WriteTo(dir_ / "out.xarc"),
+    EXPECT_EQ(damaged.WriteTo(dir_ / "out.xarc").Reason(),
               "The data of \"b\" lie outside the archive; replace or remove the entry");
     EXPECT_FALSE(fs::exists(dir_ / "out.xarc"));
-    EXPECT_EQ(damaged.Remove(1), std::nullopt);
-    EXPECT_EQ(damaged.WriteTo(dir_ / "out.xarc"), std::nullopt);
+    EXPECT_TRUE(Succeeded(damaged.Remove(1)));
+    EXPECT_TRUE(Succeeded(damaged.WriteTo(dir_ / "out.xarc")));
     EXPECT_EQ(Data(dir_ / "out.xarc", 0), "a");
 }
 
@@ -203,26 +204,26 @@ TEST_F(EditTest, ChangesThatKeepPlacesAndChangesThatMoveThemGiveTheSameArchiveAs
         std::vector<XArcFixtureEntry> expected;  // with the fixture's unknowns, index * 10
     };
     const Case cases[] = {
-        {"the same size in the middle", [](ArchiveEditor& e, const std::string&) { ASSERT_EQ(e.ReplaceWithBytes(1, "abcdefgh"), std::nullopt); },
+        {"the same size in the middle", [](ArchiveEditor& e, const std::string&) { ASSERT_TRUE(Succeeded(e.ReplaceWithBytes(1, "abcdefgh"))); },
          {{"one", "1111"}, {"two", "abcdefgh"}, {"six", "666666"}, {"ten", ""}, {"end", "eeeee"}}},
-        {"the same size first, from a file", [](ArchiveEditor& e, const std::string& file) { ASSERT_EQ(e.ReplaceWithFile(0, file), std::nullopt); },
+        {"the same size first, from a file", [](ArchiveEditor& e, const std::string& file) { ASSERT_TRUE(Succeeded(e.ReplaceWithFile(0, file))); },
          {{"one", "FILE"}, {"two", "22222222"}, {"six", "666666"}, {"ten", ""}, {"end", "eeeee"}}},
-        {"the same size last", [](ArchiveEditor& e, const std::string&) { ASSERT_EQ(e.ReplaceWithBytes(4, "EEEEE"), std::nullopt); },
+        {"the same size last", [](ArchiveEditor& e, const std::string&) { ASSERT_TRUE(Succeeded(e.ReplaceWithBytes(4, "EEEEE"))); },
          {{"one", "1111"}, {"two", "22222222"}, {"six", "666666"}, {"ten", ""}, {"end", "EEEEE"}}},
         {"a rename of the same length and the same size",
          [](ArchiveEditor& e, const std::string&) {
-             ASSERT_EQ(e.Rename(2, "SIX"), std::nullopt);
-             ASSERT_EQ(e.ReplaceWithBytes(2, "xxxxxx"), std::nullopt);
+             ASSERT_TRUE(Succeeded(e.Rename(2, "SIX")));
+             ASSERT_TRUE(Succeeded(e.ReplaceWithBytes(2, "xxxxxx")));
          },
          {{"one", "1111"}, {"two", "22222222"}, {"SIX", "xxxxxx"}, {"ten", ""}, {"end", "eeeee"}}},
         {"the same size, then another size further on",
          [](ArchiveEditor& e, const std::string&) {
-             ASSERT_EQ(e.ReplaceWithBytes(0, "AAAA"), std::nullopt);
-             ASSERT_EQ(e.ReplaceWithBytes(2, "shorter"), std::nullopt);
-             ASSERT_EQ(e.ReplaceWithBytes(3, "now some"), std::nullopt);
+             ASSERT_TRUE(Succeeded(e.ReplaceWithBytes(0, "AAAA")));
+             ASSERT_TRUE(Succeeded(e.ReplaceWithBytes(2, "shorter")));
+             ASSERT_TRUE(Succeeded(e.ReplaceWithBytes(3, "now some")));
          },
          {{"one", "AAAA"}, {"two", "22222222"}, {"six", "shorter"}, {"ten", "now some"}, {"end", "eeeee"}}},
-        {"another size first", [](ArchiveEditor& e, const std::string&) { ASSERT_EQ(e.ReplaceWithBytes(0, "1"), std::nullopt); },
+        {"another size first", [](ArchiveEditor& e, const std::string&) { ASSERT_TRUE(Succeeded(e.ReplaceWithBytes(0, "1"))); },
          {{"one", "1"}, {"two", "22222222"}, {"six", "666666"}, {"ten", ""}, {"end", "eeeee"}}},
     };
     WriteFile(dir_ / "four.bin", "FILE");
@@ -231,7 +232,7 @@ TEST_F(EditTest, ChangesThatKeepPlacesAndChangesThatMoveThemGiveTheSameArchiveAs
         WriteFile(archive_, BuildXArc(original));
         ArchiveEditor editor = Open();
         c.edit(editor, dir_ / "four.bin");
-        ASSERT_EQ(editor.WriteTo(dir_ / "out.xarc"), std::nullopt);
+        ASSERT_TRUE(Succeeded(editor.WriteTo(dir_ / "out.xarc")));
         EXPECT_EQ(ReadFile(dir_ / "out.xarc"), BuildXArc(c.expected));
     }
 }
@@ -242,8 +243,8 @@ TEST_F(EditTest, NewBytesOfTheSizeADamagedEntryClaimsAreWrittenWithoutReadingPas
 {
     WriteFile(archive_, XArcHeader(0, 2, 12 + 2 * 10) + XArcRecord("a", 1, 0) + XArcRecord("b", 50, 0) + "ab");
     ArchiveEditor editor = Open();
-    ASSERT_EQ(editor.ReplaceWithBytes(1, std::string(50, 'B')), std::nullopt);
-    ASSERT_EQ(editor.WriteTo(dir_ / "out.xarc"), std::nullopt);
+    ASSERT_TRUE(Succeeded(editor.ReplaceWithBytes(1, std::string(50, 'B'))));
+    ASSERT_TRUE(Succeeded(editor.WriteTo(dir_ / "out.xarc")));
     EXPECT_EQ(ReadFile(dir_ / "out.xarc"),
               XArcHeader(0, 2, 12 + 2 * 10) + XArcRecord("a", 1, 0) + XArcRecord("b", 50, 0) + "a" + std::string(50, 'B'));
 }
@@ -570,11 +571,11 @@ TEST_F(EditTest, ImportPictureEncodesByTheEntrysKindAndRefusesOthers)
     WriteFile(archive_, BuildXArc({{"p.xmg", XmgHeader(fields)}, {"t.TM", Texture()}, {"m.cir", "x"}}));
     ArchiveEditor editor = Open();
     const auto picture = ToBitmap(TestCard(11, 9, kFill));
-    EXPECT_EQ(ImportPicture(editor, 0, *picture, {}, PresentAfterCall{}), std::nullopt);
-    EXPECT_EQ(ImportPicture(editor, 1, *picture, {.imageNumber = 2}, PresentAfterCall{}), std::nullopt);
-    EXPECT_EQ(*ImportPicture(editor, 2, *picture, {}, PresentAfterCall{}), "\"m.cir\" is not an .xmg or .tm entry; only those take pictures");
-    EXPECT_EQ(*ImportPicture(editor, 1, *picture, {.imageNumber = 9}, PresentAfterCall{}), "\"t.TM\": The texture has no image 9 (it has 2)");
-    ASSERT_EQ(editor.WriteTo(archive_), std::nullopt);
+    EXPECT_TRUE(Succeeded(ImportPicture(editor, 0, *picture, {}, PresentAfterCall{})));
+    EXPECT_TRUE(Succeeded(ImportPicture(editor, 1, *picture, {.imageNumber = 2}, PresentAfterCall{})));
+    EXPECT_EQ(ImportPicture(editor, 2, *picture, {}, PresentAfterCall{}).Reason(), "\"m.cir\" is not an .xmg or .tm entry; only those take pictures");
+    EXPECT_EQ(ImportPicture(editor, 1, *picture, {.imageNumber = 9}, PresentAfterCall{}).Reason(), "\"t.TM\": The texture has no image 9 (it has 2)");
+    ASSERT_TRUE(Succeeded(editor.WriteTo(archive_)));
 
     const std::string xmgBytes = Data(archive_, 0);
     TXMGFile xmg;

@@ -33,4 +33,33 @@ private:
     std::string reason_;
 };
 
+// What an action that gives nothing back tells: done, or the reason it was
+// not.
+template <>
+class Result<void> {
+public:
+    Result() = default;
+    static Result Failure(std::string reason)
+    {
+        Result failed;
+        failed.failed_ = true;
+        failed.reason_ = std::move(reason);
+        return failed;
+    }
+
+    bool Failed() const { return failed_; }
+    // Empty on success.
+    const std::string& Reason() const { return reason_; }
+
+private:
+    bool failed_ = false;
+    std::string reason_;
+};
+
+// The failed Result<void>, where an action has many reasons to refuse.
+inline Result<void> Problem(std::string reason)
+{
+    return Result<void>::Failure(std::move(reason));
+}
+
 }  // namespace morvek

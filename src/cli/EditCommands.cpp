@@ -74,19 +74,20 @@ int RunEdit(const EditTarget& target, const GlobalOptions& global, const Plan& p
     }
     if (!plan(*editor))
         return 1;
-    if (const EditProblem problem = editor->WriteTo(target.outputPath.empty() ? target.archivePath : target.outputPath)) {
-        ReportError(*problem);
+    const Result<void> written = editor->WriteTo(target.outputPath.empty() ? target.archivePath : target.outputPath);
+    if (written.Failed()) {
+        ReportError(written.Reason());
         return 1;
     }
     return 0;
 }
 
 // Reports a refused change; true when there was none.
-bool Done(const EditProblem& problem)
+bool Done(const Result<void>& problem)
 {
-    if (problem)
-        ReportError(*problem);
-    return !problem;
+    if (problem.Failed())
+        ReportError(problem.Reason());
+    return !problem.Failed();
 }
 
 std::optional<std::int32_t> FindEntry(const ArchiveEditor& editor, const std::string& name)
@@ -217,7 +218,7 @@ CommandRunner AddImportCommand(CLI::App& app, const GlobalOptions& global)
                 return false;
             }
             Notices told;
-            const EditProblem problem = ImportPicture(editor, *index, **picture, options->settings, told);
+            const Result<void> problem = ImportPicture(editor, *index, **picture, options->settings, told);
             Present(told);
             return Done(problem);
         });

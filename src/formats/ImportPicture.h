@@ -15,7 +15,7 @@ namespace morvek {
 // encoded as that entry is: an XMG keeps its header fields, a TM all but the
 // chosen image and its palette. Nothing changes when it is refused. What
 // reading the entry had to tell goes to `notices`.
-EditProblem ImportPicture(ArchiveEditor& editor, std::int32_t index, const Bitmap& picture,
+Result<void> ImportPicture(ArchiveEditor& editor, std::int32_t index, const Bitmap& picture,
                           const ImportSettings& settings, Notices& notices);
 
 }  // namespace morvek

@@ -6,6 +6,7 @@
 
 #include "document/ArchiveEditing.h"
 #include "fixtures/XArcBuilder.h"
+#include "support/Succeeded.h"
 #include "support/TempDir.h"
 
 namespace morvek::testing {
@@ -40,10 +41,10 @@ TEST_F(ArchiveEditingTest, ThePlannedCatalogueKeepsUnchangedEntriesOnTheirBytes)
     const std::string added = dir_.Path() / "new.bin";
     WriteFile(added, "fresh");
 
-    ASSERT_FALSE(editing_.Remove({0}));
+    ASSERT_TRUE(Succeeded(editing_.Remove({0})));
     // Entries now count as the list shows them: "two.txt" is entry 0.
-    ASSERT_FALSE(editing_.Rename(0, "docs/two.txt"));
-    ASSERT_FALSE(editing_.AddFile("new.bin", added));
+    ASSERT_TRUE(Succeeded(editing_.Rename(0, "docs/two.txt")));
+    ASSERT_TRUE(Succeeded(editing_.AddFile("new.bin", added)));
     EXPECT_TRUE(editing_.HasChanges());
 
     const TXArc planned = editing_.PlannedCatalogue();
@@ -61,17 +62,17 @@ TEST_F(ArchiveEditingTest, ThePlannedCatalogueKeepsUnchangedEntriesOnTheirBytes)
     EXPECT_TRUE(editing_.HoldsUnsavedBytes(2));
     EXPECT_EQ(editing_.PlannedName(0), "docs\\two.txt");
 
-    ASSERT_FALSE(editing_.SaveTo(path_));
+    ASSERT_TRUE(Succeeded(editing_.SaveTo(path_)));
     EXPECT_FALSE(editing_.HasChanges());
 }
 
 TEST_F(ArchiveEditingTest, RefusedChangesChangeNothing)
 {
     const std::string before = ReadFile(path_);
-    EXPECT_TRUE(editing_.Remove({0, 7}));  // one entry that is not there: none go
-    EXPECT_TRUE(editing_.Rename(1, "..\\up.txt"));
-    EXPECT_TRUE(editing_.Replace(5, path_));
-    EXPECT_TRUE(editing_.AddFile("missing.bin", dir_.Path() / "missing.bin"));
+    EXPECT_TRUE(editing_.Remove({0, 7}).Failed());  // one entry that is not there: none go
+    EXPECT_TRUE(editing_.Rename(1, "..\\up.txt").Failed());
+    EXPECT_TRUE(editing_.Replace(5, path_).Failed());
+    EXPECT_TRUE(editing_.AddFile("missing.bin", dir_.Path() / "missing.bin").Failed());
     EXPECT_FALSE(editing_.HasChanges());
     EXPECT_EQ(editing_.PlannedCatalogue().Count(), 3);
     EXPECT_EQ(ReadFile(path_), before);
@@ -80,9 +81,9 @@ TEST_F(ArchiveEditingTest, RefusedChangesChangeNothing)
 TEST_F(ArchiveEditingTest, AnArchiveThatChangedSinceItWasOpenedIsNotEdited)
 {
     WriteFile(path_, BuildXArc({{"one.txt", "first"}}));
-    const EditProblem problem = editing_.Remove({0});
-    ASSERT_TRUE(problem);
-    EXPECT_EQ(*problem, "The archive has changed since it was opened: open it again to change it.");
+    const Result<void> problem = editing_.Remove({0});
+    ASSERT_TRUE(problem.Failed());
+    EXPECT_EQ(problem.Reason(), "The archive has changed since it was opened: open it again to change it.");
     EXPECT_FALSE(editing_.HasChanges());
 }
 

@@ -20,25 +20,25 @@ void ArchiveEditing::ArchiveOpened(const std::string& path, std::int32_t entries
     shown_.clear();
 }
 
-EditProblem ArchiveEditing::StartEditing()
+Result<void> ArchiveEditing::StartEditing()
 {
     if (editor_)
-        return std::nullopt;
+        return {};
     if (path_.empty())
-        return "No archive is open.";
+        return Problem("No archive is open.");
     Notices notices;
     Result<ArchiveEditor> opened = ArchiveEditor::Open(path_, {}, notices);
     Present(notices);
     if (!opened)
-        return opened.Reason();
+        return Problem(opened.Reason());
     // The list counts entries as they were when the archive was opened; a
     // catalogue read whole now that was cut short then (or the other way
     // round) would put every change on the wrong entry.
     if (opened->Catalogue().Count() != openedEntries_ || opened->Catalogue().Stamp != openedStamp_)
-        return "The archive has changed since it was opened: open it again to change it.";
+        return Problem("The archive has changed since it was opened: open it again to change it.");
     editor_.emplace(std::move(*opened));
     TakeShownEntries();
-    return std::nullopt;
+    return {};
 }
 
 void ArchiveEditing::TakeShownEntries()
@@ -61,73 +61,73 @@ std::optional<std::int32_t> ArchiveEditing::PlannedIndex(std::int32_t entry) con
 
 Result<std::int32_t> ArchiveEditing::StartEditingEntry(std::int32_t entry)
 {
-    if (EditProblem problem = StartEditing())
-        return Result<std::int32_t>::Failure(*problem);
+    if (Result<void> problem = StartEditing(); problem.Failed())
+        return Result<std::int32_t>::Failure(problem.Reason());
     const std::optional<std::int32_t> planned = PlannedIndex(entry);
     if (!planned)
         return Result<std::int32_t>::Failure("No such entry.");
     return *planned;
 }
 
-EditProblem ArchiveEditing::AddFile(std::string_view name, const std::string& filePath)
+Result<void> ArchiveEditing::AddFile(std::string_view name, const std::string& filePath)
 {
-    if (EditProblem problem = StartEditing())
+    if (Result<void> problem = StartEditing(); problem.Failed())
         return problem;
-    EditProblem problem = editor_->AddFile(name, filePath);
+    Result<void> problem = editor_->AddFile(name, filePath);
     TakeShownEntries();
     return problem;
 }
 
-EditProblem ArchiveEditing::Replace(std::int32_t entry, const std::string& filePath)
+Result<void> ArchiveEditing::Replace(std::int32_t entry, const std::string& filePath)
 {
     const Result<std::int32_t> planned = StartEditingEntry(entry);
     if (!planned)
-        return planned.Reason();
+        return Problem(planned.Reason());
     return editor_->ReplaceWithFile(*planned, filePath);
 }
 
-EditProblem ArchiveEditing::ImportPicture(std::int32_t entry, const std::string& picturePath,
+Result<void> ArchiveEditing::ImportPicture(std::int32_t entry, const std::string& picturePath,
                                           const ImportSettings& settings)
 {
     const Result<std::int32_t> planned = StartEditingEntry(entry);
     if (!planned)
-        return planned.Reason();
+        return Problem(planned.Reason());
     const Result<std::unique_ptr<Bitmap>> picture = ReadPicture(picturePath);
     if (!picture)
-        return picture.Reason();
+        return Problem(picture.Reason());
     Notices notices;
-    EditProblem problem = morvek::ImportPicture(*editor_, *planned, **picture, settings, notices);
+    Result<void> problem = morvek::ImportPicture(*editor_, *planned, **picture, settings, notices);
     Present(notices);
     return problem;
 }
 
-EditProblem ArchiveEditing::Rename(std::int32_t entry, std::string_view newName)
+Result<void> ArchiveEditing::Rename(std::int32_t entry, std::string_view newName)
 {
     const Result<std::int32_t> planned = StartEditingEntry(entry);
     if (!planned)
-        return planned.Reason();
+        return Problem(planned.Reason());
     return editor_->Rename(*planned, newName);
 }
 
-EditProblem ArchiveEditing::Remove(const std::vector<std::int32_t>& entries)
+Result<void> ArchiveEditing::Remove(const std::vector<std::int32_t>& entries)
 {
-    if (EditProblem problem = StartEditing())
+    if (Result<void> problem = StartEditing(); problem.Failed())
         return problem;
     std::vector<std::int32_t> planned;
     for (std::int32_t entry : entries) {
         const std::optional<std::int32_t> index = PlannedIndex(entry);
         if (!index)
-            return "No such entry.";
+            return Problem("No such entry.");
         planned.push_back(*index);
     }
     // Checked first, so that the entries go all together or not at all.
     std::sort(planned.begin(), planned.end());
     planned.erase(std::unique(planned.begin(), planned.end()), planned.end());
     for (std::int32_t index : planned)
-        if (EditProblem problem = editor_->Remove(index))
+        if (Result<void> problem = editor_->Remove(index); problem.Failed())
             return problem;
     TakeShownEntries();
-    return std::nullopt;
+    return {};
 }
 
 TXArc ArchiveEditing::PlannedCatalogue() const
@@ -179,15 +179,15 @@ bool ArchiveEditing::HoldsUnsavedBytes(std::int32_t entry) const
            editor_->Entries()[static_cast<std::size_t>(*planned)].source != ArchiveEditor::Source::Archive;
 }
 
-EditProblem ArchiveEditing::SaveTo(const std::string& target)
+Result<void> ArchiveEditing::SaveTo(const std::string& target)
 {
     if (!editor_)
-        return "Nothing has changed.";
-    if (EditProblem problem = editor_->WriteTo(target))
+        return Problem("Nothing has changed.");
+    if (Result<void> problem = editor_->WriteTo(target); problem.Failed())
         return problem;
     editor_.reset();
     shown_.clear();
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace morvek::app

@@ -27,11 +27,11 @@ public:
     bool HasChanges() const { return editor_ && editor_->HasChanges(); }
 
     // Each change is made whole or not at all; a refused one says why.
-    EditProblem AddFile(std::string_view name, const std::string& filePath);
-    EditProblem Replace(std::int32_t entry, const std::string& filePath);
-    EditProblem ImportPicture(std::int32_t entry, const std::string& picturePath, const ImportSettings& settings);
-    EditProblem Rename(std::int32_t entry, std::string_view newName);
-    EditProblem Remove(const std::vector<std::int32_t>& entries);
+    Result<void> AddFile(std::string_view name, const std::string& filePath);
+    Result<void> Replace(std::int32_t entry, const std::string& filePath);
+    Result<void> ImportPicture(std::int32_t entry, const std::string& picturePath, const ImportSettings& settings);
+    Result<void> Rename(std::int32_t entry, std::string_view newName);
+    Result<void> Remove(const std::vector<std::int32_t>& entries);
 
     // The catalogue as planned: the entries that stay, with their new names
     // and sizes. Entries that keep the archive's bytes still point at them.
@@ -48,11 +48,11 @@ public:
     // Writes the planned archive to `target` (the archive itself or a new
     // file); afterwards nothing is planned. On failure the plan stays and
     // the files are as they were.
-    EditProblem SaveTo(const std::string& target);
+    Result<void> SaveTo(const std::string& target);
 
 private:
     // The editor, opened on the first change.
-    EditProblem StartEditing();
+    Result<void> StartEditing();
     // The planned entry an entry of the planned catalogue is.
     std::optional<std::int32_t> PlannedIndex(std::int32_t entry) const;
     // The editor started, and the planned entry of `entry`.

@@ -120,13 +120,13 @@ bool EditMenu::ChangesSettled()
     return false;
 }
 
-bool EditMenu::Done(const EditProblem& problem)
+bool EditMenu::Done(const Result<void>& problem)
 {
-    if (problem) {
+    if (problem.Failed()) {
         Beep();
-        ShowMessage(*problem);
+        ShowMessage(problem.Reason());
     }
-    return !problem;
+    return !problem.Failed();
 }
 
 std::string EditMenu::StartFolder() const
@@ -181,14 +181,14 @@ void EditMenu::AddFiles(const std::vector<std::string>& paths)
     std::string refused;
     for (const std::string& path : paths) {
         const std::string name = (folder.empty() ? "" : folder + "\\") + FileNamePart(path);
-        if (const EditProblem problem = editing_.AddFile(name, path))
-            refused += (refused.empty() ? "" : "\n") + *problem;
+        if (const Result<void> problem = editing_.AddFile(name, path); problem.Failed())
+            refused += (refused.empty() ? "" : "\n") + problem.Reason();
         else
             added.insert(editing_.PlannedName(editing_.PlannedCount() - 1));
     }
     if (!added.empty())
         ShowPlanned(added);
-    Done(refused.empty() ? EditProblem() : EditProblem(refused));
+    Done(refused.empty() ? Result<void>() : Problem(refused));
 }
 
 void EditMenu::ReplaceentryClick()

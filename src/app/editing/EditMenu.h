@@ -101,7 +101,7 @@ private:
     bool SaveTo(const std::string& target);
     void ShowTitle();
     // Reports a refused change; true when there was none.
-    static bool Done(const EditProblem& problem);
+    static bool Done(const Result<void>& problem);
 
     FileDialogs& dialogs_;
     QTableView& list_;

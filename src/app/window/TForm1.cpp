@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <utility>
 
 #include "browser/ArchiveChangeWatch.h"
 #include "preview/BytesPreview.h"
@@ -233,14 +234,20 @@ void TForm1::Button1Click()
     const std::optional<SaveChoice> choice = saving_.AskForFile();
     if (!choice)
         return;
-    // The file gets the picture as decoded, whatever factor is on screen.
-    const float remembered = brightness_.Brightness;
-    brightness_.Brightness = 1;
+    if (const Bitmap* decoded = ShowAtFactorOne())
+        PictureSaving::Write(*decoded, *choice);
     ListView1Change();
-    brightness_.Brightness = remembered;
-    if (Image1->Picture())
-        PictureSaving::Write(*Image1->Picture(), *choice);
+}
+
+// The file gets the picture as decoded, whatever factor is on screen: the
+// preview runs again at factor 1 (the brightness label then reads 100%) and
+// the factor chosen stays for the next preview.
+const Bitmap* TForm1::ShowAtFactorOne()
+{
+    const float chosen = std::exchange(brightness_.Brightness, 1.0f);
     ListView1Change();
+    brightness_.Brightness = chosen;
+    return Image1->Picture();
 }
 
 // The selected entry's preview failed and the picture of an earlier one

@@ -66,20 +66,20 @@ bool SeekTo(int fd, std::int64_t offset, int& error)
 }
 
 // The in-kernel copy's failure in words: the source side names the source.
-EditProblem CopyProblem(const CopyResult& copy, const std::string& source, const std::string& target)
+Result<void> CopyProblem(const CopyResult& copy, const std::string& source, const std::string& target)
 {
     switch (copy.status) {
     case CopyStatus::Done:
-        return std::nullopt;
+        return {};
     case CopyStatus::SourceEnded:
-        return "\"" + source + "\" ended early: it changed while the archive was written";
+        return Problem("\"" + source + "\" ended early: it changed while the archive was written");
     case CopyStatus::ReadFailed:
-        return FileProblem("read", source, copy.error);
+        return Problem(FileProblem("read", source, copy.error));
     case CopyStatus::WriteFailed:
     case CopyStatus::Cancelled:
         break;
     }
-    return FileProblem("write", target, copy.error);
+    return Problem(FileProblem("write", target, copy.error));
 }
 
 std::string ChangedSinceOpened(const std::string& path)
@@ -161,11 +161,11 @@ Result<ArchiveEditor> ArchiveEditor::Open(const std::string& path, OpenSettings 
     return ArchiveEditor(path, std::move(*archive), std::move(lock));
 }
 
-EditProblem ArchiveEditor::CheckUnchanged() const
+Result<void> ArchiveEditor::CheckUnchanged() const
 {
     if (StateOfArchive(path_, archive_) == ArchiveState::Changed)
-        return ChangedSinceOpened(path_);
-    return std::nullopt;
+        return Problem(ChangedSinceOpened(path_));
+    return {};
 }
 
 bool ArchiveEditor::HasChanges() const
@@ -184,12 +184,12 @@ std::optional<std::int32_t> ArchiveEditor::Find(std::string_view name) const
     return std::nullopt;
 }
 
-EditProblem ArchiveEditor::CheckLiveIndex(std::int32_t index) const
+Result<void> ArchiveEditor::CheckLiveIndex(std::int32_t index) const
 {
     if (index < 0 || static_cast<std::size_t>(index) >= entries_.size() ||
         entries_[static_cast<std::size_t>(index)].removed)
-        return "There is no entry " + std::to_string(index);
-    return std::nullopt;
+        return Problem("There is no entry " + std::to_string(index));
+    return {};
 }
 
 Result<std::string> ArchiveEditor::UsableName(std::string_view name, std::int32_t except) const
@@ -208,14 +208,14 @@ Result<std::string> ArchiveEditor::UsableName(std::string_view name, std::int32_
     return stored;
 }
 
-EditProblem ArchiveEditor::AddFile(std::string_view name, const std::string& filePath, std::int32_t unknown)
+Result<void> ArchiveEditor::AddFile(std::string_view name, const std::string& filePath, std::int32_t unknown)
 {
     const Result<std::string> stored = UsableName(name, -1);
     if (!stored)
-        return stored.Reason();
+        return Problem(stored.Reason());
     const Result<std::int32_t> size = RegularFileSize(filePath);
     if (!size)
-        return size.Reason();
+        return Problem(size.Reason());
     PlannedEntry entry;
     entry.name = *stored;
     entry.size = *size;
@@ -223,17 +223,17 @@ EditProblem ArchiveEditor::AddFile(std::string_view name, const std::string& fil
     entry.source = Source::File;
     entry.filePath = filePath;
     entries_.push_back(std::move(entry));
-    return std::nullopt;
+    return {};
 }
 
-EditProblem ArchiveEditor::AddBytes(std::string_view name, std::string bytes, std::int32_t unknown)
+Result<void> ArchiveEditor::AddBytes(std::string_view name, std::string bytes, std::int32_t unknown)
 {
     const Result<std::string> stored = UsableName(name, -1);
     if (!stored)
-        return stored.Reason();
+        return Problem(stored.Reason());
     const Result<std::int32_t> size = EntrySizeOf(static_cast<std::int64_t>(bytes.size()), "\"" + *stored + "\"");
     if (!size)
-        return size.Reason();
+        return Problem(size.Reason());
     PlannedEntry entry;
     entry.name = *stored;
     entry.size = *size;
@@ -241,77 +241,77 @@ EditProblem ArchiveEditor::AddBytes(std::string_view name, std::string bytes, st
     entry.source = Source::Bytes;
     entry.bytes = std::move(bytes);
     entries_.push_back(std::move(entry));
-    return std::nullopt;
+    return {};
 }
 
-EditProblem ArchiveEditor::ReplaceWithFile(std::int32_t index, const std::string& filePath)
+Result<void> ArchiveEditor::ReplaceWithFile(std::int32_t index, const std::string& filePath)
 {
-    if (auto problem = CheckLiveIndex(index))
+    if (auto problem = CheckLiveIndex(index); problem.Failed())
         return problem;
     const Result<std::int32_t> size = RegularFileSize(filePath);
     if (!size)
-        return size.Reason();
+        return Problem(size.Reason());
     PlannedEntry& entry = entries_[static_cast<std::size_t>(index)];
     entry.size = *size;
     entry.source = Source::File;
     entry.filePath = filePath;
     entry.bytes.clear();
-    return std::nullopt;
+    return {};
 }
 
-EditProblem ArchiveEditor::ReplaceWithBytes(std::int32_t index, std::string bytes)
+Result<void> ArchiveEditor::ReplaceWithBytes(std::int32_t index, std::string bytes)
 {
-    if (auto problem = CheckLiveIndex(index))
+    if (auto problem = CheckLiveIndex(index); problem.Failed())
         return problem;
     PlannedEntry& entry = entries_[static_cast<std::size_t>(index)];
     const Result<std::int32_t> size = EntrySizeOf(static_cast<std::int64_t>(bytes.size()), "\"" + entry.name + "\"");
     if (!size)
-        return size.Reason();
+        return Problem(size.Reason());
     entry.size = *size;
     entry.source = Source::Bytes;
     entry.bytes = std::move(bytes);
     entry.filePath.clear();
-    return std::nullopt;
+    return {};
 }
 
-EditProblem ArchiveEditor::Rename(std::int32_t index, std::string_view newName)
+Result<void> ArchiveEditor::Rename(std::int32_t index, std::string_view newName)
 {
-    if (auto problem = CheckLiveIndex(index))
+    if (auto problem = CheckLiveIndex(index); problem.Failed())
         return problem;
     const Result<std::string> stored = UsableName(newName, index);
     if (!stored)
-        return stored.Reason();
+        return Problem(stored.Reason());
     PlannedEntry& entry = entries_[static_cast<std::size_t>(index)];
     if (entry.name != *stored) {
         entry.name = *stored;
         entry.renamed = true;
     }
-    return std::nullopt;
+    return {};
 }
 
-EditProblem ArchiveEditor::Remove(std::int32_t index)
+Result<void> ArchiveEditor::Remove(std::int32_t index)
 {
-    if (auto problem = CheckLiveIndex(index))
+    if (auto problem = CheckLiveIndex(index); problem.Failed())
         return problem;
     entries_[static_cast<std::size_t>(index)].removed = true;
-    return std::nullopt;
+    return {};
 }
 
-EditProblem ArchiveEditor::CheckArchiveEntry(const PlannedEntry& entry, off_t archiveSize) const
+Result<void> ArchiveEditor::CheckArchiveEntry(const PlannedEntry& entry, off_t archiveSize) const
 {
     const TXArcFileHeader& header = archive_.Entries[static_cast<std::size_t>(entry.original)];
     const bool inside = static_cast<std::size_t>(entry.original) < archive_.FirstOverflowingStart &&
                         header.Size >= 0 && header.Start >= 0 &&
                         std::int64_t{header.Start} + header.Size <= std::int64_t{archiveSize};
     if (!inside)
-        return "The data of \"" + entry.name + "\" lie outside the archive; replace or remove the entry";
-    return std::nullopt;
+        return Problem("The data of \"" + entry.name + "\" lie outside the archive; replace or remove the entry");
+    return {};
 }
 
 Result<std::string> ArchiveEditor::EntryBytes(std::int32_t index) const
 {
-    if (auto problem = CheckLiveIndex(index))
-        return Result<std::string>::Failure(*problem);
+    if (auto problem = CheckLiveIndex(index); problem.Failed())
+        return Result<std::string>::Failure(problem.Reason());
     const PlannedEntry& entry = entries_[static_cast<std::size_t>(index)];
     if (entry.source == Source::Bytes)
         return entry.bytes;
@@ -322,8 +322,8 @@ Result<std::string> ArchiveEditor::EntryBytes(std::int32_t index) const
         return Result<std::string>::Failure(FileProblem("open", path, errno));
     std::int64_t offset = 0;
     if (entry.source == Source::Archive) {
-        if (auto problem = CheckArchiveEntry(entry, info.st_size))
-            return Result<std::string>::Failure(*problem);
+        if (auto problem = CheckArchiveEntry(entry, info.st_size); problem.Failed())
+            return Result<std::string>::Failure(problem.Reason());
         offset = archive_.Entries[static_cast<std::size_t>(entry.original)].Start;
     }
     std::string bytes(static_cast<std::size_t>(entry.size), '\0');
@@ -356,33 +356,33 @@ std::int64_t ArchiveEditor::SharedBytes(std::size_t catalogueBytes, off_t archiv
     return end > archive_.BaseOffset ? end : 0;
 }
 
-EditProblem ArchiveEditor::WriteNewBytes(const PlannedEntry& entry, int to, const std::string& target) const
+Result<void> ArchiveEditor::WriteNewBytes(const PlannedEntry& entry, int to, const std::string& target) const
 {
     if (entry.source == Source::Bytes) {
         int error = 0;
         if (!WriteAll(to, entry.bytes, error))
-            return FileProblem("write", target, error);
-        return std::nullopt;
+            return Problem(FileProblem("write", target, error));
+        return {};
     }
     const FileHandle source(::open(entry.filePath.c_str(), O_RDONLY | O_CLOEXEC));
     if (!source.IsOpen())
-        return FileProblem("open", entry.filePath, errno);
+        return Problem(FileProblem("open", entry.filePath, errno));
     struct stat info {};
     if (::fstat(source.Fd(), &info) != 0 || info.st_size != entry.size)
-        return "\"" + entry.filePath + "\" changed size since it was chosen";
+        return Problem("\"" + entry.filePath + "\" changed size since it was chosen");
     return CopyProblem(CopyFileRange(source.Fd(), 0, entry.size, to), entry.filePath, target);
 }
 
-EditProblem ArchiveEditor::WriteEntries(int archiveFd, int to, const std::string& target, std::int64_t start,
+Result<void> ArchiveEditor::WriteEntries(int archiveFd, int to, const std::string& target, std::int64_t start,
                                         std::int64_t shared) const
 {
     // Entries that lay back to back in the archive and still do are copied
     // in one go.
     std::int64_t runStart = 0;
     std::int64_t runLength = 0;
-    const auto flushRun = [&]() -> EditProblem {
+    const auto flushRun = [&]() -> Result<void> {
         if (runLength == 0)
-            return std::nullopt;
+            return {};
         const CopyResult copy = CopyFileRange(archiveFd, runStart, runLength, to);
         runLength = 0;
         return CopyProblem(copy, path_, target);
@@ -400,36 +400,36 @@ EditProblem ArchiveEditor::WriteEntries(int archiveFd, int to, const std::string
                 continue;
             int error = 0;
             if (!SeekTo(to, at, error))
-                return FileProblem("write", target, error);
-            if (auto problem = WriteNewBytes(entry, to, target))
+                return Problem(FileProblem("write", target, error));
+            if (auto problem = WriteNewBytes(entry, to, target); problem.Failed())
                 return problem;
             continue;
         }
         if (!followingOn) {
             int error = 0;
             if (!SeekTo(to, at, error))
-                return FileProblem("write", target, error);
+                return Problem(FileProblem("write", target, error));
             followingOn = true;
         }
         if (entry.source == Source::Archive) {
             const std::int64_t from = archive_.Entries[static_cast<std::size_t>(entry.original)].Start;
             if (runLength > 0 && runStart + runLength != from)
-                if (auto problem = flushRun())
+                if (auto problem = flushRun(); problem.Failed())
                     return problem;
             if (runLength == 0)
                 runStart = from;
             runLength += entry.size;
             continue;
         }
-        if (auto problem = flushRun())
+        if (auto problem = flushRun(); problem.Failed())
             return problem;
-        if (auto problem = WriteNewBytes(entry, to, target))
+        if (auto problem = WriteNewBytes(entry, to, target); problem.Failed())
             return problem;
     }
     return flushRun();
 }
 
-EditProblem ArchiveEditor::WriteTo(const std::string& target) const
+Result<void> ArchiveEditor::WriteTo(const std::string& target) const
 {
     std::vector<XArcEntrySpec> specs;
     for (const PlannedEntry& entry : entries_)
@@ -437,20 +437,20 @@ EditProblem ArchiveEditor::WriteTo(const std::string& target) const
             specs.push_back({entry.name, entry.size, entry.unknown});
     const std::optional<std::string> catalogue = XArcCatalogueBytes(specs, archive_.Unknown);
     if (!catalogue)
-        return std::string("The archive would be too large: every entry must start within its first 2 GiB");
+        return Problem("The archive would be too large: every entry must start within its first 2 GiB");
 
     Result<FileHandle> lock = lock_.IsOpen() ? Result<FileHandle>(FileHandle()) : TakeEditLock(path_);
     if (!lock)
-        return lock.Reason();
+        return Problem(lock.Reason());
     const FileHandle archive(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
     if (!archive.IsOpen() || ::fstat(archive.Fd(), &info) != 0)
-        return FileProblem("open", path_, errno);
+        return Problem(FileProblem("open", path_, errno));
     if (StateOfArchive(archive.Fd(), archive_) == ArchiveState::Changed)
-        return ChangedSinceOpened(path_);
+        return Problem(ChangedSinceOpened(path_));
     for (const PlannedEntry& entry : entries_)
         if (!entry.removed && entry.source == Source::Archive)
-            if (auto problem = CheckArchiveEntry(entry, info.st_size))
+            if (auto problem = CheckArchiveEntry(entry, info.st_size); problem.Failed())
                 return problem;
 
     // Through a link, the file it leads to is the archive.
@@ -458,36 +458,36 @@ EditProblem ArchiveEditor::WriteTo(const std::string& target) const
     const std::string folderPath = targetPath.has_parent_path() ? targetPath.parent_path().string() : ".";
     const FileHandle folder = OpenFolder(folderPath);
     if (!folder.IsOpen())
-        return FileProblem("create", target, errno);
+        return Problem(FileProblem("create", target, errno));
     const NodeKind there = NodeAt(folder.Fd(), targetPath.filename().string()).kind;
     if (there != NodeKind::Absent && there != NodeKind::RegularFile)
-        return "\"" + target + "\" is not a regular file; nothing was written";
+        return Problem("\"" + target + "\" is not a regular file; nothing was written");
     RemoveStaleTemporaries(folder.Fd());
     AtomicFile out(folder.Fd(), targetPath.filename().string());
     if (const int error = out.Open())
-        return FileProblem("create", target, error);
+        return Problem(FileProblem("create", target, error));
     // Where the new archive repeats the old one at the same places, the
     // repeated bytes are copied from the old one's start: copies that keep
     // the page cache's alignment run at the speed of a plain file copy, and
     // the catalogue and any new bytes are then written over them.
     const std::int64_t shared = SharedBytes(catalogue->size(), info.st_size);
-    if (auto problem = CopyProblem(CopyFileRange(archive.Fd(), 0, shared, out.Fd()), path_, target))
+    if (auto problem = CopyProblem(CopyFileRange(archive.Fd(), 0, shared, out.Fd()), path_, target); problem.Failed())
         return problem;
     int error = 0;
     if (!SeekTo(out.Fd(), 0, error) || !WriteAll(out.Fd(), *catalogue, error))
-        return FileProblem("write", target, error);
-    if (auto problem = WriteEntries(archive.Fd(), out.Fd(), target, static_cast<std::int64_t>(catalogue->size()), shared))
+        return Problem(FileProblem("write", target, error));
+    if (auto problem = WriteEntries(archive.Fd(), out.Fd(), target, static_cast<std::int64_t>(catalogue->size()), shared); problem.Failed())
         return problem;
     // An archive written over a file keeps that file's permissions.
     struct stat replaced {};
     const bool replacing = ::fstatat(folder.Fd(), targetPath.filename().c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
                            S_ISREG(replaced.st_mode);
     // Under the lock no editor changes the archive, but other programs may.
-    if (auto problem = CheckUnchanged())
+    if (auto problem = CheckUnchanged(); problem.Failed())
         return problem;
     if (const int commitError = replacing ? out.Commit(replaced.st_mode & 07777) : out.Commit())
-        return FileProblem("write", target, commitError);
-    return std::nullopt;
+        return Problem(FileProblem("write", target, commitError));
+    return {};
 }
 
 }  // namespace morvek

@@ -19,9 +19,6 @@
 
 namespace morvek {
 
-// Why a change or a write could not be made; nothing when it was.
-using EditProblem = std::optional<std::string>;
-
 class ArchiveEditor {
 public:
     // Where a planned entry's bytes come from.
@@ -68,12 +65,12 @@ public:
     std::optional<std::int32_t> Find(std::string_view name) const;
 
     // Each change is made whole or not at all.
-    EditProblem AddFile(std::string_view name, const std::string& filePath, std::int32_t unknown = 0);
-    EditProblem AddBytes(std::string_view name, std::string bytes, std::int32_t unknown = 0);
-    EditProblem ReplaceWithFile(std::int32_t index, const std::string& filePath);
-    EditProblem ReplaceWithBytes(std::int32_t index, std::string bytes);
-    EditProblem Rename(std::int32_t index, std::string_view newName);
-    EditProblem Remove(std::int32_t index);
+    Result<void> AddFile(std::string_view name, const std::string& filePath, std::int32_t unknown = 0);
+    Result<void> AddBytes(std::string_view name, std::string bytes, std::int32_t unknown = 0);
+    Result<void> ReplaceWithFile(std::int32_t index, const std::string& filePath);
+    Result<void> ReplaceWithBytes(std::int32_t index, std::string bytes);
+    Result<void> Rename(std::int32_t index, std::string_view newName);
+    Result<void> Remove(std::int32_t index);
 
     // The bytes a planned entry holds now.
     Result<std::string> EntryBytes(std::int32_t index) const;
@@ -81,28 +78,28 @@ public:
     // Writes the archive as planned to `target`: the archive itself, or a
     // new file. The original archive must not have changed since Open. A
     // symbolic link at `target` stays: the file it leads to is replaced.
-    EditProblem WriteTo(const std::string& target) const;
+    Result<void> WriteTo(const std::string& target) const;
 
 private:
     ArchiveEditor(std::string path, TXArc archive, FileHandle lock);
-    EditProblem CheckLiveIndex(std::int32_t index) const;
+    Result<void> CheckLiveIndex(std::int32_t index) const;
     // The stored form of `name` ("\" between folders), or why it cannot be an
     // entry name (besides `except`, the entry being renamed).
     Result<std::string> UsableName(std::string_view name, std::int32_t except) const;
-    EditProblem CheckArchiveEntry(const PlannedEntry& entry, off_t archiveSize) const;
+    Result<void> CheckArchiveEntry(const PlannedEntry& entry, off_t archiveSize) const;
     // How many bytes from its start the new archive has in common with the
     // old one but for the catalogue and new bytes of an old entry's size:
     // the catalogue keeps its length, and every entry up to there its
     // place and size.
     std::int64_t SharedBytes(std::size_t catalogueBytes, off_t archiveSize) const;
-    EditProblem WriteNewBytes(const PlannedEntry& entry, int to, const std::string& target) const;
+    Result<void> WriteNewBytes(const PlannedEntry& entry, int to, const std::string& target) const;
     // The entries from `start` on; the first `shared` bytes hold the old
     // archive's already.
-    EditProblem WriteEntries(int archiveFd, int to, const std::string& target, std::int64_t start,
+    Result<void> WriteEntries(int archiveFd, int to, const std::string& target, std::int64_t start,
                              std::int64_t shared) const;
 
     // The archive's state as read; a write needs the file in that state.
-    EditProblem CheckUnchanged() const;
+    Result<void> CheckUnchanged() const;
 
     std::string path_;
     TXArc archive_;
