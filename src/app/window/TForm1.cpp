@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
@@ -42,13 +43,17 @@ void TForm1::Guard(const std::function<void()>& handler)
     RunGuarded(handler);
 }
 
-// The File menu offers extraction while the list has rows, and saving while
-// the last preview was a picture.
+// Extraction is offered while the list has rows, saving a picture while the
+// last preview was one, and the commands on entries while entries are
+// selected; an archive opened before shows greyed out once it is gone.
 void TForm1::UpdateActions()
 {
     Extract1->setEnabled(model_->rowCount() > 0);
     ExtractWithFolders1->setEnabled(model_->rowCount() > 0);
     Savepicture1->setEnabled(previewIsPicture_);
+    mount_->Action()->setEnabled(document_.IsOpen());
+    for (QAction* item : Recent1->actions())
+        item->setEnabled(item != NoRecent1 && FileExists(item->data().toByteArray().toStdString()));
 
     const EditActions& edit = edit_->Actions();
     const bool anySelected = ListView1->selectionModel()->hasSelection();
@@ -61,7 +66,7 @@ void TForm1::UpdateActions()
     edit.Delete1->setEnabled(anySelected);
     edit.Savearchive1->setEnabled(edit_->HasChanges());
     edit.Savearchiveas1->setEnabled(edit_->ArchiveIsOpen());
-    mount_->Action()->setEnabled(document_.IsOpen());
+
     const BrowserRowActions& row = browser_->RowActions();
     for (QAction* action : {row.extractHere, row.copyName, row.copyNames})
         action->setEnabled(anySelected);

@@ -126,7 +126,8 @@ private:
     void FollowArchive();
     void QueueSelectionChange();
 
-    // Enables the File menu's commands by the list and the last preview.
+    // The one place that enables the window's actions: the File, Recent and
+    // Edit menus' and the row menu's (which shares the File menu's own).
     void UpdateActions();
     std::string_view EntryName(std::int32_t entry) const;
 
@@ -183,6 +184,7 @@ private:
     QAction* N1;
     QAction* Exit1;
     QMenu* Recent1;  // archives opened before, newest first
+    QAction* NoRecent1;  // Recent1's one item while none were opened
     QMenu* View1;
     QMenu* Help1;
 

@@ -120,6 +120,7 @@ void TForm1::BuildMenu()
     Open1 = File1->addAction(QStringLiteral("Open"));
     Open1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     Recent1 = File1->addMenu(QStringLiteral("Recent"));
+    NoRecent1 = new QAction(QStringLiteral("(none)"), this);
     Extract1 = File1->addAction(QStringLiteral("Extract selected ..."));
     ExtractWithFolders1 = File1->addAction(QStringLiteral("Extract with folders ..."));
     ExtractWithFolders1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -133,18 +134,20 @@ void TForm1::BuildMenu()
     Help1 = menus.help;
 }
 
-// The archives opened before, newest first; one that is gone shows greyed out.
+// The archives opened before, newest first, each item holding its path;
+// "(none)" while there are none.
 void TForm1::FillRecentMenu()
 {
-    Recent1->clear();
+    Recent1->clear();  // the items of paths go; "(none)" is the window's
     const std::vector<std::string> paths = settings_.RecentArchives();
     for (const std::string& path : paths) {
         QAction* item = Recent1->addAction(ToQtPath(path));
-        item->setEnabled(FileExists(path));
+        item->setData(QByteArray::fromStdString(path));
         connect(item, &QAction::triggered, this, [this, path] { Guard([&] { OpenArchive(path); }); });
     }
     if (paths.empty())
-        Recent1->addAction(QStringLiteral("(none)"))->setEnabled(false);
+        Recent1->addAction(NoRecent1);
+    UpdateActions();
 }
 
 QWidget* TForm1::BuildEntryList(QWidget* parent)
