@@ -68,7 +68,8 @@ TEST_F(OpenedArchiveTest, OpeningEditingOpeningAgainAndClosingAreToldBeforeAndAf
 
     // Opened again, as after a change on disk: the plan goes with the old catalogue.
     ASSERT_TRUE(archive_.Open(first_));
-    EXPECT_EQ(Told(), (std::vector<std::string>{"closing " + first_ + " renamed.txt", "opened " + first_ + " one.txt"}));
+    EXPECT_EQ(Told(),
+              (std::vector<std::string>{"closing " + first_ + " renamed.txt", "opened " + first_ + " one.txt"}));
     EXPECT_FALSE(archive_.Edits().HasChanges());
 
     ASSERT_TRUE(archive_.Open(second_));

@@ -240,10 +240,12 @@ void EntryBrowser::ShowStatus()
     if (!status_)
         return;
     BrowserFacts facts;
+    const TXArc& catalogue = archive_.Catalogue();
     for (const QItemSelectionRange& range : list_.selectionModel()->selection()) {
         facts.selected += range.height();
         for (int row = range.top(); row <= range.bottom(); ++row)
-            facts.selectedBytes += std::max(0, archive_.Catalogue().Entries[static_cast<std::size_t>(model_.EntryOfRow(row))].Size);
+            facts.selectedBytes +=
+                std::max(0, catalogue.Entries[static_cast<std::size_t>(model_.EntryOfRow(row))].Size);
     }
     facts.shown = model_.rowCount();
     facts.total = model_.EntryCount();

@@ -188,14 +188,17 @@ void EntryBrowser::BuildHeaderMenu()
     headerMenu_->addAction(sortDescending_);
     QAction* fit = AddAction(headerMenu_, QStringLiteral("&Fit columns to their contents"));
     connect(fit, &QAction::triggered, this, [this] { list_.resizeColumnsToContents(); });
-    connect(sortDescending_, &QAction::toggled, this, [this](bool on) { RunGuarded([&] { SortDescendingToggled(on); }); });
+    connect(sortDescending_, &QAction::toggled, this,
+            [this](bool on) { RunGuarded([&] { SortDescendingToggled(on); }); });
 }
 
 void EntryBrowser::ConnectEvents(QWidget& window)
 {
     connect(filterBox_, &QLineEdit::textChanged, this, [this] { RunGuarded([this] { ApplyFilter(); }); });
     connect(folderPane_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) { RunGuarded([&] { ChooseFolder(folderModel_->FolderOfIndex(current)); }); });
+            [this](const QModelIndex& current) {
+                RunGuarded([&] { ChooseFolder(folderModel_->FolderOfIndex(current)); });
+            });
     connect(directOnly_, &QCheckBox::toggled, this, [this](bool on) { DirectOnlyToggled(on); });
     connect(searchAllFolders_, &QToolButton::clicked, this, [this] { RunGuarded([this] { ShowFolder(0); }); });
     // The keyboard's way to the rows' menu, beside the Menu key.

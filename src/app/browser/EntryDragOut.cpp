@@ -35,8 +35,8 @@ struct EntryDragOut::State {
             const ExtractResult result = extractor.Extract(entry);
             Present(result.notices);
             if (result.outcome == ExtractOutcome::Written)
-                files.push_back(QUrl::fromLocalFile(
-                    ToQtPath(destination + "/" + EntryRelativePath(catalogue.FileName(static_cast<std::size_t>(entry))))));
+                files.push_back(QUrl::fromLocalFile(ToQtPath(
+                    destination + "/" + EntryRelativePath(catalogue.FileName(static_cast<std::size_t>(entry))))));
             else if (result.outcome == ExtractOutcome::Failed)
                 ShowMessage(result.reason);
             if (result.outcome == ExtractOutcome::Cancelled)

@@ -324,7 +324,8 @@ void TForm1::ConnectEvents()
     connect(browser_, &EntryBrowser::previewAsked, this, guarded(&TForm1::OpenRowView));
     connect(browser_, &EntryBrowser::brightnessResetAsked, this,
             [this] { Guard([&] { SpeedButton1Click(SpeedButton3); }); });
-    connect(browser_, &EntryBrowser::sortAsked, this, [this](int column) { Guard([&] { ListView1ColumnClick(column); }); });
+    connect(browser_, &EntryBrowser::sortAsked, this,
+            [this](int column) { Guard([&] { ListView1ColumnClick(column); }); });
     connect(browser_->RowMenu(), &QMenu::aboutToShow, this, [this] { UpdateActions(); });
     FollowArchive();
 }
