@@ -57,7 +57,6 @@ TEST_F(OpenedArchiveTest, OpeningEditingOpeningAgainAndClosingAreToldBeforeAndAf
     EXPECT_FALSE(archive_.IsOpen());
     ASSERT_TRUE(archive_.Open(first_));
     EXPECT_EQ(Told(), (std::vector<std::string>{"opened " + first_ + " one.txt"}));
-    EXPECT_TRUE(archive_.Edits().ArchiveIsOpen());
 
     ASSERT_FALSE(archive_.Edits().Rename(0, "renamed.txt"));
     EXPECT_TRUE(Told().empty()) << "a change shows only when asked to";
@@ -75,11 +74,16 @@ TEST_F(OpenedArchiveTest, OpeningEditingOpeningAgainAndClosingAreToldBeforeAndAf
     ASSERT_TRUE(archive_.Open(second_));
     EXPECT_EQ(Told(), (std::vector<std::string>{"closing " + first_ + " one.txt", "opened " + second_ + " only.txt"}));
 
+    ASSERT_FALSE(archive_.Edits().Remove({0}));
+    archive_.ShowPlanned();
+    Told();
     archive_.Close();
-    EXPECT_EQ(Told(), (std::vector<std::string>{"closing " + second_ + " only.txt"}));
+    EXPECT_EQ(Told(), (std::vector<std::string>{"closing " + second_ + " -"}));
     EXPECT_FALSE(archive_.IsOpen());
-    EXPECT_FALSE(archive_.Edits().ArchiveIsOpen());
+    EXPECT_EQ(archive_.Path(), "");
     EXPECT_EQ(archive_.Catalogue().Count(), 0);
+    EXPECT_FALSE(archive_.Edits().HasChanges()) << "the plan went with the archive";
+    EXPECT_TRUE(archive_.Edits().AddFile("new.txt", first_)) << "no archive to add to";
     archive_.Close();
     EXPECT_TRUE(Told().empty()) << "nothing was open";
     EXPECT_TRUE(events_.events.empty());

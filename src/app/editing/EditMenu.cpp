@@ -99,6 +99,11 @@ void EditMenu::Connect()
 
 // --- state -----------------------------------------------------------------------
 
+bool EditMenu::ArchiveIsOpen() const
+{
+    return archive_.IsOpen();
+}
+
 void EditMenu::ShowTitle()
 {
     window_.setWindowTitle(HasChanges() ? QStringLiteral("*") + baseTitle_ : baseTitle_);

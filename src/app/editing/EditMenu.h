@@ -53,7 +53,7 @@ public:
     void Build(QMenuBar& bar, QMenu& before, QMenu& file, QAction& fileBefore);
     const EditActions& Actions() const { return actions_; }
 
-    bool ArchiveIsOpen() const { return Plan().ArchiveIsOpen(); }
+    bool ArchiveIsOpen() const;
     bool HasChanges() const { return Plan().HasChanges(); }
     bool HoldsUnsavedBytes(std::int32_t entry) const { return Plan().HoldsUnsavedBytes(entry); }
     // Before the archive goes (another opens, the window closes): changes
