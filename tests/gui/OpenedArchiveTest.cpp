@@ -61,8 +61,8 @@ TEST_F(OpenedArchiveTest, OpeningEditingOpeningAgainAndClosingAreToldBeforeAndAf
     ASSERT_FALSE(archive_.Edits().Rename(0, "renamed.txt"));
     EXPECT_TRUE(Told().empty()) << "a change shows only when asked to";
     archive_.ShowPlanned();
-    EXPECT_EQ(Told(), (std::vector<std::string>{"aboutToChange " + first_ + " one.txt",
-                                                 "changed " + first_ + " renamed.txt"}));
+    EXPECT_EQ(Told(),
+              (std::vector<std::string>{"aboutToChange " + first_ + " one.txt", "changed " + first_ + " renamed.txt"}));
     EXPECT_TRUE(archive_.Edits().HasChanges());
 
     // Opened again, as after a change on disk: the plan goes with the old catalogue.

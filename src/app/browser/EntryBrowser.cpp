@@ -170,7 +170,7 @@ void EntryBrowser::ShowFolder(std::int32_t folder)
 std::string EntryBrowser::CurrentFolderPath() const
 {
     return folderModel_->Tree().Folders().empty() ? std::string()
-                                                   : folderModel_->Tree().Path(archive_.Catalogue(), filter_.folder);
+                                                  : folderModel_->Tree().Path(archive_.Catalogue(), filter_.folder);
 }
 
 void EntryBrowser::DirectOnlyToggled(bool on)

@@ -55,10 +55,10 @@ struct BrowserMenus {
 
 // The row menu's own actions, enabled by the window with all the others.
 struct BrowserRowActions {
-    QAction* extractHere;   // "Extract here", next to the archive
-    QAction* copyName;      // "Copy name"
-    QAction* copyNames;     // "Copy names"
-    QAction* openFolder;    // "Open containing folder"
+    QAction* extractHere;  // "Extract here", next to the archive
+    QAction* copyName;     // "Copy name"
+    QAction* copyNames;    // "Copy names"
+    QAction* openFolder;   // "Open containing folder"
 };
 
 class EntryBrowser final : public QObject {

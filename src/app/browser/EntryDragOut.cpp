@@ -86,8 +86,7 @@ private:
 
 }  // namespace
 
-EntryDragOut::EntryDragOut(const OpenedArchive& archive)
-    : state_(std::make_shared<State>(State{archive, nullptr, 0}))
+EntryDragOut::EntryDragOut(const OpenedArchive& archive) : state_(std::make_shared<State>(State{archive, nullptr, 0}))
 {
 }
 

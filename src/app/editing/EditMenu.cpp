@@ -273,8 +273,7 @@ bool EditMenu::SavearchiveClick()
 
 bool EditMenu::SavearchiveasClick()
 {
-    const std::optional<SaveChoice> choice =
-        dialogs_.SaveFile(archive_.Path(), {"*.xarc (*.xarc)", "*.* (*)"}, "xarc");
+    const std::optional<SaveChoice> choice = dialogs_.SaveFile(archive_.Path(), {"*.xarc (*.xarc)", "*.* (*)"}, "xarc");
     return choice && SaveTo(choice->fileName);
 }
 

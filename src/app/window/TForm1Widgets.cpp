@@ -181,8 +181,8 @@ QWidget* TForm1::BuildEntryList(QWidget* parent)
     for (int column = 0; column < CatalogueModel::ColumnCount; ++column)
         header->resizeSection(column, widths[column]);
     ListView1->installEventFilter(this);
-    browser_ = new EntryBrowser(*ListView1, *model_, document_, settings_, {Extract1, ExtractWithFolders1, Savepicture1},
-                                *this);
+    browser_ = new EntryBrowser(*ListView1, *model_, document_, settings_,
+                                {Extract1, ExtractWithFolders1, Savepicture1}, *this);
     browser_->FillViewMenu(*View1);
     FillHelpMenu(*Help1, *this);
     listLayout->addWidget(browser_->Area());
