@@ -4,9 +4,11 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <QMenu>
+#include <QMenuBar>
 
 #include "settings/IniFile.h"
 #include "WindowFixture.h"
@@ -298,6 +300,52 @@ TEST_F(WindowTest, RecentArchivesAreRememberedNewestFirstAndMissingOnesGreyedOut
     EXPECT_EQ(Ui().OpenDialog1FileName(), paths[8]);
     // The window's own keys are not touched by the list.
     EXPECT_FALSE(IniFile::Load(SettingsPath()).Value("TForm1", "Recent1").has_value());
+}
+
+TEST_F(WindowTest, TheRecentMenuSaysNoneUntilAnArchiveIsOpenedAndKeepsThatItemForLater)
+{
+    const auto items = [this] {
+        Q_EMIT Ui().Recent1()->aboutToShow();
+        return Ui().Recent1()->actions();
+    };
+    const QList<QAction*> none = items();
+    ASSERT_EQ(none.size(), 1);
+    EXPECT_EQ(none.front()->text().toStdString(), "(none)");
+    EXPECT_FALSE(none.front()->isEnabled());
+    EXPECT_EQ(items(), none) << "shown again, the menu holds the same item";
+
+    const std::string path = WriteArchive({{"x", "1"}});
+    Open(path);
+    const QList<QAction*> recent = items();
+    ASSERT_EQ(recent.size(), 1);
+    EXPECT_EQ(recent.front()->text().toStdString(), path);
+    EXPECT_TRUE(recent.front()->isEnabled());
+    EXPECT_EQ(none.front()->text().toStdString(), "(none)") << "the item waits for a menu without archives";
+}
+
+// The archive of the last session is where the open dialog starts, not an
+// open archive: nothing offers to act on it before it is opened again.
+TEST_F(WindowTest, AWindowRememberingAnArchiveActsOnNoneUntilOneIsOpened)
+{
+    const std::string path = WriteArchive({{"x", "1"}});
+    Open(path);
+    form->close();
+    form = std::make_unique<app::TForm1>(dialogs);
+    form->show();
+    Settle();
+    ASSERT_EQ(Ui().OpenDialog1FileName(), path);
+    EXPECT_EQ(Ui().Model().rowCount(), 0);
+    const QList<QAction*> file = form->menuBar()->actions().front()->menu()->actions();
+    const auto mount = std::find_if(file.begin(), file.end(),
+                                    [](QAction* action) { return action->text() == QLatin1String("Mount as folder"); });
+    ASSERT_NE(mount, file.end());
+    EXPECT_FALSE((*mount)->isEnabled());
+    EXPECT_FALSE(Ui().Browser().RowActions().openFolder->isEnabled());
+    EXPECT_FALSE(Ui().Edit().Savearchiveas1->isEnabled());
+
+    Open(path);
+    EXPECT_TRUE((*mount)->isEnabled());
+    EXPECT_TRUE(Ui().Browser().RowActions().openFolder->isEnabled());
 }
 
 }  // namespace

@@ -76,7 +76,8 @@ TEST_F(WindowMountTest, AMountThatFailsIsReportedWithTheProgramsReason)
 TEST_F(WindowMountTest, TheActionIsHiddenWithoutTheMorvekProgram)
 {
     QMenu menu;
-    app::ArchiveMount absent(menu, (dir_ / "no-such-program"), [] { return std::string("a.xarc"); }, nullptr);
+    app::OpenedArchive archive;
+    app::ArchiveMount absent(menu, (dir_ / "no-such-program"), archive, nullptr);
     EXPECT_FALSE(absent.Action()->isVisible());
 }
 

@@ -11,6 +11,8 @@
 
 #include "CatalogueModel.h"
 #include "ListSelection.h"
+#include "document/OpenedArchive.h"
+#include "qtsupport/ErrorGuard.h"
 #include "qtsupport/QtPaths.h"
 #include "_MyFunc/UserEvents.h"
 
@@ -22,9 +24,12 @@ constexpr int kSettleMs = 200;
 
 }  // namespace
 
-ArchiveChangeWatch::ArchiveChangeWatch(Window window, QObject* parent)
-    : QObject(parent), window_(std::move(window)), watcher_(new QFileSystemWatcher(this))
+ArchiveChangeWatch::ArchiveChangeWatch(OpenedArchive& archive, QTableView& list, const CatalogueModel& model,
+                                       const ListSelection& selection, QObject* parent)
+    : QObject(parent), archive_(archive), list_(list), model_(model), selection_(selection),
+      watcher_(new QFileSystemWatcher(this))
 {
+    connect(&archive_, &OpenedArchive::opened, this, [this] { Watch(archive_.Path()); });
     settle_.setSingleShot(true);
     settle_.setInterval(kSettleMs);
     connect(&settle_, &QTimer::timeout, this, [this] { CheckNow(); });
@@ -65,13 +70,13 @@ bool ArchiveChangeWatch::CommandRunning() const
 
 void ArchiveChangeWatch::CheckNow()
 {
-    if (path_.empty() || StateOfArchive(path_, window_.archive) == ArchiveState::AsRead)
+    if (path_.empty() || StateOfArchive(path_, archive_.Catalogue()) == ArchiveState::AsRead)
         return;
     if (CommandRunning()) {
         settle_.start();
         return;
     }
-    if (window_.hasUnsavedChanges()) {
+    if (archive_.Edits().HasChanges()) {
         if (!toldUnsaved_)
             ShowMessage("The archive '" + FileNamePart(path_) +
                         "' changed on disk. Your unsaved changes are kept; save them as another archive.");
@@ -84,17 +89,17 @@ void ArchiveChangeWatch::CheckNow()
 void ArchiveChangeWatch::ReadAgain()
 {
     std::vector<std::string> selected;
-    for (const std::int32_t entry : window_.selection.EntriesInDisplayOrder())
-        selected.emplace_back(window_.archive.FileName(static_cast<std::size_t>(entry)));
+    for (const std::int32_t entry : selection_.EntriesInDisplayOrder())
+        selected.emplace_back(archive_.Catalogue().FileName(static_cast<std::size_t>(entry)));
     const std::string path = path_;
-    window_.open(path);
+    RunGuarded([&] { archive_.Open(path); });
     QItemSelection rows;
     for (const std::string& name : selected)
-        if (const std::optional<int> row = window_.selection.RowNamed(name))
-            rows.select(window_.model.index(*row, 0), window_.model.index(*row, window_.model.columnCount() - 1));
+        if (const std::optional<int> row = selection_.RowNamed(name))
+            rows.select(model_.index(*row, 0), model_.index(*row, model_.columnCount() - 1));
     if (!rows.isEmpty()) {
-        window_.list.setCurrentIndex(rows.indexes().front());
-        window_.list.selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        list_.setCurrentIndex(rows.indexes().front());
+        list_.selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     ShowMessage("The archive '" + FileNamePart(path) + "' changed on disk and was read again.");
 }

@@ -10,10 +10,7 @@
 #include <QObject>
 #include <QTimer>
 
-#include <functional>
 #include <string>
-
-#include "formats/xarc/XArc.h"
 
 class QFileSystemWatcher;
 class QTableView;
@@ -22,31 +19,28 @@ namespace morvek::app {
 
 class CatalogueModel;
 class ListSelection;
+class OpenedArchive;
 
 class ArchiveChangeWatch final : public QObject {
 public:
-    struct Window {
-        const TXArc& archive;  // the catalogue shown
-        QTableView& list;
-        const CatalogueModel& model;
-        const ListSelection& selection;
-        std::function<bool()> hasUnsavedChanges;
-        std::function<void(const std::string&)> open;  // opens an archive as the Open command does
-    };
+    // Watches each archive `archive` opens (or saves and opens again); the
+    // selection of `list` is kept across a reading again.
+    ArchiveChangeWatch(OpenedArchive& archive, QTableView& list, const CatalogueModel& model,
+                       const ListSelection& selection, QObject* parent);
 
-    ArchiveChangeWatch(Window window, QObject* parent);
-
-    // The archive at `path` has just been opened (or saved and opened again).
-    void Watch(const std::string& path);
     // Compares the file with the catalogue now, and reacts if it changed.
     void CheckNow();
 
 private:
+    void Watch(const std::string& path);
     void Changed();
     bool CommandRunning() const;
     void ReadAgain();
 
-    Window window_;
+    OpenedArchive& archive_;
+    QTableView& list_;
+    const CatalogueModel& model_;
+    const ListSelection& selection_;
     std::string path_;
     QFileSystemWatcher* watcher_;
     QTimer settle_;  // a rewrite comes as several events; one check follows them

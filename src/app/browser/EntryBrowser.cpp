@@ -25,7 +25,9 @@
 #include "qtsupport/Accessibility.h"
 #include "BrowserStatus.h"
 #include "CatalogueModel.h"
+#include "document/OpenedArchive.h"
 #include "extraction/EntryExtraction.h"
+#include "qtsupport/ErrorGuard.h"
 #include "qtsupport/FileManagerReveal.h"
 #include "qtsupport/FoldingPane.h"
 #include "FolderTreeModel.h"
@@ -55,11 +57,10 @@ std::string ParentFolder(const std::string& path)
 
 }  // namespace
 
-EntryBrowser::EntryBrowser(QTableView& list, CatalogueModel& model, const TXArc& archive, WindowSettings& settings,
-                           std::function<std::string()> archivePath, const WindowRowActions& windowActions,
-                           QWidget& window)
-    : QObject(&window), list_(list), model_(model), archive_(archive), settings_(settings),
-      archivePath_(std::move(archivePath)), window_(window), dragOut_(archive, archivePath_)
+EntryBrowser::EntryBrowser(QTableView& list, CatalogueModel& model, const OpenedArchive& archive,
+                           WindowSettings& settings, const WindowRowActions& windowActions, QWidget& window)
+    : QObject(&window), list_(list), model_(model), archive_(archive), settings_(settings), window_(window),
+      dragOut_(archive)
 {
     SetUpList();
     model_.SetDragData([this](std::vector<std::int32_t> entries) {
@@ -68,11 +69,24 @@ EntryBrowser::EntryBrowser(QTableView& list, CatalogueModel& model, const TXArc&
     BuildArea(window);
     BuildRowMenu(windowActions);
     ConnectEvents(window);
+    FollowArchive();
     list_.installEventFilter(this);
     filterBox_->installEventFilter(this);
 }
 
 EntryBrowser::~EntryBrowser() = default;
+
+void EntryBrowser::FollowArchive()
+{
+    connect(&archive_, &OpenedArchive::closing, this, [this] { CatalogueGoes(); });
+    connect(&archive_, &OpenedArchive::opened, this, [this] { ShowOpenedArchive(); });
+    connect(&archive_, &OpenedArchive::aboutToChange, this, [this] {
+        sortedBeforeChange_ = model_.SortedColumn();
+        folderBeforeChange_ = CurrentFolderPath();
+        CatalogueGoes();
+    });
+    connect(&archive_, &OpenedArchive::changed, this, [this] { ShowChangedArchive(); });
+}
 
 void EntryBrowser::RestoreSettings()
 {
@@ -110,23 +124,37 @@ void EntryBrowser::WindowCloses()
     dragOut_.RemoveFiles();
 }
 
-// --- filter and folders ---------------------------------------------------------
+// --- the archive's catalogue ------------------------------------------------------
 
-void EntryBrowser::ArchiveFilled()
+void EntryBrowser::CatalogueGoes()
 {
+    model_.Fill(nullptr);
+    folderModel_->Fill(nullptr);
+}
+
+void EntryBrowser::ShowOpenedArchive()
+{
+    model_.Fill(&archive_.Catalogue());
     dragOut_.ArchiveChanged();
     anchorRow_ = -1;
-    folderModel_->Fill(&archive_);
+    folderModel_->Fill(&archive_.Catalogue());
     ShowFolder(0);
 }
 
-void EntryBrowser::ArchiveRefilled(const std::string& folderPath)
+void EntryBrowser::ShowChangedArchive()
 {
+    const TXArc& catalogue = archive_.Catalogue();
+    model_.Fill(&catalogue);
+    model_.MarkChanged(archive_.Edits().ChangedEntries());
+    if (sortedBeforeChange_)
+        model_.SortBy(*sortedBeforeChange_);
     dragOut_.ArchiveChanged();
     anchorRow_ = -1;
-    folderModel_->Fill(&archive_);
-    ShowFolder(folderModel_->Tree().FolderWithPath(archive_, folderPath).value_or(0));
+    folderModel_->Fill(&catalogue);
+    ShowFolder(folderModel_->Tree().FolderWithPath(catalogue, folderBeforeChange_).value_or(0));
 }
+
+// --- filter and folders ---------------------------------------------------------
 
 void EntryBrowser::ShowFolder(std::int32_t folder)
 {
@@ -141,19 +169,15 @@ void EntryBrowser::ShowFolder(std::int32_t folder)
 
 std::string EntryBrowser::CurrentFolderPath() const
 {
-    return folderModel_->Tree().Folders().empty() ? std::string() : folderModel_->Tree().Path(archive_, filter_.folder);
-}
-
-void EntryBrowser::ArchiveGoes()
-{
-    folderModel_->Fill(nullptr);
+    return folderModel_->Tree().Folders().empty() ? std::string()
+                                                  : folderModel_->Tree().Path(archive_.Catalogue(), filter_.folder);
 }
 
 void EntryBrowser::DirectOnlyToggled(bool on)
 {
     filter_.directOnly = on;
     settings_.SaveOwnValue(kSection, kDirectEntriesOnly, on ? "1" : "0");
-    Run([this] { ApplyFilter(); });
+    RunGuarded([this] { ApplyFilter(); });
 }
 
 void EntryBrowser::ChooseFolder(std::int32_t folder)
@@ -170,7 +194,7 @@ void EntryBrowser::ApplyFilter()
     filter_.pattern = filterBox_->text().toLatin1().toStdString();
     if (filter_.ShowsEveryEntry() && model_.ShowsEveryEntry())
         return QueueStatus();
-    model_.ShowOnly(filter_.Shown(archive_, folderModel_->Tree()));
+    model_.ShowOnly(filter_.Shown(archive_.Catalogue(), folderModel_->Tree()));
 }
 
 // --- sorting ------------------------------------------------------------------------
@@ -216,10 +240,12 @@ void EntryBrowser::ShowStatus()
     if (!status_)
         return;
     BrowserFacts facts;
+    const TXArc& catalogue = archive_.Catalogue();
     for (const QItemSelectionRange& range : list_.selectionModel()->selection()) {
         facts.selected += range.height();
         for (int row = range.top(); row <= range.bottom(); ++row)
-            facts.selectedBytes += std::max(0, archive_.Entries[static_cast<std::size_t>(model_.EntryOfRow(row))].Size);
+            facts.selectedBytes +=
+                std::max(0, catalogue.Entries[static_cast<std::size_t>(model_.EntryOfRow(row))].Size);
     }
     facts.shown = model_.rowCount();
     facts.total = model_.EntryCount();
@@ -249,7 +275,7 @@ QMimeData* EntryBrowser::SelectionAsFiles()
 
 bool EntryBrowser::CanTakeOut(const std::vector<std::int32_t>& entries) const
 {
-    return !commands_.canTakeOut || commands_.canTakeOut(entries);
+    return EntryExtraction::CanTakeOut(archive_, entries);
 }
 
 void EntryBrowser::MoveToRow(int row, bool extend)
@@ -308,22 +334,11 @@ void EntryBrowser::Escape()
     if (filterBox_->hasFocus())
         filterBox_->clear();
     else
-        Run(commands_.resetBrightness);
-}
-
-void EntryBrowser::UpdateRowActions()
-{
-    const bool anySelected = list_.selectionModel()->hasSelection();
-    rowExtractHere_->setEnabled(anySelected);
-    rowCopyName_->setEnabled(anySelected);
-    rowCopyNames_->setEnabled(anySelected);
-    rowOpenFolder_->setEnabled(!archivePath_().empty());
+        Q_EMIT brightnessResetAsked();
 }
 
 void EntryBrowser::ShowRowMenu(const QPoint& at)
 {
-    if (commands_.updateActions)
-        commands_.updateActions();
     rowMenu_->popup(list_.viewport()->mapToGlobal(at));
 }
 
@@ -336,7 +351,7 @@ void EntryBrowser::CopyNames(bool all)
         return;
     QStringList names;
     for (std::size_t i = 0; i < count; ++i)
-        names << ToQtText(archive_.FileName(static_cast<std::size_t>(entries[i])));
+        names << ToQtText(archive_.Catalogue().FileName(static_cast<std::size_t>(entries[i])));
     QGuiApplication::clipboard()->setText(names.join(QLatin1Char('\n')));
 }
 
@@ -346,25 +361,15 @@ void EntryBrowser::ExtractHere()
     const std::vector<std::int32_t> entries = SelectedEntries();
     if (entries.empty() || !CanTakeOut(entries))
         return;
-    const std::string folder = ParentFolder(archivePath_());
+    const std::string folder = ParentFolder(archive_.Path());
     const ExtractionSummary summary =
-        EntryExtraction(archive_, archivePath_(), &window_).Run(entries, folder, {.createFolders = true}, false);
+        EntryExtraction(archive_, &window_).Run(entries, folder, {.createFolders = true}, false);
     EntryExtraction::ShowSummary(summary, entries.size(), folder, &window_);
 }
 
 void EntryBrowser::OpenContainingFolder()
 {
-    FileManagerReveal().Show(ToQtPath(archivePath_()));
-}
-
-void EntryBrowser::Run(const std::function<void()>& command)
-{
-    if (!command)
-        return;
-    if (commands_.guard)
-        commands_.guard(command);
-    else
-        command();
+    FileManagerReveal().Show(ToQtPath(archive_.Path()));
 }
 
 }  // namespace morvek::app

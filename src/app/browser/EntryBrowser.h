@@ -2,22 +2,22 @@
 // The entry list as an archive browser, around the window's own list: a
 // filter box above it, a folder pane beside it, whole-row keys, a context
 // menu, drag-out and copy of entries as files, a descending-order toggle,
-// remembered column widths, and a status segment of its own. The window's
-// commands it offers stay the window's: its row menu holds the window's own
-// extraction and saving actions, and it calls the rest through
-// BrowserCommands.
+// remembered column widths, and a status segment of its own. The list shows
+// the opened archive's catalogue and follows it when it changes. The
+// window's commands it offers stay the window's: its row menu holds the
+// window's own extraction and saving actions, and it asks for the rest by
+// its signals.
 
 #include <QObject>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "EntryDragOut.h"
 #include "browse/EntryFilter.h"
-#include "formats/xarc/XArc.h"
 
 class QAction;
 class QCheckBox;
@@ -37,21 +37,8 @@ class BrowserStatus;
 class CatalogueModel;
 class FoldingPane;
 class FolderTreeModel;
+class OpenedArchive;
 class WindowSettings;
-
-// The window's handlers the browser's menus and keys run; each is run
-// through the window's error guard.
-struct BrowserCommands {
-    std::function<void()> preview;             // the selection handler
-    std::function<void()> resetBrightness;     // the "esc" button
-    // Whether these entries' bytes are in the archive file, so that they can
-    // be taken out (changed entries are not, until the archive is saved).
-    std::function<bool(const std::vector<std::int32_t>&)> canTakeOut;
-    std::function<void(int column)> sortBy;    // a click on a column's header
-    std::function<void(const std::function<void()>&)> guard;
-    // The window's one place that enables every action, the row menu's too.
-    std::function<void()> updateActions;
-};
 
 // The window's own actions the row menu offers as they are: one object each,
 // enabled where the window enables its actions.
@@ -66,13 +53,23 @@ struct BrowserMenus {
     QMenu* help;
 };
 
+// The row menu's own actions, enabled by the window with all the others.
+struct BrowserRowActions {
+    QAction* extractHere;  // "Extract here", next to the archive
+    QAction* copyName;     // "Copy name"
+    QAction* copyNames;    // "Copy names"
+    QAction* openFolder;   // "Open containing folder"
+};
+
 class EntryBrowser final : public QObject {
+    Q_OBJECT
+
 public:
     // The View and Help menus, empty until a browser fills them.
     static BrowserMenus AddMenus(QMenuBar& bar);
 
-    EntryBrowser(QTableView& list, CatalogueModel& model, const TXArc& archive, WindowSettings& settings,
-                 std::function<std::string()> archivePath, const WindowRowActions& windowActions, QWidget& window);
+    EntryBrowser(QTableView& list, CatalogueModel& model, const OpenedArchive& archive, WindowSettings& settings,
+                 const WindowRowActions& windowActions, QWidget& window);
     ~EntryBrowser() override;
 
     // The list with the filter box above it and the folder pane beside it;
@@ -80,19 +77,10 @@ public:
     QWidget* Area() const { return area_; }
     void FillViewMenu(QMenu& view);
     void AddStatusSegment(QStatusBar& bar);
-    void SetCommands(BrowserCommands commands) { commands_ = std::move(commands); }
-    // Enables the row menu's own actions for the selection and the archive.
-    void UpdateRowActions();
+    const BrowserRowActions& RowActions() const { return rowActions_; }
 
-    // The list has been filled from a newly opened archive.
-    void ArchiveFilled();
-    // The list has been filled again from the same archive, changed: the
-    // folder at `folderPath` stays chosen while it is still there.
-    void ArchiveRefilled(const std::string& folderPath);
     // The chosen folder's path, "\" between names; empty for the root.
     std::string CurrentFolderPath() const;
-    // The catalogue goes before the widgets do: the folder pane lets go of it.
-    void ArchiveGoes();
     // The window closes: widths and choices are stored, dragged files go.
     void WindowCloses();
 
@@ -114,6 +102,14 @@ public:
     // entries as files.
     QMimeData* SelectionAsFiles();
 
+Q_SIGNALS:
+    // A double-click on a row: its preview, brought to the front.
+    void previewAsked();
+    // Esc outside the filter box: the "esc" button's command.
+    void brightnessResetAsked();
+    // View -> Sort by: as a click on the column's header.
+    void sortAsked(int column);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -124,7 +120,16 @@ private:
     void BuildRowMenu(const WindowRowActions& windowActions);
     void BuildHeaderMenu();
     void ConnectEvents(QWidget& window);
+    void FollowArchive();
     void RestoreSettings();
+
+    // The archive's catalogue goes or changes: the rows let go of it first.
+    void CatalogueGoes();
+    // A newly opened archive: every entry, from the root folder.
+    void ShowOpenedArchive();
+    // The same archive, changed: the order, the folder and the filter stay
+    // (the folder while it is still there), changed entries are marked.
+    void ShowChangedArchive();
 
     void ApplyFilter();
     void ShowFolder(std::int32_t folder);
@@ -140,7 +145,6 @@ private:
     // from the anchor on); the preview follows the selection.
     void MoveToRow(int row, bool extend);
     void Escape();
-    void Run(const std::function<void()>& command);
 
     std::vector<std::int32_t> SelectedEntries() const;
     void CopyNames(bool all);
@@ -149,11 +153,9 @@ private:
 
     QTableView& list_;
     CatalogueModel& model_;
-    const TXArc& archive_;
+    const OpenedArchive& archive_;
     WindowSettings& settings_;
-    std::function<std::string()> archivePath_;
     QWidget& window_;
-    BrowserCommands commands_;
     EntryFilter filter_;
     EntryDragOut dragOut_;
 
@@ -173,10 +175,10 @@ private:
     QAction* sortDescending_ = nullptr;
     QMenu* rowMenu_ = nullptr;
     QMenu* headerMenu_ = nullptr;
-    QAction* rowExtractHere_ = nullptr;
-    QAction* rowCopyName_ = nullptr;
-    QAction* rowCopyNames_ = nullptr;
-    QAction* rowOpenFolder_ = nullptr;
+    BrowserRowActions rowActions_{};
+    // What stays of the list while the catalogue changes under it.
+    std::optional<int> sortedBeforeChange_;
+    std::string folderBeforeChange_;
     std::unique_ptr<BrowserStatus> status_;
     bool statusPending_ = false;
     int anchorRow_ = -1;

@@ -18,6 +18,7 @@
 
 #include "BrowserStatus.h"
 #include "CatalogueModel.h"
+#include "qtsupport/ErrorGuard.h"
 #include "qtsupport/FoldingPane.h"
 #include "FolderTreeModel.h"
 
@@ -140,10 +141,7 @@ void EntryBrowser::FillViewMenu(QMenu& view)
     QMenu* sortBy = menu->addMenu(QStringLiteral("Sort &by"));
     for (int column = 0; column < CatalogueModel::ColumnCount; ++column) {
         const QString caption = model_.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-        connect(sortBy->addAction(caption), &QAction::triggered, this, [this, column] {
-            if (commands_.sortBy)
-                Run([&] { commands_.sortBy(column); });
-        });
+        connect(sortBy->addAction(caption), &QAction::triggered, this, [this, column] { Q_EMIT sortAsked(column); });
     }
     menu->addAction(sortDescending_);
     connect(filterAction_, &QAction::triggered, this, [this] {
@@ -165,19 +163,19 @@ void EntryBrowser::BuildRowMenu(const WindowRowActions& windowActions)
     rowMenu_->setObjectName(QStringLiteral("RowMenu"));
     rowMenu_->addAction(windowActions.extractSelected);
     rowMenu_->addAction(windowActions.extractWithFolders);
-    rowExtractHere_ = AddAction(rowMenu_, QStringLiteral("Extract &here"));
+    rowActions_.extractHere = AddAction(rowMenu_, QStringLiteral("Extract &here"));
     rowMenu_->addSeparator();
     rowMenu_->addAction(windowActions.savePicture);
     rowMenu_->addSeparator();
-    rowCopyName_ = AddAction(rowMenu_, QStringLiteral("&Copy name"));
-    rowCopyNames_ = AddAction(rowMenu_, QStringLiteral("Copy &names"));
+    rowActions_.copyName = AddAction(rowMenu_, QStringLiteral("&Copy name"));
+    rowActions_.copyNames = AddAction(rowMenu_, QStringLiteral("Copy &names"));
     rowMenu_->addSeparator();
-    rowOpenFolder_ = AddAction(rowMenu_, QStringLiteral("&Open containing folder"));
+    rowActions_.openFolder = AddAction(rowMenu_, QStringLiteral("&Open containing folder"));
 
-    connect(rowExtractHere_, &QAction::triggered, this, [this] { Run([this] { ExtractHere(); }); });
-    connect(rowCopyName_, &QAction::triggered, this, [this] { CopyNames(false); });
-    connect(rowCopyNames_, &QAction::triggered, this, [this] { CopyNames(true); });
-    connect(rowOpenFolder_, &QAction::triggered, this, [this] { OpenContainingFolder(); });
+    connect(rowActions_.extractHere, &QAction::triggered, this, [this] { RunGuarded([this] { ExtractHere(); }); });
+    connect(rowActions_.copyName, &QAction::triggered, this, [this] { CopyNames(false); });
+    connect(rowActions_.copyNames, &QAction::triggered, this, [this] { CopyNames(true); });
+    connect(rowActions_.openFolder, &QAction::triggered, this, [this] { OpenContainingFolder(); });
     BuildHeaderMenu();
 }
 
@@ -190,16 +188,19 @@ void EntryBrowser::BuildHeaderMenu()
     headerMenu_->addAction(sortDescending_);
     QAction* fit = AddAction(headerMenu_, QStringLiteral("&Fit columns to their contents"));
     connect(fit, &QAction::triggered, this, [this] { list_.resizeColumnsToContents(); });
-    connect(sortDescending_, &QAction::toggled, this, [this](bool on) { Run([&] { SortDescendingToggled(on); }); });
+    connect(sortDescending_, &QAction::toggled, this,
+            [this](bool on) { RunGuarded([&] { SortDescendingToggled(on); }); });
 }
 
 void EntryBrowser::ConnectEvents(QWidget& window)
 {
-    connect(filterBox_, &QLineEdit::textChanged, this, [this] { Run([this] { ApplyFilter(); }); });
+    connect(filterBox_, &QLineEdit::textChanged, this, [this] { RunGuarded([this] { ApplyFilter(); }); });
     connect(folderPane_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) { Run([&] { ChooseFolder(folderModel_->FolderOfIndex(current)); }); });
+            [this](const QModelIndex& current) {
+                RunGuarded([&] { ChooseFolder(folderModel_->FolderOfIndex(current)); });
+            });
     connect(directOnly_, &QCheckBox::toggled, this, [this](bool on) { DirectOnlyToggled(on); });
-    connect(searchAllFolders_, &QToolButton::clicked, this, [this] { Run([this] { ShowFolder(0); }); });
+    connect(searchAllFolders_, &QToolButton::clicked, this, [this] { RunGuarded([this] { ShowFolder(0); }); });
     // The keyboard's way to the rows' menu, beside the Menu key.
     auto* rowMenuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), &list_);
     rowMenuKey->setContext(Qt::WidgetShortcut);
@@ -207,7 +208,7 @@ void EntryBrowser::ConnectEvents(QWidget& window)
         const QModelIndex current = list_.selectionModel()->currentIndex();
         ShowRowMenu(current.isValid() ? list_.visualRect(current).center() : QPoint(0, 0));
     });
-    connect(&list_, &QAbstractItemView::doubleClicked, this, [this] { Run(commands_.preview); });
+    connect(&list_, &QAbstractItemView::doubleClicked, this, [this] { Q_EMIT previewAsked(); });
     connect(&list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ShowRowMenu(at); });
     connect(list_.horizontalHeader(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { headerMenu_->popup(list_.horizontalHeader()->mapToGlobal(at)); });

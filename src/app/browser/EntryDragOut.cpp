@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "document/OpenedArchive.h"
 #include "qtsupport/QtPaths.h"
 #include "_MyFunc/UserEvents.h"
 #include "formats/xarc/Extract.h"
@@ -9,8 +10,7 @@
 namespace morvek::app {
 
 struct EntryDragOut::State {
-    const TXArc& archive;
-    std::function<std::string()> archivePath;
+    const OpenedArchive& archive;
     std::unique_ptr<QTemporaryDir> folder;
     int generation = 0;
 
@@ -27,15 +27,16 @@ struct EntryDragOut::State {
             }
         }
         const std::string destination = FromQtPath(folder->path());
-        EntryExtractor extractor(archive, archivePath(), destination,
+        const TXArc& catalogue = archive.Catalogue();
+        EntryExtractor extractor(catalogue, archive.Path(), destination,
                                  {.createFolders = true, .replace = ReplacePolicy::ReplaceAll});
         QList<QUrl> files;
         for (std::int32_t entry : entries) {
             const ExtractResult result = extractor.Extract(entry);
             Present(result.notices);
             if (result.outcome == ExtractOutcome::Written)
-                files.push_back(QUrl::fromLocalFile(
-                    ToQtPath(destination + "/" + EntryRelativePath(archive.FileName(static_cast<std::size_t>(entry))))));
+                files.push_back(QUrl::fromLocalFile(ToQtPath(
+                    destination + "/" + EntryRelativePath(catalogue.FileName(static_cast<std::size_t>(entry))))));
             else if (result.outcome == ExtractOutcome::Failed)
                 ShowMessage(result.reason);
             if (result.outcome == ExtractOutcome::Cancelled)
@@ -85,8 +86,7 @@ private:
 
 }  // namespace
 
-EntryDragOut::EntryDragOut(const TXArc& archive, std::function<std::string()> archivePath)
-    : state_(std::make_shared<State>(State{archive, std::move(archivePath), nullptr, 0}))
+EntryDragOut::EntryDragOut(const OpenedArchive& archive) : state_(std::make_shared<State>(State{archive, nullptr, 0}))
 {
 }
 

@@ -11,19 +11,18 @@
 #include <QUrl>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "formats/xarc/XArc.h"
-
 namespace morvek::app {
+
+class OpenedArchive;
 
 class EntryDragOut {
 public:
-    // `archivePath` gives the path of the archive now open.
-    EntryDragOut(const TXArc& archive, std::function<std::string()> archivePath);
+    // Hands out entries of `archive` as it is when the files are asked for.
+    explicit EntryDragOut(const OpenedArchive& archive);
     ~EntryDragOut();
 
     // Data offering the entries as "text/uri-list"; the files are written

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "CatalogueModel.h"
+#include "document/OpenedArchive.h"
 #include "_MyFunc/MyF.h"
 #include "_MyFunc/UserEvents.h"
 
@@ -22,13 +23,13 @@ int ListSelection::CurrentRow() const
 
 bool ListSelection::RowInList(int row) const
 {
-    return InRange(row, 0, archive_.Count() - 1);
+    return InRange(row, 0, archive_.Catalogue().Count() - 1);
 }
 
 std::optional<std::int32_t> ListSelection::EntryOfListedRow(int row) const
 {
     const std::int32_t entry = model_.EntryOfRow(row);
-    if (InRange(entry, 0, archive_.Count() - 1))
+    if (InRange(entry, 0, archive_.Catalogue().Count() - 1))
         return entry;
     Beep();
     return std::nullopt;
@@ -64,7 +65,7 @@ std::vector<std::int32_t> ListSelection::EntriesInDisplayOrder() const
 std::optional<int> ListSelection::RowNamed(std::string_view name) const
 {
     for (int row = 0; row < model_.rowCount(); ++row)
-        if (archive_.FileName(static_cast<std::size_t>(model_.EntryOfRow(row))) == name)
+        if (archive_.Catalogue().FileName(static_cast<std::size_t>(model_.EntryOfRow(row))) == name)
             return row;
     return std::nullopt;
 }

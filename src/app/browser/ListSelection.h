@@ -7,20 +7,19 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/xarc/XArc.h"
-
 class QTableView;
 
 namespace morvek::app {
 
 class CatalogueModel;
+class OpenedArchive;
 
 // The entries of the selected rows, in the list's display order.
 std::vector<std::int32_t> SelectedEntriesInDisplayOrder(const QTableView& list, const CatalogueModel& model);
 
 class ListSelection {
 public:
-    ListSelection(const QTableView& list, const CatalogueModel& model, const TXArc& archive)
+    ListSelection(const QTableView& list, const CatalogueModel& model, const OpenedArchive& archive)
         : list_(list), model_(model), archive_(archive)
     {
     }
@@ -40,7 +39,7 @@ public:
 private:
     const QTableView& list_;
     const CatalogueModel& model_;
-    const TXArc& archive_;
+    const OpenedArchive& archive_;
 };
 
 }  // namespace morvek::app

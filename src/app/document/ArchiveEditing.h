@@ -22,8 +22,6 @@ class ArchiveEditing {
 public:
     // A newly opened archive with `entries` entries: nothing is planned.
     void ArchiveOpened(const std::string& path, std::int32_t entries);
-    bool ArchiveIsOpen() const { return !path_.empty(); }
-    const std::string& ArchivePath() const { return path_; }
     bool HasChanges() const { return editor_ && editor_->HasChanges(); }
 
     // Each change is made whole or not at all; a refused one says why.

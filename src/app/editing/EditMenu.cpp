@@ -4,6 +4,7 @@
 #include <QItemSelection>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSpinBox>
 #include <QTableView>
 
 #include <sys/stat.h>
@@ -13,8 +14,10 @@
 
 #include "browser/CatalogueModel.h"
 #include "browser/EntryBrowser.h"
-#include "qtsupport/FileDialogs.h"
 #include "browser/ListSelection.h"
+#include "document/OpenedArchive.h"
+#include "qtsupport/ErrorGuard.h"
+#include "qtsupport/FileDialogs.h"
 #include "qtsupport/QtPaths.h"
 #include "_MyFunc/UserEvents.h"
 #include "formats/EntryFormats.h"
@@ -34,10 +37,22 @@ QAction* NamedAction(QMenu& menu, const char* name, const char* caption, const Q
 }  // namespace
 
 EditMenu::EditMenu(FileDialogs& dialogs, QTableView& list, CatalogueModel& model, const ListSelection& selection,
-                   EntryBrowser& browser, const TXArc& archive, QWidget& window, EditHost host)
+                   EntryBrowser& browser, OpenedArchive& archive, const QSpinBox& imageNumber, QWidget& window)
     : QObject(&window), dialogs_(dialogs), list_(list), model_(model), selection_(selection), browser_(browser),
-      archive_(archive), window_(window), host_(std::move(host)), baseTitle_(window.windowTitle())
+      archive_(archive), imageNumber_(imageNumber), window_(window), baseTitle_(window.windowTitle())
 {
+    connect(&archive_, &OpenedArchive::opened, this, [this] { ShowTitle(); });
+    connect(&archive_, &OpenedArchive::changed, this, [this] { ShowTitle(); });
+}
+
+ArchiveEditing& EditMenu::Plan()
+{
+    return archive_.Edits();
+}
+
+const ArchiveEditing& EditMenu::Plan() const
+{
+    return archive_.Edits();
 }
 
 void EditMenu::Build(QMenuBar& bar, QMenu& before, QMenu& file, QAction& fileBefore)
@@ -71,7 +86,7 @@ void EditMenu::Build(QMenuBar& bar, QMenu& before, QMenu& file, QAction& fileBef
 void EditMenu::Connect()
 {
     const auto guarded = [this](auto command) {
-        return [this, command] { host_.guard([&] { (this->*command)(); }); };
+        return [this, command] { RunGuarded([&] { (this->*command)(); }); };
     };
     connect(actions_.Addfiles1, &QAction::triggered, this, guarded(&EditMenu::AddfilesClick));
     connect(actions_.Replaceentry1, &QAction::triggered, this, guarded(&EditMenu::ReplaceentryClick));
@@ -84,31 +99,21 @@ void EditMenu::Connect()
 
 // --- state -----------------------------------------------------------------------
 
-void EditMenu::ArchiveOpened(const std::string& path, std::int32_t entries)
+bool EditMenu::ArchiveIsOpen() const
 {
-    editing_.ArchiveOpened(path, entries);
-    ShowTitle();
+    return archive_.IsOpen();
 }
 
 void EditMenu::ShowTitle()
 {
-    window_.setWindowTitle(editing_.HasChanges() ? QStringLiteral("*") + baseTitle_ : baseTitle_);
-}
-
-bool EditMenu::CanTakeOut(const std::vector<std::int32_t>& entries) const
-{
-    if (std::none_of(entries.begin(), entries.end(), [this](std::int32_t entry) { return HoldsUnsavedBytes(entry); }))
-        return true;
-    Beep();
-    ShowMessage("Added, replaced and imported entries can be taken out once the archive is saved.");
-    return false;
+    window_.setWindowTitle(HasChanges() ? QStringLiteral("*") + baseTitle_ : baseTitle_);
 }
 
 bool EditMenu::ChangesSettled()
 {
-    if (!editing_.HasChanges())
+    if (!HasChanges())
         return true;
-    switch (AskYesNoCancel("Confirm", "The archive '" + FileNamePart(editing_.ArchivePath()) +
+    switch (AskYesNoCancel("Confirm", "The archive '" + FileNamePart(archive_.Path()) +
                                           "' has changes that are not saved. Save them?")) {
     case YesNoCancel::Yes:
         return SavearchiveClick();
@@ -131,17 +136,15 @@ bool EditMenu::Done(const Result<void>& problem)
 
 std::string EditMenu::StartFolder() const
 {
-    return std::filesystem::path(editing_.ArchivePath()).parent_path().string();
+    return std::filesystem::path(archive_.Path()).parent_path().string();
 }
 
 // --- showing the plan --------------------------------------------------------------
 
 void EditMenu::ShowPlanned(const std::unordered_set<std::string>& select, int fallbackRow)
 {
-    host_.showCatalogue(editing_.PlannedCatalogue(), editing_.ChangedEntries());
+    archive_.ShowPlanned();
     SelectRows(select, fallbackRow);
-    ShowTitle();
-    host_.updateActions();
 }
 
 void EditMenu::SelectRows(const std::unordered_set<std::string>& names, int fallbackRow)
@@ -150,7 +153,7 @@ void EditMenu::SelectRows(const std::unordered_set<std::string>& names, int fall
     int first = -1;
     const int last = CatalogueModel::ColumnCount - 1;
     for (int row = 0; row < model_.rowCount() && !names.empty(); ++row)
-        if (names.count(std::string(archive_.FileName(static_cast<std::size_t>(model_.EntryOfRow(row)))))) {
+        if (names.count(std::string(archive_.Catalogue().FileName(static_cast<std::size_t>(model_.EntryOfRow(row)))))) {
             rows.select(model_.index(row, 0), model_.index(row, last));
             first = first < 0 ? row : first;
         }
@@ -181,10 +184,10 @@ void EditMenu::AddFiles(const std::vector<std::string>& paths)
     std::string refused;
     for (const std::string& path : paths) {
         const std::string name = (folder.empty() ? "" : folder + "\\") + FileNamePart(path);
-        if (const Result<void> problem = editing_.AddFile(name, path); problem.Failed())
+        if (const Result<void> problem = Plan().AddFile(name, path); problem.Failed())
             refused += (refused.empty() ? "" : "\n") + problem.Reason();
         else
-            added.insert(editing_.PlannedName(editing_.PlannedCount() - 1));
+            added.insert(Plan().PlannedName(Plan().PlannedCount() - 1));
     }
     if (!added.empty())
         ShowPlanned(added);
@@ -197,8 +200,8 @@ void EditMenu::ReplaceentryClick()
     if (!entry)
         return;
     const std::optional<std::string> path = dialogs_.OpenFile(StartFolder(), {"*.* (*)"});
-    if (path && Done(editing_.Replace(*entry, *path)))
-        ShowPlanned({std::string(archive_.FileName(static_cast<std::size_t>(*entry)))});
+    if (path && Done(Plan().Replace(*entry, *path)))
+        ShowPlanned({std::string(archive_.Catalogue().FileName(static_cast<std::size_t>(*entry)))});
 }
 
 void EditMenu::ImportpictureClick()
@@ -206,7 +209,7 @@ void EditMenu::ImportpictureClick()
     const std::optional<std::int32_t> entry = selection_.SelectedEntry();
     if (!entry)
         return;
-    const std::string name(archive_.FileName(static_cast<std::size_t>(*entry)));
+    const std::string name(archive_.Catalogue().FileName(static_cast<std::size_t>(*entry)));
     const EntryFormat& format = FormatOfEntry(name);
     if (!format.importPicture)
         return;
@@ -214,8 +217,8 @@ void EditMenu::ImportpictureClick()
         dialogs_.OpenFile(StartFolder(), {"Pictures (*.png *.jpg *.jpeg *.bmp)", "*.* (*)"});
     if (!path)
         return;
-    const ImportSettings settings{.imageNumber = format.numberedImages ? host_.imageNumber() : 1};
-    if (Done(editing_.ImportPicture(*entry, *path, settings)))
+    const ImportSettings settings{.imageNumber = format.numberedImages ? imageNumber_.value() : 1};
+    if (Done(Plan().ImportPicture(*entry, *path, settings)))
         ShowPlanned({name});
 }
 
@@ -226,7 +229,7 @@ void EditMenu::RenameClick()
         return;
     const QModelIndex cell = model_.index(selection_.CurrentRow(), CatalogueModel::FileName);
     model_.AllowRename(*entry, [this](std::int32_t renamed, std::string newName) {
-        host_.guard([&] { Rename(renamed, newName); });
+        RunGuarded([&] { Rename(renamed, newName); });
     });
     list_.setCurrentIndex(cell);
     list_.edit(cell);
@@ -234,10 +237,10 @@ void EditMenu::RenameClick()
 
 void EditMenu::Rename(std::int32_t entry, const std::string& newName)
 {
-    if (newName == archive_.FileName(static_cast<std::size_t>(entry)))
+    if (newName == archive_.Catalogue().FileName(static_cast<std::size_t>(entry)))
         return;
-    if (Done(editing_.Rename(entry, newName)))
-        ShowPlanned({editing_.PlannedName(entry)});
+    if (Done(Plan().Rename(entry, newName)))
+        ShowPlanned({Plan().PlannedName(entry)});
 }
 
 void EditMenu::DeleteClick()
@@ -247,13 +250,13 @@ void EditMenu::DeleteClick()
         return;
     const std::string question =
         entries.size() == 1
-            ? "Delete '" + std::string(archive_.FileName(static_cast<std::size_t>(entries.front()))) +
+            ? "Delete '" + std::string(archive_.Catalogue().FileName(static_cast<std::size_t>(entries.front()))) +
                   "' from the archive?"
             : "Delete the " + std::to_string(entries.size()) + " selected entries from the archive?";
     if (!ConfirmYesNo("Confirm", question))
         return;
     const int row = selection_.CurrentRow();
-    if (Done(editing_.Remove(entries)))
+    if (Done(Plan().Remove(entries)))
         ShowPlanned({}, row);
 }
 
@@ -261,7 +264,7 @@ bool EditMenu::SavearchiveClick()
 {
     // Someone made the archive read-only, perhaps to keep it as it is.
     struct stat info {};
-    const std::string& path = editing_.ArchivePath();
+    const std::string path = archive_.Path();
     if (::stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0 &&
         !ConfirmYesNo("Confirm", "The archive '" + FileNamePart(path) + "' is read-only. Change it anyway?"))
         return false;
@@ -270,8 +273,7 @@ bool EditMenu::SavearchiveClick()
 
 bool EditMenu::SavearchiveasClick()
 {
-    const std::optional<SaveChoice> choice =
-        dialogs_.SaveFile(editing_.ArchivePath(), {"*.xarc (*.xarc)", "*.* (*)"}, "xarc");
+    const std::optional<SaveChoice> choice = dialogs_.SaveFile(archive_.Path(), {"*.xarc (*.xarc)", "*.* (*)"}, "xarc");
     return choice && SaveTo(choice->fileName);
 }
 
@@ -280,11 +282,11 @@ bool EditMenu::SaveTo(const std::string& target)
 {
     std::unordered_set<std::string> selected;
     for (std::int32_t entry : selection_.EntriesInDisplayOrder())
-        selected.insert(std::string(archive_.FileName(static_cast<std::size_t>(entry))));
+        selected.insert(std::string(archive_.Catalogue().FileName(static_cast<std::size_t>(entry))));
     const int row = selection_.CurrentRow();
-    if (!Done(editing_.SaveTo(target)))
+    if (!Done(Plan().SaveTo(target)))
         return false;
-    host_.reopen(target);
+    archive_.Open(target);
     SelectRows(selected, row);
     return true;
 }

@@ -1,25 +1,24 @@
 #pragma once
 // The window's Edit menu and its archive saving: adding files, replacing an
 // entry's bytes, importing a picture into an XMG or TM entry, renaming in
-// place and deleting. Changes collect in ArchiveEditing until the archive is
-// saved; meanwhile the list shows the archive as planned, changed rows in
-// italics, and the window's title starts with "*". The window decides what
-// is enabled (its UpdateActions) and replaces its catalogue when asked.
+// place and deleting. Changes collect in the opened archive's plan until the
+// archive is saved; meanwhile the archive shows its catalogue as planned
+// (the list marks changed rows in italics) and the window's title starts
+// with "*". The window decides what is enabled (its UpdateActions).
 
 #include <QObject>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "document/ArchiveEditing.h"
-#include "formats/xarc/XArc.h"
 
 class QAction;
 class QMenu;
 class QMenuBar;
+class QSpinBox;
 class QTableView;
 class QWidget;
 
@@ -29,19 +28,7 @@ class CatalogueModel;
 class EntryBrowser;
 class FileDialogs;
 class ListSelection;
-
-// What the Edit menu asks of the window.
-struct EditHost {
-    // Shows `planned` in place of the catalogue, changed entries marked,
-    // keeping the sorting, the folder and the filter.
-    std::function<void(TXArc planned, std::vector<std::uint8_t> changed)> showCatalogue;
-    // Opens the archive at the path again, as "Open" does.
-    std::function<void(const std::string&)> reopen;
-    // The TM image number the picture control row asks for.
-    std::function<int()> imageNumber;
-    std::function<void()> updateActions;
-    std::function<void(const std::function<void()>&)> guard;
-};
+class OpenedArchive;
 
 struct EditActions {
     QMenu* Edit1 = nullptr;
@@ -56,22 +43,19 @@ struct EditActions {
 
 class EditMenu final : public QObject {
 public:
+    // Edits `archive`; `imageNumber` is the picture control row's TM image
+    // number, which an imported picture replaces.
     EditMenu(FileDialogs& dialogs, QTableView& list, CatalogueModel& model, const ListSelection& selection,
-             EntryBrowser& browser, const TXArc& archive, QWidget& window, EditHost host);
+             EntryBrowser& browser, OpenedArchive& archive, const QSpinBox& imageNumber, QWidget& window);
 
     // The Edit menu goes before `before` on the bar; the two save commands go
     // into the File menu before its item `fileBefore`.
     void Build(QMenuBar& bar, QMenu& before, QMenu& file, QAction& fileBefore);
     const EditActions& Actions() const { return actions_; }
 
-    // A newly opened archive (with `entries` entries): nothing is planned.
-    void ArchiveOpened(const std::string& path, std::int32_t entries);
-    bool ArchiveIsOpen() const { return editing_.ArchiveIsOpen(); }
-    bool HasChanges() const { return editing_.HasChanges(); }
-    bool HoldsUnsavedBytes(std::int32_t entry) const { return editing_.HoldsUnsavedBytes(entry); }
-    // False, after telling why, when one of `entries` holds bytes not saved
-    // yet, which extraction cannot reach.
-    bool CanTakeOut(const std::vector<std::int32_t>& entries) const;
+    bool ArchiveIsOpen() const;
+    bool HasChanges() const { return Plan().HasChanges(); }
+    bool HoldsUnsavedBytes(std::int32_t entry) const { return Plan().HoldsUnsavedBytes(entry); }
     // Before the archive goes (another opens, the window closes): changes
     // not saved are saved, dropped or kept as the person answers. False
     // when they stay and the archive with them.
@@ -91,6 +75,8 @@ public:
     bool SavearchiveasClick();
 
 private:
+    ArchiveEditing& Plan();
+    const ArchiveEditing& Plan() const;
     void Connect();
     std::string StartFolder() const;
     // Shows the planned archive and selects the rows of these names (or,
@@ -108,10 +94,9 @@ private:
     CatalogueModel& model_;
     const ListSelection& selection_;
     EntryBrowser& browser_;
-    const TXArc& archive_;
+    OpenedArchive& archive_;
+    const QSpinBox& imageNumber_;
     QWidget& window_;
-    EditHost host_;
-    ArchiveEditing editing_;
     EditActions actions_;
     QString baseTitle_;
 };

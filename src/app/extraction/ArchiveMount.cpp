@@ -14,6 +14,7 @@
 
 #include <filesystem>
 
+#include "document/OpenedArchive.h"
 #include "qtsupport/QtPaths.h"
 #include "qtsupport/QtText.h"
 #include "_MyFunc/UserEvents.h"
@@ -53,15 +54,13 @@ void Unmount(const std::string& mountPoint)
 
 }  // namespace
 
-ArchiveMount::ArchiveMount(QMenu& menu, std::string program, std::function<std::string()> archivePath,
-                           QObject* parent)
+ArchiveMount::ArchiveMount(QMenu& menu, std::string program, const OpenedArchive& archive, QObject* parent)
     : QObject(parent),
       action_(menu.addAction(QStringLiteral("Mount as folder"))),
       program_(std::move(program)),
-      archivePath_(std::move(archivePath))
+      archive_(archive)
 {
     action_->setVisible(QFileInfo(ToQtPath(program_)).isExecutable());
-    connect(&menu, &QMenu::aboutToShow, this, [this] { action_->setEnabled(!archivePath_().empty()); });
     connect(action_, &QAction::triggered, this, [this] { Mount(); });
 }
 
@@ -84,7 +83,7 @@ void ArchiveMount::UnmountAll()
 
 void ArchiveMount::Mount()
 {
-    const std::string archive = archivePath_();
+    const std::string archive = archive_.Path();
     if (archive.empty())
         return;
     if (const auto mounted = mountPoints_.find(archive); mounted != mountPoints_.end()) {

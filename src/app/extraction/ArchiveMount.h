@@ -6,7 +6,6 @@
 
 #include <QObject>
 
-#include <functional>
 #include <map>
 #include <string>
 
@@ -15,16 +14,19 @@ class QMenu;
 
 namespace morvek::app {
 
+class OpenedArchive;
+
 class ArchiveMount final : public QObject {
 public:
-    // Adds the action at the end of `menu`. `archivePath` tells the open
-    // archive ("" when none); `program` is the morvek program to run.
-    ArchiveMount(QMenu& menu, std::string program, std::function<std::string()> archivePath, QObject* parent);
+    // Adds the action at the end of `menu`; it mounts `archive`. `program`
+    // is the morvek program to run.
+    ArchiveMount(QMenu& menu, std::string program, const OpenedArchive& archive, QObject* parent);
     ~ArchiveMount() override;
 
     // The morvek program beside the window's own.
     static std::string ProgramBesideWindow();
 
+    // Enabled by the window while an archive is open.
     QAction* Action() const { return action_; }
     // Unmounts every archive this window mounted and removes their folders.
     void UnmountAll();
@@ -35,7 +37,7 @@ private:
 
     QAction* action_;
     std::string program_;
-    std::function<std::string()> archivePath_;
+    const OpenedArchive& archive_;
     std::map<std::string, std::string> mountPoints_;  // by archive
 };
 

@@ -22,6 +22,7 @@
 #include "qtsupport/GuiThreadEvents.h"
 #include "qtsupport/QtPaths.h"
 #include "qtsupport/QtText.h"
+#include "_MyFunc/UserEvents.h"
 
 namespace morvek::app {
 
@@ -172,6 +173,16 @@ QString ProblemList(const ExtractionSummary& summary)
 }
 
 }  // namespace
+
+bool EntryExtraction::CanTakeOut(const OpenedArchive& archive, const std::vector<std::int32_t>& entries)
+{
+    if (std::none_of(entries.begin(), entries.end(),
+                     [&archive](std::int32_t entry) { return archive.Edits().HoldsUnsavedBytes(entry); }))
+        return true;
+    Beep();
+    ShowMessage("Added, replaced and imported entries can be taken out once the archive is saved.");
+    return false;
+}
 
 ExtractionSummary EntryExtraction::Run(const std::vector<std::int32_t>& entries, const std::string& folder,
                                        const ExtractSettings& settings, bool stopAtFailure)

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/OpenedArchive.h"
 #include "formats/xarc/Extract.h"
 
 class QWidget;
@@ -29,12 +30,16 @@ struct ExtractionSummary {
 
 class EntryExtraction {
 public:
-    // The run keeps its own copy of the catalogue: the window stays usable
-    // while it runs, and may open another archive meanwhile.
-    EntryExtraction(TXArc archive, std::string archivePath, QWidget* dialogParent)
-        : archive_(std::move(archive)), archivePath_(std::move(archivePath)), dialogParent_(dialogParent)
+    // The run keeps its own copy of the catalogue shown: the window stays
+    // usable while it runs, and may open another archive meanwhile.
+    EntryExtraction(const OpenedArchive& archive, QWidget* dialogParent)
+        : archive_(archive.Catalogue()), archivePath_(archive.Path()), dialogParent_(dialogParent)
     {
     }
+
+    // False, after telling why, when one of `entries` holds bytes not saved
+    // yet, which no extraction can reach.
+    static bool CanTakeOut(const OpenedArchive& archive, const std::vector<std::int32_t>& entries);
 
     // `stopAtFailure` ends the run at an entry that fails, as "Extract
     // selected ..." always has; otherwise the run goes on.

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
@@ -20,6 +21,8 @@
 #include "browser/ListSelection.h"
 #include "preview/PictureView.h"
 #include "preview/PreviewHint.h"
+#include "extraction/ArchiveMount.h"
+#include "qtsupport/ErrorGuard.h"
 #include "qtsupport/QtPaths.h"
 #include "qtsupport/QtText.h"
 #include "qtsupport/StatusText.h"
@@ -31,27 +34,27 @@ namespace morvek::app {
 
 TForm1::~TForm1()
 {
-    // The rows view Archive, which goes before the widgets do.
-    model_->Fill(nullptr);
-    browser_->ArchiveGoes();
+    // The rows and the folder pane view the catalogue, which goes before the
+    // widgets do.
+    document_.Close();
 }
 
 void TForm1::Guard(const std::function<void()>& handler)
 {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        ShowMessage(ErrorReportText(error));
-    }
+    RunGuarded(handler);
 }
 
-// The File menu offers extraction while the list has rows, and saving while
-// the last preview was a picture.
+// Extraction is offered while the list has rows, saving a picture while the
+// last preview was one, and the commands on entries while entries are
+// selected; an archive opened before shows greyed out once it is gone.
 void TForm1::UpdateActions()
 {
     Extract1->setEnabled(model_->rowCount() > 0);
     ExtractWithFolders1->setEnabled(model_->rowCount() > 0);
     Savepicture1->setEnabled(previewIsPicture_);
+    mount_->Action()->setEnabled(document_.IsOpen());
+    for (QAction* item : Recent1->actions())
+        item->setEnabled(item != NoRecent1 && FileExists(item->data().toByteArray().toStdString()));
 
     const EditActions& edit = edit_->Actions();
     const bool anySelected = ListView1->selectionModel()->hasSelection();
@@ -64,7 +67,11 @@ void TForm1::UpdateActions()
     edit.Delete1->setEnabled(anySelected);
     edit.Savearchive1->setEnabled(edit_->HasChanges());
     edit.Savearchiveas1->setEnabled(edit_->ArchiveIsOpen());
-    browser_->UpdateRowActions();
+
+    const BrowserRowActions& row = browser_->RowActions();
+    for (QAction* action : {row.extractHere, row.copyName, row.copyNames})
+        action->setEnabled(anySelected);
+    row.openFolder->setEnabled(document_.IsOpen());
 }
 
 // --- start-up and window ---------------------------------------------------------
@@ -109,23 +116,16 @@ void TForm1::Open1Click()
 
 void TForm1::OpenArchive(const std::string& path)
 {
-    if (!edit_->ChangesSettled())
-        return;
-    // A catalogue that could not be read to its end lists the entries read.
-    LoadedCatalogue loaded = LoadCatalogue(path);
-    Present(loaded.notices);
-    if (!loaded.catalogue && !loaded.partlyRead) {
-        Beep();
-        ShowMessage(loaded.catalogue.Reason());
-        return;
-    }
-    previews_.DropPendingReads();
-    model_->Fill(nullptr);
-    Archive = loaded.catalogue ? std::move(*loaded.catalogue) : std::move(*loaded.partlyRead);
+    if (edit_->ChangesSettled())
+        document_.Open(path);
+}
+
+// The browser has listed the archive by now.
+void TForm1::ShowOpenedArchive()
+{
+    const std::string& path = document_.Path();
     OpenDialog1.FileName = path;
-    edit_->ArchiveOpened(path, Archive.Count());
-    watch_->Watch(path);
-    FillFileList();
+    ++catalogueShown_;
     StatusPanels[1]->SetText(QStringLiteral("File name: ") + ToQtPath(FileNamePart(path)));
     ScrollBox1->hide();
     Label4->hide();
@@ -139,11 +139,11 @@ void TForm1::OpenArchive(const std::string& path)
     settings_.RememberRecent(path);
 }
 
-void TForm1::FillFileList()
+void TForm1::ShowChangedArchive()
 {
     ++catalogueShown_;
-    model_->Fill(&Archive);
-    browser_->ArchiveFilled();
+    previewIsPicture_ = false;
+    UpdateActions();
 }
 
 void TForm1::ListView1ColumnClick(int column)
@@ -190,7 +190,7 @@ void TForm1::ExtractSelection(bool withFolders)
         ShowMessage("Error ! Select one or more frames.");
         return;
     }
-    if (!edit_->CanTakeOut(entries))
+    if (!EntryExtraction::CanTakeOut(document_, entries))
         return;
     if (LastExtractDir.empty())
         LastExtractDir = CurrentFolder();
@@ -201,8 +201,8 @@ void TForm1::ExtractSelection(bool withFolders)
     LastExtractDir = *folder;
     // Without folders the run ends at the first entry that fails, as the
     // plain command always has; with them it goes on and the summary tells.
-    const ExtractionSummary summary = EntryExtraction(Archive, OpenDialog1.FileName, this)
-                                          .Run(entries, LastExtractDir, {.createFolders = withFolders}, !withFolders);
+    const ExtractionSummary summary =
+        EntryExtraction(document_, this).Run(entries, LastExtractDir, {.createFolders = withFolders}, !withFolders);
     if (!summary.stoppedBy.empty())
         throw PlatformError(summary.stoppedBy);
     if (!summary.cancelled && summary.failed == 0)

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/OpenedArchive.h"
 #include "preview/EntryPreviews.h"
 #include "qtsupport/FileDialogs.h"
 #include "preview/PictureBrightness.h"
@@ -77,7 +78,6 @@ public:
     // Opens `path` as Open1Click does after its dialog; a file that cannot be
     // opened is reported and everything stays as it was.
     void OpenArchive(const std::string& path);
-    void FillFileList();
     void ListView1ColumnClick(int column);
     // Selects the row of the first entry with this name, as a click would.
     void SelectEntry(const std::string& name);
@@ -123,11 +123,20 @@ private:
     void SetTabOrder();
     void BuildStatusBar();
     void ConnectEvents();
+    void FollowArchive();
     void QueueSelectionChange();
 
-    // Enables the File menu's commands by the list and the last preview.
+    // The one place that enables the window's actions: the File, Recent and
+    // Edit menus' and the row menu's (which shares the File menu's own).
     void UpdateActions();
     std::string_view EntryName(std::int32_t entry) const;
+
+    // --- the opened archive --------------------------------------------------------------
+    // A newly opened archive is listed: no entry is previewed yet.
+    void ShowOpenedArchive();
+    // The list shows the archive as planned: no earlier preview stands for
+    // its entry now.
+    void ShowChangedArchive();
 
     // --- previews ---------------------------------------------------------------------
     void ShowXmgBranch(std::int32_t index);
@@ -158,9 +167,6 @@ private:
 
     // --- editing the archive (TForm1Edit.cpp) -------------------------------------------
     void BuildEditMenu();
-    // Shows the archive as planned in place of the opened one, keeping the
-    // list's order, folder and filter.
-    void ShowPlannedCatalogue(TXArc planned, std::vector<std::uint8_t> changed);
     // The preview of an entry whose bytes are not in the archive yet.
     void ShowUnsavedEntry();
     // An archive opens wherever it is dropped; other files dropped on the
@@ -180,6 +186,7 @@ private:
     QAction* N1;
     QAction* Exit1;
     QMenu* Recent1;  // archives opened before, newest first
+    QAction* NoRecent1;  // Recent1's one item while none were opened
     QMenu* View1;
     QMenu* Help1;
 
@@ -212,11 +219,14 @@ private:
     PictureViewer* viewer_;
 
     // --- lasting state ------------------------------------------------------------------
-    TXArc Archive;
+    OpenedArchive document_;
+    // The opened archive's catalogue as the list shows it.
+    const TXArc& Archive = document_.Catalogue();
     std::string LastExtractDir;
     int SortColumn = 0;
     bool FirstShow = true;
-    // The path of the opened archive lives in the open dialog's file name.
+    // The path of the archive opened last lives in the open dialog's file
+    // name, which the dialog starts from and the settings keep.
     struct {
         std::string FileName;
     } OpenDialog1;

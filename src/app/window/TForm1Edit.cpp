@@ -1,6 +1,6 @@
 // The window's side of editing the archive: the Edit menu is built and
-// handed what it needs, the list shows the archive as planned, and files
-// dropped on the list are added. The editing itself is EditMenu's.
+// handed what it needs, and files dropped on the list are added. The
+// editing itself is EditMenu's.
 
 #include <QLabel>
 #include <QMenuBar>
@@ -32,36 +32,9 @@ bool IsArchiveName(const std::string& path)
 
 void TForm1::BuildEditMenu()
 {
-    edit_ = new EditMenu(dialogs_, *ListView1, *model_, *selection_, *browser_, Archive, *this,
-                         {.showCatalogue = [this](TXArc planned, std::vector<std::uint8_t> changed) {
-                              ShowPlannedCatalogue(std::move(planned), std::move(changed));
-                          },
-                          .reopen = [this](const std::string& path) { OpenArchive(path); },
-                          .imageNumber = [this] { return Edit2->value(); },
-                          .updateActions = [this] { UpdateActions(); },
-                          .guard = [this](const std::function<void()>& command) { Guard(command); }});
+    edit_ = new EditMenu(dialogs_, *ListView1, *model_, *selection_, *browser_, document_, *Edit2, *this);
     edit_->Build(*menuBar(), *View1, *File1, *N1);
-    watch_ = new ArchiveChangeWatch({.archive = Archive, .list = *ListView1, .model = *model_,
-                                     .selection = *selection_, .hasUnsavedChanges = [this] { return edit_->HasChanges(); },
-                                     .open = [this](const std::string& path) { Guard([&] { OpenArchive(path); }); }},
-                                    this);
-}
-
-void TForm1::ShowPlannedCatalogue(TXArc planned, std::vector<std::uint8_t> changed)
-{
-    const std::optional<int> sorted = model_->SortedColumn();
-    const std::string folder = browser_->CurrentFolderPath();
-    previews_.DropPendingReads();
-    model_->Fill(nullptr);
-    Archive = std::move(planned);
-    // Entries may have moved: no earlier preview stands for its entry now.
-    ++catalogueShown_;
-    previewIsPicture_ = false;
-    model_->Fill(&Archive);
-    model_->MarkChanged(std::move(changed));
-    if (sorted)
-        model_->SortBy(*sorted);
-    browser_->ArchiveRefilled(folder);
+    watch_ = new ArchiveChangeWatch(document_, *ListView1, *model_, *selection_, this);
 }
 
 void TForm1::ShowUnsavedEntry()

@@ -106,7 +106,7 @@ TForm1::TForm1(FileDialogs& dialogs, QWidget* parent)
     setCentralWidget(Splitter2);
     BuildStatusBar();
     BuildViewMenu();
-    selection_ = std::make_unique<ListSelection>(*ListView1, *model_, Archive);
+    selection_ = std::make_unique<ListSelection>(*ListView1, *model_, document_);
     BuildEditMenu();
     SetTabOrder();
     ConnectEvents();
@@ -120,12 +120,13 @@ void TForm1::BuildMenu()
     Open1 = File1->addAction(QStringLiteral("Open"));
     Open1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     Recent1 = File1->addMenu(QStringLiteral("Recent"));
+    NoRecent1 = new QAction(QStringLiteral("(none)"), this);
     Extract1 = File1->addAction(QStringLiteral("Extract selected ..."));
     ExtractWithFolders1 = File1->addAction(QStringLiteral("Extract with folders ..."));
     ExtractWithFolders1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     Savepicture1 = File1->addAction(QStringLiteral("Save picture ..."));
     Savepicture1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    mount_ = new ArchiveMount(*File1, ArchiveMount::ProgramBesideWindow(), [this] { return OpenDialog1.FileName; }, this);
+    mount_ = new ArchiveMount(*File1, ArchiveMount::ProgramBesideWindow(), document_, this);
     N1 = File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("Exit"));
     const BrowserMenus menus = EntryBrowser::AddMenus(*menuBar());
@@ -133,18 +134,20 @@ void TForm1::BuildMenu()
     Help1 = menus.help;
 }
 
-// The archives opened before, newest first; one that is gone shows greyed out.
+// The archives opened before, newest first, each item holding its path;
+// "(none)" while there are none.
 void TForm1::FillRecentMenu()
 {
-    Recent1->clear();
+    Recent1->clear();  // the items of paths go; "(none)" is the window's
     const std::vector<std::string> paths = settings_.RecentArchives();
     for (const std::string& path : paths) {
         QAction* item = Recent1->addAction(ToQtPath(path));
-        item->setEnabled(FileExists(path));
+        item->setData(QByteArray::fromStdString(path));
         connect(item, &QAction::triggered, this, [this, path] { Guard([&] { OpenArchive(path); }); });
     }
     if (paths.empty())
-        Recent1->addAction(QStringLiteral("(none)"))->setEnabled(false);
+        Recent1->addAction(NoRecent1);
+    UpdateActions();
 }
 
 QWidget* TForm1::BuildEntryList(QWidget* parent)
@@ -178,7 +181,7 @@ QWidget* TForm1::BuildEntryList(QWidget* parent)
     for (int column = 0; column < CatalogueModel::ColumnCount; ++column)
         header->resizeSection(column, widths[column]);
     ListView1->installEventFilter(this);
-    browser_ = new EntryBrowser(*ListView1, *model_, Archive, settings_, [this] { return OpenDialog1.FileName; },
+    browser_ = new EntryBrowser(*ListView1, *model_, document_, settings_,
                                 {Extract1, ExtractWithFolders1, Savepicture1}, *this);
     browser_->FillViewMenu(*View1);
     FillHelpMenu(*Help1, *this);
@@ -318,12 +321,24 @@ void TForm1::ConnectEvents()
     });
     for (QToolButton* button : {SpeedButton1, SpeedButton2, SpeedButton3})
         connect(button, &QToolButton::clicked, this, [this, button] { Guard([&] { SpeedButton1Click(button); }); });
-    browser_->SetCommands({.preview = [this] { OpenRowView(); },
-                           .resetBrightness = [this] { SpeedButton1Click(SpeedButton3); },
-                           .canTakeOut = [this](const std::vector<std::int32_t>& entries) { return edit_->CanTakeOut(entries); },
-                           .sortBy = [this](int column) { ListView1ColumnClick(column); },
-                           .guard = [this](const std::function<void()>& command) { Guard(command); },
-                           .updateActions = [this] { UpdateActions(); }});
+    connect(browser_, &EntryBrowser::previewAsked, this, guarded(&TForm1::OpenRowView));
+    connect(browser_, &EntryBrowser::brightnessResetAsked, this,
+            [this] { Guard([&] { SpeedButton1Click(SpeedButton3); }); });
+    connect(browser_, &EntryBrowser::sortAsked, this,
+            [this](int column) { Guard([&] { ListView1ColumnClick(column); }); });
+    connect(browser_->RowMenu(), &QMenu::aboutToShow, this, [this] { UpdateActions(); });
+    FollowArchive();
+}
+
+// The browser, the Edit menu and the change watch follow the archive too;
+// they were made, and connected, before: the list is filled when the
+// window's part runs.
+void TForm1::FollowArchive()
+{
+    connect(&document_, &OpenedArchive::closing, this, [this] { previews_.DropPendingReads(); });
+    connect(&document_, &OpenedArchive::aboutToChange, this, [this] { previews_.DropPendingReads(); });
+    connect(&document_, &OpenedArchive::opened, this, [this] { ShowOpenedArchive(); });
+    connect(&document_, &OpenedArchive::changed, this, [this] { ShowChangedArchive(); });
 }
 
 // Many selection signals can come from one user action; the preview runs

@@ -1,0 +1,49 @@
+#include "OpenedArchive.h"
+
+#include <utility>
+
+#include "_MyFunc/UserEvents.h"
+
+namespace morvek::app {
+
+OpenedArchive::OpenedArchive(QObject* parent) : QObject(parent) {}
+
+OpenedArchive::~OpenedArchive() = default;
+
+bool OpenedArchive::Open(const std::string& path)
+{
+    LoadedCatalogue loaded = LoadCatalogue(path);
+    Present(loaded.notices);
+    if (!loaded.catalogue && !loaded.partlyRead) {
+        Beep();
+        ShowMessage(loaded.catalogue.Reason());
+        return false;
+    }
+    if (IsOpen())
+        Q_EMIT closing();
+    catalogue_ = loaded.catalogue ? std::move(*loaded.catalogue) : std::move(*loaded.partlyRead);
+    path_ = path;
+    editing_.ArchiveOpened(path_, catalogue_.Count());
+    Q_EMIT opened();
+    return true;
+}
+
+void OpenedArchive::ShowPlanned()
+{
+    TXArc planned = editing_.PlannedCatalogue();
+    Q_EMIT aboutToChange();
+    catalogue_ = std::move(planned);
+    Q_EMIT changed();
+}
+
+void OpenedArchive::Close()
+{
+    if (!IsOpen())
+        return;
+    Q_EMIT closing();
+    catalogue_ = TXArc();
+    path_.clear();
+    editing_ = ArchiveEditing();
+}
+
+}  // namespace morvek::app
