@@ -215,7 +215,6 @@ TEST(Notices, ArePresentedInTheOrderToldWithEveryRepeat)
                                  "message: Wrong OptCode !  Tile: 1", "beep", "message: Wrong OptCode !  Tile: 2",
                                  "message: Error. Unknown OptCode (3) !", "message: Error. Unknown OptCode (3) !",
                                  "beep", "beep", "message: cut"}));
-    EXPECT_EQ(told.FirstMessage(), "Wrong OptCode !  Tile: 1");
 }
 
 TEST(Notices, TheSameNoticeAgainAndAgainTakesNoMoreRoom)

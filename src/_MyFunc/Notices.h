@@ -108,16 +108,6 @@ public:
         return items;
     }
 
-    // The first message's text; empty when there is none.
-    std::string FirstMessage() const
-    {
-        if (store_)
-            for (std::size_t i = 0; i < store_->entries.size(); ++i)
-                if (store_->entries[i].kind != Kind::Beep)
-                    return store_->TextOf(i);
-        return {};
-    }
-
     // The memory the list holds.
     std::size_t Bytes() const
     {
