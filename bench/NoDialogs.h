@@ -14,8 +14,8 @@ class NoDialogs final : public app::FileDialogs {
 public:
     std::optional<std::string> OpenFile(const std::string&, const std::vector<std::string>&) override { return {}; }
     std::vector<std::string> OpenFiles(const std::string&, const std::vector<std::string>&) override { return {}; }
-    std::optional<app::SaveChoice> SaveFile(const std::string&, const std::vector<std::string>&,
-                                            const std::string&, int) override
+    std::optional<app::SaveChoice> SaveFile(const std::string&, const std::vector<std::string>&, const std::string&,
+                                            int) override
     {
         return {};
     }

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <memory>
 
+#include "fixtures/CirBuilder.h"
 #include "formats/cir/Cir.h"
 #include "formats/cir/CirText.h"
-#include "fixtures/CirBuilder.h"
 
 namespace {
 

@@ -69,7 +69,8 @@ void BM_CopyFileRangeOfTheEntry(benchmark::State& state)
         const morvek::FileHandle to(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         loff_t offset = entry.Start;
         for (std::int64_t left = entry.Size; left > 0;) {
-            const ssize_t n = ::copy_file_range(from.Fd(), &offset, to.Fd(), nullptr, static_cast<std::size_t>(left), 0);
+            const ssize_t n =
+                ::copy_file_range(from.Fd(), &offset, to.Fd(), nullptr, static_cast<std::size_t>(left), 0);
             if (n <= 0) {
                 state.SkipWithError("copy_file_range failed");
                 break;

@@ -48,7 +48,8 @@ int TmArchive(const char* path, int count, bool sameNames)
     TmFileSpec tm;
     tm.chunks = {PaletteChunk({{1, 2, 3}})};
     for (int i = 0; i < count; ++i)
-        tm.chunks.push_back(ImageChunk(sameNames ? "same" : "i" + std::to_string(i), 1, 1, 1, [](int, int, int) { return 0; }));
+        tm.chunks.push_back(
+            ImageChunk(sameNames ? "same" : "i" + std::to_string(i), 1, 1, 1, [](int, int, int) { return 0; }));
     const std::string archive = BuildXArc({{"many.tm", BuildTm(tm)}});
     morvek::TFileStream::Create(path).Write(archive.data(), archive.size());
     return 0;

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "_MyFunc/Streams.h"
 #include "fixtures/XArcBuilder.h"
 #include "fixtures/XmgEncoder.h"
-#include "_MyFunc/Streams.h"
 #include "formats/xmg/XmgBitmap.h"
 #include "imaging/PictureWriters.h"
 
@@ -28,8 +28,8 @@ int main(int argc, char** argv)
         // A different flat colour and size of band each time.
         const std::uint8_t fill[3] = {static_cast<std::uint8_t>(i * 37), static_cast<std::uint8_t>(255 - i),
                                       static_cast<std::uint8_t>(i * 11)};
-        const std::string xmg = fixtures::EncodeXmg(fixtures::TestCard(side, side + i % 3, fill), fill,
-                                                    XmgEncoding::Lossy);
+        const std::string xmg =
+            fixtures::EncodeXmg(fixtures::TestCard(side, side + i % 3, fill), fill, XmgEncoding::Lossy);
         const std::string name = "pictures\\card" + std::to_string(i);
         entries.push_back({name + ".xmg", xmg});
         TXMGFile parsed;

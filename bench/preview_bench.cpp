@@ -11,10 +11,10 @@
 
 #include <cstdlib>
 
-#include "window/TForm1.h"
-#include "fixtures/XArcBuilder.h"
 #include "NoDialogs.h"
+#include "fixtures/XArcBuilder.h"
 #include "support/TempDir.h"
+#include "window/TForm1.h"
 
 namespace {
 
@@ -93,10 +93,22 @@ void OpenTheViewOn(benchmark::State& state, const std::string& archive, const ch
         state.SkipWithError("the view did not open");
 }
 
-void BM_HexViewOn1KiB(benchmark::State& state) { OpenTheViewOn(state, Shared().smallBinary, "HexView"); }
-void BM_HexViewOn1GiB(benchmark::State& state) { OpenTheViewOn(state, Shared().hugeBinary, "HexView"); }
-void BM_TextViewOn1KiB(benchmark::State& state) { OpenTheViewOn(state, Shared().smallText, "TextPreview"); }
-void BM_TextViewOn1GiB(benchmark::State& state) { OpenTheViewOn(state, Shared().hugeText, "TextPreview"); }
+void BM_HexViewOn1KiB(benchmark::State& state)
+{
+    OpenTheViewOn(state, Shared().smallBinary, "HexView");
+}
+void BM_HexViewOn1GiB(benchmark::State& state)
+{
+    OpenTheViewOn(state, Shared().hugeBinary, "HexView");
+}
+void BM_TextViewOn1KiB(benchmark::State& state)
+{
+    OpenTheViewOn(state, Shared().smallText, "TextPreview");
+}
+void BM_TextViewOn1GiB(benchmark::State& state)
+{
+    OpenTheViewOn(state, Shared().hugeText, "TextPreview");
+}
 BENCHMARK(BM_HexViewOn1KiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HexViewOn1GiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextViewOn1KiB)->Unit(benchmark::kMillisecond);

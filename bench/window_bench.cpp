@@ -6,8 +6,8 @@
 
 #include <QApplication>
 #include <QItemSelectionModel>
-#include <QToolButton>
 #include <QTableView>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,16 +15,16 @@
 #include <numeric>
 
 #include "BigArchive.h"
+#include "NoDialogs.h"
 #include "browser/CatalogueModel.h"
-#include "preview/PictureView.h"
-#include "window/TForm1.h"
 #include "fixtures/XArcBuilder.h"
 #include "fixtures/XmgEncoder.h"
 #include "formats/xarc/Extract.h"
 #include "formats/xmg/XmgBitmap.h"
 #include "imaging/Brightness.h"
-#include "NoDialogs.h"
+#include "preview/PictureView.h"
 #include "support/TempDir.h"
+#include "window/TForm1.h"
 
 namespace {
 
@@ -43,7 +43,9 @@ struct Fixture {
         setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
         bench::WriteManyEntryArchive(million, 1'000'000, 4);
         const std::uint8_t fill[3] = {40, 90, 200};
-        testing::WriteFile(picture, fixtures::BuildXArc({{"big.xmg", fixtures::EncodeXmg(fixtures::TestCard(2048, 2048, fill), fill)}}));
+        testing::WriteFile(
+            picture,
+            fixtures::BuildXArc({{"big.xmg", fixtures::EncodeXmg(fixtures::TestCard(2048, 2048, fill), fill)}}));
     }
 };
 
@@ -59,8 +61,7 @@ void Settle()
 }
 
 // The window's controls, found by their names as a user's tool would.
-template <class Control>
-Control& ControlOf(app::TForm1& form, const char* name)
+template <class Control> Control& ControlOf(app::TForm1& form, const char* name)
 {
     return *form.findChild<Control*>(QLatin1String(name));
 }

@@ -12,7 +12,6 @@
 #include "NoDialogs.h"
 #include "window/TForm1.h"
 
-
 int main(int argc, char** argv)
 {
     if (argc != 2) {

@@ -19,8 +19,7 @@ struct CatalogueFixture {
     std::string path;
     std::string catalogue;  // the header and catalogue bytes
 
-    CatalogueFixture()
-        : path((std::filesystem::temp_directory_path() / "morvek-bench-1m.xarc").string())
+    CatalogueFixture() : path((std::filesystem::temp_directory_path() / "morvek-bench-1m.xarc").string())
     {
         morvek::bench::WriteManyEntryArchive(path, kEntries, 4);
         std::ifstream in(path, std::ios::binary);

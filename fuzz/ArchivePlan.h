@@ -27,10 +27,10 @@ enum class EditKind : std::uint8_t { AddBytes, AddFile, ReplaceWithBytes, Replac
 
 struct ArchiveEdit {
     EditKind kind = EditKind::AddBytes;
-    std::int32_t index = -1;  // the replaced, renamed or removed entry
-    std::string name;         // added or new name
-    std::string bytes;        // added or new bytes
-    std::int32_t unknown = 0; // of an added entry
+    std::int32_t index = -1;   // the replaced, renamed or removed entry
+    std::string name;          // added or new name
+    std::string bytes;         // added or new bytes
+    std::int32_t unknown = 0;  // of an added entry
 };
 
 struct ArchivePlan {

@@ -72,8 +72,9 @@ inline PicturePlan DecodePicturePlan(ByteView input)
     for (std::int32_t y = 0; y < height; ++y)
         for (std::int32_t x = 0; x < width; ++x)
             plan.picture->SetPixel(x, y,
-                                   plan.fewColours ? colours[in.ReadLE<std::uint8_t>() % colours.size()]
-                                                   : in.ReadLE<std::uint16_t>() | std::uint32_t{in.ReadLE<std::uint8_t>()} << 16);
+                                   plan.fewColours
+                                       ? colours[in.ReadLE<std::uint8_t>() % colours.size()]
+                                       : in.ReadLE<std::uint16_t>() | std::uint32_t{in.ReadLE<std::uint8_t>()} << 16);
     return plan;
 }
 

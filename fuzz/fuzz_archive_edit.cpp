@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "Fail.h"
 #include "ArchivePlan.h"
+#include "Fail.h"
 #include "FuzzFiles.h"
 #include "_MyFunc/Streams.h"
 #include "fixtures/XArcBuilder.h"
@@ -53,8 +53,8 @@ std::string ArchiveBytes(std::int32_t archiveUnknown, const std::vector<Expected
     for (const ExpectedEntry& expected : entries) {
         if (expected.removed)
             continue;
-        records += morvek::fixtures::XArcRecord(expected.entry.name, static_cast<std::int32_t>(expected.entry.bytes.size()),
-                                                expected.entry.unknown);
+        records += morvek::fixtures::XArcRecord(
+            expected.entry.name, static_cast<std::int32_t>(expected.entry.bytes.size()), expected.entry.unknown);
         data += expected.entry.bytes;
         ++count;
     }
@@ -114,7 +114,8 @@ void Apply(ArchiveEditor& editor, const ArchiveEdit& edit, std::vector<ExpectedE
         problem = edit.kind == EditKind::ReplaceWithBytes ? editor.ReplaceWithBytes(edit.index, edit.bytes)
                                                           : editor.ReplaceWithFile(edit.index, sourcePath);
         if (problem.Failed() == wasLive)
-            Fail(wasLive ? "refused to replace a live entry: " + problem.Reason() : "replaced a removed or missing entry");
+            Fail(wasLive ? "refused to replace a live entry: " + problem.Reason()
+                         : "replaced a removed or missing entry");
         if (!problem.Failed())
             expected[static_cast<std::size_t>(edit.index)].entry.bytes = edit.bytes;
         return;
@@ -131,7 +132,8 @@ void Apply(ArchiveEditor& editor, const ArchiveEdit& edit, std::vector<ExpectedE
     case EditKind::Remove:
         problem = editor.Remove(edit.index);
         if (problem.Failed() == wasLive)
-            Fail(wasLive ? "refused to remove a live entry: " + problem.Reason() : "removed a removed or missing entry");
+            Fail(wasLive ? "refused to remove a live entry: " + problem.Reason()
+                         : "removed a removed or missing entry");
         if (!problem.Failed())
             expected[static_cast<std::size_t>(edit.index)].removed = true;
         return;

@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     morvek::TCirFile cir;
     morvek::Notices notices;
     morvek::ReadCirFile(morvek::ByteView(data, size), cir, notices);
-    for (std::optional<std::int32_t> level : {std::optional<std::int32_t>(), std::optional<std::int32_t>(0),
-                                              std::optional<std::int32_t>(1), std::optional<std::int32_t>(2),
-                                              std::optional<std::int32_t>(3)}) {
+    for (std::optional<std::int32_t> level :
+         {std::optional<std::int32_t>(), std::optional<std::int32_t>(0), std::optional<std::int32_t>(1),
+          std::optional<std::int32_t>(2), std::optional<std::int32_t>(3)}) {
         morvek::CirTextSource source(cir, level);
         while (!source.AtEnd())
             (void)source.Next(500);

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "Fail.h"
+#include "_MyFunc/ByteCursor.h"
 #include "cli/CommandLine.h"
 #include "cli/Completion.h"
-#include "_MyFunc/ByteCursor.h"
 
 namespace {
 

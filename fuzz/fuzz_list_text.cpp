@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "Fail.h"
-#include "cli/ListText.h"
 #include "_MyFunc/ByteCursor.h"
+#include "cli/ListText.h"
 #include "formats/xarc/XArc.h"
 
 namespace {
@@ -148,7 +148,8 @@ public:
 private:
     void SkipSpace()
     {
-        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\n' || text_[at_] == '\r' || text_[at_] == '\t'))
+        while (at_ < text_.size() &&
+               (text_[at_] == ' ' || text_[at_] == '\n' || text_[at_] == '\r' || text_[at_] == '\t'))
             ++at_;
     }
     bool Take(char c)
@@ -176,7 +177,10 @@ private:
         std::uint32_t value = 0;
         for (int k = 0; k < 4; ++k) {
             const char c = Next();
-            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
             if (digit < 0)
                 Fail("JSON: a \\u escape without four hex digits");
             value = value << 4 | static_cast<std::uint32_t>(digit);
@@ -186,12 +190,20 @@ private:
     std::uint32_t Escaped()
     {
         switch (const char c = Next()) {
-        case '"': case '\\': case '/': return static_cast<std::uint8_t>(c);
-        case 'b': return '\b';
-        case 'f': return '\f';
-        case 'n': return '\n';
-        case 'r': return '\r';
-        case 't': return '\t';
+        case '"':
+        case '\\':
+        case '/':
+            return static_cast<std::uint8_t>(c);
+        case 'b':
+            return '\b';
+        case 'f':
+            return '\f';
+        case 'n':
+            return '\n';
+        case 'r':
+            return '\r';
+        case 't':
+            return '\t';
         case 'u': {
             const std::uint32_t unit = Hex4();
             if (unit < 0xD800 || unit > 0xDFFF)
@@ -203,7 +215,8 @@ private:
                 Fail("JSON: a lone surrogate");
             return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
         }
-        default: Fail("JSON: an unknown escape");
+        default:
+            Fail("JSON: an unknown escape");
         }
     }
     std::string ReadString()
@@ -278,7 +291,8 @@ void CheckJson(const morvek::TXArc& archive, std::string_view document)
         Fail("JSON: not UTF-8");
     const std::vector<JsonReader::Object> objects = JsonReader(document).Document();
     if (objects.size() != archive.Entries.size())
-        Fail("JSON: " + std::to_string(objects.size()) + " objects for " + std::to_string(archive.Entries.size()) + " entries");
+        Fail("JSON: " + std::to_string(objects.size()) + " objects for " + std::to_string(archive.Entries.size()) +
+             " entries");
     for (std::size_t i = 0; i < objects.size(); ++i) {
         const JsonReader::Object& object = objects[i];
         const std::string_view name = archive.FileName(i);
@@ -355,11 +369,13 @@ void CheckLines(const morvek::TXArc& archive, std::string_view document)
         Fail("lines: the last line is not ended");
     lines.pop_back();
     if (lines.size() != archive.Entries.size())
-        Fail("lines: " + std::to_string(lines.size()) + " lines for " + std::to_string(archive.Entries.size()) + " entries");
+        Fail("lines: " + std::to_string(lines.size()) + " lines for " + std::to_string(archive.Entries.size()) +
+             " entries");
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::vector<std::string_view> fields = Split(lines[i], '\t');
         const std::string_view name = archive.FileName(i);
-        if (fields.size() != 5 || fields[0] != std::to_string(i) || fields[3] != std::to_string(archive.Entries[i].Size) ||
+        if (fields.size() != 5 || fields[0] != std::to_string(i) ||
+            fields[3] != std::to_string(archive.Entries[i].Size) ||
             fields[4] != std::to_string(archive.Entries[i].Unknown))
             Fail("lines: line " + std::to_string(i) + " has other fields");
         const std::string backName = Unescaped(fields[1]);

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "Fail.h"
 #include "Colours.h"
+#include "Fail.h"
 #include "PicturePlan.h"
 #include "fixtures/TmEncoder.h"
 #include "formats/DecodeEntry.h"
@@ -91,7 +91,8 @@ void CheckTm(const PicturePlan& plan)
     const std::unique_ptr<Bitmap> back = Drawn(morvek::EntryKind::Tm, *texture, {1, false});
     if (!back || !SameSize(*back, *plan.picture))
         Fail("the TM image does not draw back at the picture's size");
-    const bool exact = !plan.sharedPalette && ColourCount(*plan.picture) <= static_cast<std::size_t>(plan.paletteLength);
+    const bool exact =
+        !plan.sharedPalette && ColourCount(*plan.picture) <= static_cast<std::size_t>(plan.paletteLength);
     if (exact && !SamePixels(*back, *plan.picture))
         Fail("the TM image draws back other pixels though the palette holds every colour");
     if (!Drawn(morvek::EntryKind::Tm, *texture, {1, true}))

@@ -14,9 +14,9 @@
 #include <cstring>
 #include <string>
 
-#include "Fail.h"
 #include "ClaimedPictureSize.h"
 #include "Colours.h"
+#include "Fail.h"
 #include "FuzzBudget.h"
 #include "FuzzFiles.h"
 #include "fixtures/TmEncoder.h"
@@ -94,10 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size > kLargestInput)
         return 0;
-    const std::optional<morvek::fuzz::ClaimedSize> claimed = morvek::fuzz::ClaimedPictureSize(morvek::ByteView(data, size));
+    const std::optional<morvek::fuzz::ClaimedSize> claimed =
+        morvek::fuzz::ClaimedPictureSize(morvek::ByteView(data, size));
     if (claimed && !morvek::fuzz::BuildsPicture(claimed->width, claimed->height))
         return 0;
-    const morvek::Result<std::unique_ptr<Bitmap>> picture = morvek::DecodePicture(morvek::ByteView(data, size), "picture");
+    const morvek::Result<std::unique_ptr<Bitmap>> picture =
+        morvek::DecodePicture(morvek::ByteView(data, size), "picture");
     if (!picture)
         return 0;
     const Bitmap& decoded = **picture;

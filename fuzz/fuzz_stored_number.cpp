@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > morvek::fuzz::kLargestInput)
         return 0;
     morvek::SetDecimalSeparator('.');
-    const std::optional<double> value = morvek::ParseStoredNumber(std::string(reinterpret_cast<const char*>(data), size));
+    const std::optional<double> value =
+        morvek::ParseStoredNumber(std::string(reinterpret_cast<const char*>(data), size));
     if (!value || !std::isfinite(*value))
         return 0;
     const float factor = morvek::ClampedFactor(*value);

@@ -79,13 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             try {
                 morvek::Notices notices;
                 morvek::ExtractToStream(i, archive, path, stream, notices);
-            } catch (const morvek::PlatformError&) {
-            }
+            } catch (const morvek::PlatformError&) {}
         }
         try {
             ExtractAsFiles(archive, path);
-        } catch (const morvek::PlatformError&) {
-        }
+        } catch (const morvek::PlatformError&) {}
     }
     close(fd);
     return 0;

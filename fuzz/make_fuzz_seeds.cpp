@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "ArchivePlan.h"
-#include "cli/CommandLine.h"
 #include "FuzzBudget.h"
 #include "PicturePlan.h"
 #include "_MyFunc/Streams.h"
+#include "cli/CommandLine.h"
 #include "fixtures/CirBuilder.h"
 #include "fixtures/TmEncoder.h"
 #include "fixtures/XArcBuilder.h"
@@ -41,7 +41,8 @@ std::vector<std::string> SmallSeeds(const std::vector<std::string>& seeds)
 }
 
 // The seeds of a reader's two targets: the big one takes them all.
-void WriteReaderSeeds(const std::filesystem::path& out, const std::string& target, const std::vector<std::string>& seeds)
+void WriteReaderSeeds(const std::filesystem::path& out, const std::string& target,
+                      const std::vector<std::string>& seeds)
 {
     WriteSeeds(out / target, seeds);
     WriteSeeds(out / (target + "_small"), SmallSeeds(seeds));
@@ -71,9 +72,12 @@ std::vector<std::string> ArchiveEditSeeds()
     overItself.lock = true;
     ArchivePlan refused = three;
     refused.edits = {
-        {.kind = EditKind::AddBytes, .name = "A.XMG", .bytes = "x"}, {.kind = EditKind::Rename, .index = 1, .name = "../up"},
-        {.kind = EditKind::Remove, .index = 9},                      {.kind = EditKind::ReplaceWithBytes, .index = -1, .bytes = "z"},
-        {.kind = EditKind::Remove, .index = 0},                      {.kind = EditKind::Rename, .index = 0, .name = "gone"},
+        {.kind = EditKind::AddBytes, .name = "A.XMG", .bytes = "x"},
+        {.kind = EditKind::Rename, .index = 1, .name = "../up"},
+        {.kind = EditKind::Remove, .index = 9},
+        {.kind = EditKind::ReplaceWithBytes, .index = -1, .bytes = "z"},
+        {.kind = EditKind::Remove, .index = 0},
+        {.kind = EditKind::Rename, .index = 0, .name = "gone"},
     };
     ArchivePlan empty;
     empty.edits = {{.kind = EditKind::AddBytes, .name = "only", .bytes = "1"}};
@@ -89,7 +93,8 @@ std::vector<std::string> PictureEncodeSeeds()
 {
     const std::uint8_t fill[3] = {0, 0, 0};
     std::vector<std::string> seeds;
-    const auto add = [&](const RgbPicture& picture, bool lossy, bool version2, bool shared, std::int32_t paletteLength) {
+    const auto add = [&](const RgbPicture& picture, bool lossy, bool version2, bool shared,
+                         std::int32_t paletteLength) {
         morvek::fuzz::PicturePlan plan;
         plan.picture = ToBitmap(picture);
         plan.lossy = lossy;
@@ -115,8 +120,8 @@ std::vector<std::string> PictureFileSeeds()
     const std::uint8_t fill[3] = {200, 100, 0};
     std::vector<std::string> seeds;
     for (const RgbPicture& picture : {TestCard(12, 10, fill), TestCard(1, 1, fill), TestCard(3, 7, fill)})
-        for (morvek::PictureFormat format : {morvek::PictureFormat::Png, morvek::PictureFormat::Jpeg,
-                                             morvek::PictureFormat::Bmp})
+        for (morvek::PictureFormat format :
+             {morvek::PictureFormat::Png, morvek::PictureFormat::Jpeg, morvek::PictureFormat::Bmp})
             seeds.push_back(morvek::EncodePicture(*ToBitmap(picture), format));
     return seeds;
 }
@@ -127,9 +132,12 @@ std::vector<std::string> PictureFileSeeds()
 std::vector<std::string> ListNameSeeds()
 {
     using namespace std::string_literals;
-    return {"a.xmg\0b\\c.tm\0\0d.cir"s, "tab\there\0line\nend\0bell\a\x7f\x1b[31m"s,
-            "\\t\\n\\x41 spelled\0\\"s, "\xc3\xa9t\xc3\xa9.tm\0\xc2\x85next\0\xe2\x80\xae"s,
-            "\xff\xfe.xmg\0\xed\xa0\x80\0\xc0\xaf\0\x80"s, "\"quoted\"\0back\\slash.tm:x"s};
+    return {"a.xmg\0b\\c.tm\0\0d.cir"s,
+            "tab\there\0line\nend\0bell\a\x7f\x1b[31m"s,
+            "\\t\\n\\x41 spelled\0\\"s,
+            "\xc3\xa9t\xc3\xa9.tm\0\xc2\x85next\0\xe2\x80\xae"s,
+            "\xff\xfe.xmg\0\xed\xa0\x80\0\xc0\xaf\0\x80"s,
+            "\"quoted\"\0back\\slash.tm:x"s};
 }
 
 // A line per command: the command alone, then with each of its options
@@ -139,7 +147,7 @@ std::vector<std::string> CommandLineSeeds()
 {
     using namespace std::string_literals;
     const std::unique_ptr<morvek::cli::CommandLine> line = morvek::cli::BuildCommandLine();
-    std::vector<std::string> seeds{"--help"s, "--version"s, "--events\0list\0a.xarc"s, "list\0--json\0-0\0a.xarc"s,
+    std::vector<std::string> seeds{"--help"s,  "--version"s, "--events\0list\0a.xarc"s, "list\0--json\0-0\0a.xarc"s,
                                    "nothing"s, ""s};
     for (const CLI::App* command : line->app.get_subcommands({})) {
         const std::string name = command->get_name();
@@ -163,11 +171,12 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::filesystem::path out(argv[1]);
-    WriteSeeds(out / "fuzz_xarc", {
-        BuildXArc({{"a.xmg", "abc"}, {"b\\c.tm", "defg"}, {"", ""}}),
-        XArcHeader(0, 4, 40) + XArcRecord("short", 100, 1),
-        XArcHeader(1, 2, 2147483000) + XArcRecord("x", 2147483000, 0) + XArcRecord("y", 5, 0),
-    });
+    WriteSeeds(out / "fuzz_xarc",
+               {
+                   BuildXArc({{"a.xmg", "abc"}, {"b\\c.tm", "defg"}, {"", ""}}),
+                   XArcHeader(0, 4, 40) + XArcRecord("short", 100, 1),
+                   XArcHeader(1, 2, 2147483000) + XArcRecord("x", 2147483000, 0) + XArcRecord("y", 5, 0),
+               });
     CirFixture mesh;
     mesh.materials = {{"a", "b", 1}, {"", "c", -1}};
     mesh.bones = {{0x3F800000u, 1, 2, 0xFFFFFFFFu}};
@@ -182,8 +191,9 @@ int main(int argc, char** argv)
     someMeshes.meshes.assign(200, {0, {}, 0});
     CirFixture someMaterials;
     someMaterials.materials.assign(200, {"m", "t", 1});
-    WriteReaderSeeds(out, "fuzz_cir", {BuildCir({}), BuildCir(mesh), BuildCir(wrongSignature), BuildCir(manyMeshes),
-                                       BuildCir(manyMaterials), BuildCir(someMeshes), BuildCir(someMaterials)});
+    WriteReaderSeeds(out, "fuzz_cir",
+                     {BuildCir({}), BuildCir(mesh), BuildCir(wrongSignature), BuildCir(manyMeshes),
+                      BuildCir(manyMaterials), BuildCir(someMeshes), BuildCir(someMaterials)});
     const std::uint8_t fill[3] = {1, 2, 3};
     // Large enough that the one-byte runs matter, small enough that building
     // the picture stays quick under the sanitizers.
@@ -194,14 +204,13 @@ int main(int argc, char** argv)
         kindThreeRuns += XmgRunHeader(3, 1, true);
     XmgHeaderFields small;
     small.width = small.height = 96;
-    WriteReaderSeeds(out, "fuzz_xmg", {EncodeXmg(TestCard(12, 10, fill), fill),
-                                       EncodeXmg(TestCard(7, 5, fill), fill, morvek::XmgEncoding::Lossy),
-                                       EncodeXmg(TestCard(32, 31, fill), fill, morvek::XmgEncoding::Lossy),
-                                       XmgHeader(large) + std::string(65536, '\x40'),  // one-byte runs
-                                       XmgHeader(large) + std::string(65536, '\x80'),
-                                       XmgHeader(large) + kindThreeRuns,
-                                       XmgHeader(small) + std::string(2048, '\x40'),
-                                       XmgHeader(small) + kindThreeRuns.substr(0, 200)});
+    WriteReaderSeeds(out, "fuzz_xmg",
+                     {EncodeXmg(TestCard(12, 10, fill), fill),
+                      EncodeXmg(TestCard(7, 5, fill), fill, morvek::XmgEncoding::Lossy),
+                      EncodeXmg(TestCard(32, 31, fill), fill, morvek::XmgEncoding::Lossy),
+                      XmgHeader(large) + std::string(65536, '\x40'),  // one-byte runs
+                      XmgHeader(large) + std::string(65536, '\x80'), XmgHeader(large) + kindThreeRuns,
+                      XmgHeader(small) + std::string(2048, '\x40'), XmgHeader(small) + kindThreeRuns.substr(0, 200)});
     TmFileSpec texture;
     TmChunkSpec group;
     group.type = 5;
@@ -221,8 +230,9 @@ int main(int argc, char** argv)
     someImages.chunks = {PaletteChunk({{1, 2, 3}, {4, 5, 6}})};
     for (int i = 0; i < 60; ++i)
         someImages.chunks.push_back(ImageChunk("i" + std::to_string(i), 2, 1, 2, [](int x, int, int) { return x; }));
-    WriteReaderSeeds(out, "fuzz_tm", {BuildTm(texture), BuildTm(version2), BuildTm(noPalette), BuildTm(manyImages),
-                                      BuildTm(smallNoPalette), BuildTm(someImages)});
+    WriteReaderSeeds(out, "fuzz_tm",
+                     {BuildTm(texture), BuildTm(version2), BuildTm(noPalette), BuildTm(manyImages),
+                      BuildTm(smallNoPalette), BuildTm(someImages)});
     WriteSeeds(out / "fuzz_archive_edit", ArchiveEditSeeds());
     WriteSeeds(out / "fuzz_picture_encode", PictureEncodeSeeds());
     WriteReaderSeeds(out, "fuzz_picture_import", PictureFileSeeds());
@@ -231,7 +241,7 @@ int main(int argc, char** argv)
     WriteSeeds(out / "fuzz_settings", {"[TForm1]\nBrightness1=1e39\nLeft=10\n", "[TForm1]\r\nBrightness1=inf\r\n",
                                        "; note\n[Recent]\nFile1=/a b\n[TForm1]\nBrightness1=1,5\n",
                                        "[TForm1]\n" + std::string(200000, 'x') + "=1\n"});
-    WriteSeeds(out / "fuzz_stored_number", {"1e39", "inf", "nan", "1,5", " 2", "3E-1", "-1e-45", "1.7976931348623157e308",
-                                            "99999999999999999999", "   "});
+    WriteSeeds(out / "fuzz_stored_number", {"1e39", "inf", "nan", "1,5", " 2", "3E-1", "-1e-45",
+                                            "1.7976931348623157e308", "99999999999999999999", "   "});
     return 0;
 }

@@ -38,13 +38,13 @@ TEST(NamePatternTest, MatchesAnywhereInTheWholeNameWithWildcardsAndFoldedLetters
         {"moss", "textures\\stone\\MOSS.tm", true},
         {"STONE\\m", "textures\\stone\\moss.tm", true},  // folders are part of the name
         {"stone*.tm", "textures\\stone\\moss.tm", true},
-        {"*.tm", "a.tmx", true},                          // a substring, not the whole name
+        {"*.tm", "a.tmx", true},  // a substring, not the whole name
         {"m?ss", "textures\\stone\\moss.tm", true},
         {"m?ss", "mss", false},
         {"???", "ab", false},
         {"a*b*c", "xaxxbxxcx", true},
         {"a*b*c", "cba", false},
-        {"@", "`", false},    // only letters fold: 0x40 and 0x60 differ
+        {"@", "`", false},  // only letters fold: 0x40 and 0x60 differ
         {"[", "{", false},
         {"\xC9", "\xE9", false},  // bytes above ASCII compare as they are
         {"caf\xE9", "CAF\xE9.cir", true},
@@ -68,7 +68,7 @@ TEST(NamePatternTest, WholeNameMatchingCoversTheNameFromFirstToLastByte)
     };
     const Case cases[] = {
         {"*.tm", "textures\\stone.TM", true},
-        {"*.tm", "a.tmx", false},                 // the whole name, not a part of it
+        {"*.tm", "a.tmx", false},  // the whole name, not a part of it
         {"stone", "textures\\stone", false},
         {"textures/*", "textures\\stone.tm", true},  // "/" and "\\" alike, both ways
         {"textures\\*", "textures/stone.tm", true},
@@ -79,7 +79,7 @@ TEST(NamePatternTest, WholeNameMatchingCoversTheNameFromFirstToLastByte)
         {"?", "", false},
         {"a*b*c", "abxbxc", true},
         {"a*b*c", "abxbxcx", false},
-        {"*aab", "aaaab", true},                  // a star that must give back what it took
+        {"*aab", "aaaab", true},  // a star that must give back what it took
         {"@", "`", false},
         {"caf\xE9*", "CAF\xE9.cir", true},
         {"caf\xC9*", "caf\xE9.cir", false},
@@ -146,8 +146,8 @@ TEST(FolderTreeTest, FoldersCountAndSumTheirEntries)
 {
     const TXArc archive = ArchiveOf({{"textures\\stone\\moss.tm", 10},
                                      {"readme.txt", 1},
-                                     {"textures/stone/rock.tm", 20},  // "/" separates too
-                                     {"Textures\\grass.tm", 5},       // another folder: names are kept as they are
+                                     {"textures/stone/rock.tm", 20},    // "/" separates too
+                                     {"Textures\\grass.tm", 5},         // another folder: names are kept as they are
                                      {"textures\\wood\\bark.xmg", -7},  // a damaged size counts as 0
                                      {"..\\evil.txt", 3},
                                      {"\\rooted.txt", 2}});
@@ -207,10 +207,17 @@ TEST(FolderTreeTest, AnArchiveWithoutFoldersHasTheRootAlone)
 TEST(FolderTreeTest, EveryEntryIsInTheFolderItsNameGivesInALargeCatalogue)
 {
     std::mt19937 random(7);
-    const std::vector<std::string> paths = {
-        "a",        "abcdefg",  "abcdefgh", "abcdefghi", "abcdefghijklmnop", "abcdefghijklmnopq",
-        "long\\path\\of\\folders\\one", "long\\path\\of\\FOLDERS\\one",  // the same head and tail
-        "x\\y",     "x/y",      "x\\y\\z"};
+    const std::vector<std::string> paths = {"a",
+                                            "abcdefg",
+                                            "abcdefgh",
+                                            "abcdefghi",
+                                            "abcdefghijklmnop",
+                                            "abcdefghijklmnopq",
+                                            "long\\path\\of\\folders\\one",
+                                            "long\\path\\of\\FOLDERS\\one",  // the same head and tail
+                                            "x\\y",
+                                            "x/y",
+                                            "x\\y\\z"};
     TXArc archive;
     std::map<std::string, std::pair<std::int32_t, std::int64_t>> expected;  // by unified path
     const std::int32_t count = 300'000;

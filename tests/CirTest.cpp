@@ -109,7 +109,7 @@ TEST(ReadCirFile, ZeroAndNegativeStringLengthsGiveEmptyNamesAndConsumeNothing)
 {
     ByteWriter bytes;
     bytes.Raw(Zeros(20)).I32(2);
-    bytes.I32(0).I32(11).I32(-5).U32(0).U32(0).U32(0);     // empty names, Number 11
+    bytes.I32(0).I32(11).I32(-5).U32(0).U32(0).U32(0);  // empty names, Number 11
     bytes.I32(-1).I32(12).I32(2).Raw("ab").U32(0).U32(0).U32(0);
     bytes.U32(0).I32(0).U32(0).Raw("-noselgroup-").I32(0);
     TCirFile cir;
@@ -166,12 +166,11 @@ TEST(ReadCirFile, ASecondReadKeepsNothingOfTheFirst)
 
 TEST(CirSummaryText, AnEmptyRecordGivesFiveLinesAtEveryLevel)
 {
-    const std::string expected =
-        "Bones Count: 0 [ 0 ]\r\n"
-        "Bone1: min: 2147483647 max -2147483647\r\n"
-        "Unused bones: \r\n"
-        "Bone2: min: 2147483647 max -2147483647\r\n"
-        "Unused bones: \r\n";
+    const std::string expected = "Bones Count: 0 [ 0 ]\r\n"
+                                 "Bone1: min: 2147483647 max -2147483647\r\n"
+                                 "Unused bones: \r\n"
+                                 "Bone2: min: 2147483647 max -2147483647\r\n"
+                                 "Unused bones: \r\n";
     const TCirFile cir;
     for (std::int32_t level : {3, 0, 1, 2, 7, -1})
         EXPECT_EQ(CirSummaryText(cir, level), expected) << level;
@@ -206,18 +205,15 @@ TEST(CirBoneRange, RangesAndGapsOverEveryMesh)
     for (int i = 0; i <= 255; ++i)
         all += std::to_string(i) + " ";
     const Case cases[] = {
-        {{0, 1, 3, 3, 5}, 0, 5, "2 4 "},
-        {{-1, 300}, -1, 300, all},
-        {{-7, -2}, -7, -2, "0 "},
-        {{256, 999}, 256, 999, "255 "},
-        {{4, 4}, 4, 4, ""},
-        {{INT32_MIN, INT32_MAX}, INT32_MIN, INT32_MAX, all},
+        {{0, 1, 3, 3, 5}, 0, 5, "2 4 "}, {{-1, 300}, -1, 300, all}, {{-7, -2}, -7, -2, "0 "},
+        {{256, 999}, 256, 999, "255 "},  {{4, 4}, 4, 4, ""},        {{INT32_MIN, INT32_MAX}, INT32_MIN, INT32_MAX, all},
     };
     for (const Case& c : cases) {
         TCirFile cir;
         // Split across two meshes: the range spans all of them.
         const auto half = c.bone1.begin() + static_cast<std::ptrdiff_t>(c.bone1.size() / 2);
-        for (const auto& part : {std::vector<std::int32_t>(c.bone1.begin(), half), std::vector<std::int32_t>(half, c.bone1.end())}) {
+        for (const auto& part :
+             {std::vector<std::int32_t>(c.bone1.begin(), half), std::vector<std::int32_t>(half, c.bone1.end())}) {
             TCirMesh mesh;
             for (std::int32_t v : part)
                 mesh.Vertix.push_back(TCirVertex{{}, v, 0, 0});
@@ -240,11 +236,10 @@ TEST(CirMeshText, ListsMaterialsThenAnEmptyLineThenMeshes)
     mesh.Vertix.resize(120);
     mesh.Triangles.resize(96);
     cir.Meshs.Items = {mesh};
-    EXPECT_EQ(CirMeshText(cir),
-              "0  ::  :: 3\r\n"
-              "1 wood :: wood.tga :: -2\r\n"
-              "\r\n"
-              "0)   MaterInd:2  Vertix:120  Triangles:96\r\n");
+    EXPECT_EQ(CirMeshText(cir), "0  ::  :: 3\r\n"
+                                "1 wood :: wood.tga :: -2\r\n"
+                                "\r\n"
+                                "0)   MaterInd:2  Vertix:120  Triangles:96\r\n");
 }
 
 TEST(FixedText, SevenDecimalsWithSpecialValuesAndAnExponentForHugeOnes)

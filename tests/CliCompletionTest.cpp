@@ -81,19 +81,23 @@ const Shell kShells[] = {{"bash", CompleteInBash}, {"zsh", CompleteInZsh}, {"fis
 TEST(CliCompletionTest, EntryNamesOfTheArchiveOnTheLineAreOfferedInEveryShell)
 {
     TempDir dir;
-    WriteFile(dir / "a.xarc", BuildXArc({{"textures\\stone.tm", "s"}, {"textures\\sky.tm", "k"}, {"readme.txt", "r"},
+    WriteFile(dir / "a.xarc", BuildXArc({{"textures\\stone.tm", "s"},
+                                         {"textures\\sky.tm", "k"},
+                                         {"readme.txt", "r"},
                                          {"text with space.txt", "t"}}));
     for (const Shell& shell : kShells) {
         SCOPED_TRACE(shell.name);
         EXPECT_EQ(shell.complete("morvek text a.xarc tex", dir),
-                  std::string(shell.name) == "bash" ? "text\\ with\\ space.txt\ntextures\\\\sky.tm\ntextures\\\\stone.tm\n"
-                                                    : "text with space.txt\ntextures\\sky.tm\ntextures\\stone.tm\n");
+                  std::string(shell.name) == "bash"
+                      ? "text\\ with\\ space.txt\ntextures\\\\sky.tm\ntextures\\\\stone.tm\n"
+                      : "text with space.txt\ntextures\\sky.tm\ntextures\\stone.tm\n");
         EXPECT_EQ(shell.complete("morvek extract a.xarc -o out r", dir), "readme.txt\n");
         EXPECT_EQ(shell.complete("morvek check a.xarc --exclude x --json a.xarc --exclude r", dir), "");
         EXPECT_EQ(shell.complete("morvek remove a.xarc --output new.xarc textures", dir).substr(0, 8), "textures");
     }
     // An opened quote: bash offers the names as they are, for the quote to hold.
-    EXPECT_EQ(CompleteInBash("morvek text a.xarc 'tex", dir), "text with space.txt\ntextures\\sky.tm\ntextures\\stone.tm\n");
+    EXPECT_EQ(CompleteInBash("morvek text a.xarc 'tex", dir),
+              "text with space.txt\ntextures\\sky.tm\ntextures\\stone.tm\n");
     EXPECT_EQ(CompleteInBash("morvek render --index 1 a.xarc -o x.png 'textures\\st", dir), "textures\\stone.tm\n");
 }
 

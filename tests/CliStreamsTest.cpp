@@ -9,8 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -138,15 +138,16 @@ public:
         searchFrom_ = shown_.find(text, searchFrom_) + text.size();
         return true;
     }
-    void Type(const std::string& keys) { ASSERT_EQ(write(leader_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+    void Type(const std::string& keys)
+    {
+        ASSERT_EQ(write(leader_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
     int Finish()
     {
-        while (ReadSome(100)) {
-        }
+        while (ReadSome(100)) {}
         status_ = ExitStatus(child_);
         child_ = -1;
-        while (ReadSome(0)) {
-        }
+        while (ReadSome(0)) {}
         return status_;
     }
     const std::string& Shown() const { return shown_; }
@@ -209,8 +210,8 @@ TEST_F(CliStreamsTest, AFullStdoutIsAWriteErrorForEveryCommandThatPrints)
         EXPECT_EQ(run.status, 1) << command.front();
         EXPECT_EQ(run.err, kWriteError) << command.front();
     }
-    for (const std::vector<std::string>& question : {std::vector<std::string>{"--help"}, {"--version"},
-                                                     {"list", "--help"}, {"extract", "--version"}}) {
+    for (const std::vector<std::string>& question :
+         {std::vector<std::string>{"--help"}, {"--version"}, {"list", "--help"}, {"extract", "--version"}}) {
         const CommandResult run = RunWithStdoutAt(question, "/dev/full", dir_);
         EXPECT_EQ(run.status, 1) << question.back();
         EXPECT_EQ(run.err, kWriteError) << question.back();
@@ -363,7 +364,8 @@ TEST_F(CliStreamsTest, ConvertAsksOnATerminalAndAllAnswersForTheRest)
         WriteFile(out + "/" + name + ".png", "old");
 
     TerminalSession terminal({"convert", archive_, "-o", out}, dir_);
-    ASSERT_TRUE(terminal.WaitFor("File '" + out + "/one.png' is already exist. Replace it ? [y]es/[n]o/[A]ll/[N]one/[q]uit "))
+    ASSERT_TRUE(
+        terminal.WaitFor("File '" + out + "/one.png' is already exist. Replace it ? [y]es/[n]o/[A]ll/[N]one/[q]uit "))
         << terminal.Shown();
     terminal.Type("N\n");
     EXPECT_EQ(terminal.Finish(), 0);

@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include <png.h>
@@ -65,12 +65,11 @@ TEST_F(CliTest, ListLinesShowControlBytesEscapedSoEachEntryIsOneLine)
 {
     const auto result = Morvek({"list", Archive(kAwkwardNames)});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out,
-              "0\ttab\\there.txt\t.txt\t1\t0\n"
-              "1\ttwo\\nlines.tm\t.tm\t0\t10\n"
-              "2\tesc\\x1b[2J\\x7f\\xc2\\x9b.xmg\t.xmg\t3\t20\n"
-              "3\tcaf\xe9.XMG\t.XMG\t2\t30\n"
-              "4\tq\"uote\\d\xc3\xbc.cir\t.cir\t4\t40\n");
+    EXPECT_EQ(result.out, "0\ttab\\there.txt\t.txt\t1\t0\n"
+                          "1\ttwo\\nlines.tm\t.tm\t0\t10\n"
+                          "2\tesc\\x1b[2J\\x7f\\xc2\\x9b.xmg\t.xmg\t3\t20\n"
+                          "3\tcaf\xe9.XMG\t.XMG\t2\t30\n"
+                          "4\tq\"uote\\d\xc3\xbc.cir\t.cir\t4\t40\n");
 }
 
 TEST_F(CliTest, ListNullGivesTheExactNamesEachEndedByANulByte)
@@ -108,7 +107,8 @@ TEST_F(CliTest, PackThenExtractRoundTripsAFolderTree)
     WriteFile((in / "a.txt").string(), "first");
 
     ASSERT_EQ(Morvek({"pack", "-o", archive_, in.string()}).status, 0);
-    EXPECT_EQ(Morvek({"list", archive_}).out, "0\ta.txt\t.txt\t5\t0\n1\tb\\deep\\x.bin\t.bin\t3\t0\n2\tz.txt\t.txt\t4\t0\n");
+    EXPECT_EQ(Morvek({"list", archive_}).out,
+              "0\ta.txt\t.txt\t5\t0\n1\tb\\deep\\x.bin\t.bin\t3\t0\n2\tz.txt\t.txt\t4\t0\n");
 
     const std::string out = dir_ / "out";
     const auto result = Morvek({"extract", archive_, "-o", out});
@@ -181,21 +181,38 @@ TEST_F(CliTest, UsageErrorsSayWhatIsWrongAndWhereHelpIsAndExitTwo)
         {{"list"}, "", "Try 'morvek list --help' for more information.\n"},
         {{"list", archive_, "--bogus"}, "", "Try 'morvek list --help' for more information.\n"},
         {{"extract", "x.xarc"}, "", "Try 'morvek extract --help' for more information.\n"},
-        {{"extract", archive_, "-o", dir_ / "o", "--overwrite", "--skip-existing"}, "", "Try 'morvek extract --help' for more information.\n"},
-        {{"convert", archive_, "-o", dir_ / "o", "--overwrite", "--skip-existing"}, "", "Try 'morvek convert --help' for more information.\n"},
-        {{"extract", archive_, "-o", dir_ / "o", "-q", "-v"}, "", "Try 'morvek extract --help' for more information.\n"},
-        {{"text", archive_}, "morvek: name exactly one entry: ENTRY or --index N\n", "Try 'morvek text --help' for more information.\n"},
+        {{"extract", archive_, "-o", dir_ / "o", "--overwrite", "--skip-existing"},
+         "",
+         "Try 'morvek extract --help' for more information.\n"},
+        {{"convert", archive_, "-o", dir_ / "o", "--overwrite", "--skip-existing"},
+         "",
+         "Try 'morvek convert --help' for more information.\n"},
+        {{"extract", archive_, "-o", dir_ / "o", "-q", "-v"},
+         "",
+         "Try 'morvek extract --help' for more information.\n"},
+        {{"text", archive_},
+         "morvek: name exactly one entry: ENTRY or --index N\n",
+         "Try 'morvek text --help' for more information.\n"},
         {{"text", archive_, "a", "b"}, "", "Try 'morvek text --help' for more information.\n"},
         {{"text", archive_, "a", "--index", "1"}, "", "Try 'morvek text --help' for more information.\n"},
         {{"text", archive_, "--index", "0", "--index", "1"}, "", "Try 'morvek text --help' for more information.\n"},
-        {{"cat", archive_}, "morvek: name exactly one entry: ENTRY or --index N\n", "Try 'morvek cat --help' for more information.\n"},
-        {{"render", archive_, "a", "-o", "-", "--format", "1"}, "", "Try 'morvek render --help' for more information.\n"},
-        {{"render", archive_, "a", "-o", "-", "--format", "gif"}, "", "Try 'morvek render --help' for more information.\n"},
+        {{"cat", archive_},
+         "morvek: name exactly one entry: ENTRY or --index N\n",
+         "Try 'morvek cat --help' for more information.\n"},
+        {{"render", archive_, "a", "-o", "-", "--format", "1"},
+         "",
+         "Try 'morvek render --help' for more information.\n"},
+        {{"render", archive_, "a", "-o", "-", "--format", "gif"},
+         "",
+         "Try 'morvek render --help' for more information.\n"},
         {{"list", "--json", "-0", archive_}, "", "Try 'morvek list --help' for more information.\n"},
-        {{"extract", archive_, "-o", "-"}, "morvek: --output: extract writes files into a folder, not to standard output: "
+        {{"extract", archive_, "-o", "-"},
+         "morvek: --output: extract writes files into a folder, not to standard output: "
          "use 'morvek cat ARCHIVE ENTRY' for one entry's bytes (a folder named '-': -o ./-)\n",
          "Try 'morvek extract --help' for more information.\n"},
-        {{"convert", archive_, "--output", "-"}, "morvek: --output: convert writes files into a folder", "Try 'morvek convert --help' for more information.\n"},
+        {{"convert", archive_, "--output", "-"},
+         "morvek: --output: convert writes files into a folder",
+         "Try 'morvek convert --help' for more information.\n"},
     };
     for (const Case& c : cases) {
         const auto result = Morvek(c.arguments);
@@ -249,12 +266,13 @@ TEST_F(CliTest, ControlBytesOfNamesReachStderrEscapedInMessagesPromptsAndEvents)
 
     const auto logged = Morvek({"--events", "extract", archive_, "-o", out});
     EXPECT_EQ(logged.status, 1);
-    EXPECT_EQ(logged.err,
-              "beep\nmessage: Error. Entry name leads outside the destination folder, not extracted: "
-              "'..\\e\\x1b]0;owned\\x07.txt'\n"
-              "confirm: File 'c1\\xc2\\x9b.txt' is already exist. Replace it ?\n"
-              "morvek: '" + out + "/c1\\xc2\\x9b.txt' exists and was kept: no terminal can answer whether to replace it "
-              "(use --overwrite or --skip-existing)\n");
+    EXPECT_EQ(logged.err, "beep\nmessage: Error. Entry name leads outside the destination folder, not extracted: "
+                          "'..\\e\\x1b]0;owned\\x07.txt'\n"
+                          "confirm: File 'c1\\xc2\\x9b.txt' is already exist. Replace it ?\n"
+                          "morvek: '" +
+                              out +
+                              "/c1\\xc2\\x9b.txt' exists and was kept: no terminal can answer whether to replace it "
+                              "(use --overwrite or --skip-existing)\n");
 
     const auto plain = Morvek({"extract", archive_, "-o", out, "--skip-existing"});
     EXPECT_EQ(plain.status, 1);
@@ -327,7 +345,6 @@ TEST_F(CliTest, AReaderReportingDamageMakesTheCommandExitOne)
     EXPECT_EQ(Morvek({"list", Archive({{"fine.txt", "x"}})}).status, 0);
 }
 
-
 TEST_F(CliTest, PatternsNameEntriesByWholeNameInAnyCaseWithEitherSeparator)
 {
     Archive({{"pics\\a.XMG", "A"}, {"pics\\b.xmg", "B"}, {"pics\\deep\\c.xmg", "C"}, {"readme.txt", "R"}});
@@ -339,8 +356,8 @@ TEST_F(CliTest, PatternsNameEntriesByWholeNameInAnyCaseWithEitherSeparator)
         {{"pics/*.xmg"}, {"pics/a.XMG", "pics/b.xmg", "pics/deep/c.xmg"}},
         {{"pics\\?.xmg"}, {"pics/a.XMG", "pics/b.xmg"}},
         {{"*", "--exclude", "*.XMG"}, {"readme.txt"}},
-        {{"--exclude", "pics/*"}, {"readme.txt"}},                      // everything less the excluded
-        {{"pics/b.xmg"}, {"pics/b.xmg"}},                               // a plain name with "/"
+        {{"--exclude", "pics/*"}, {"readme.txt"}},  // everything less the excluded
+        {{"pics/b.xmg"}, {"pics/b.xmg"}},           // a plain name with "/"
         {{"*.xmg", "pics\\b.xmg", "--index", "1"}, {"pics/a.XMG", "pics/b.xmg", "pics/deep/c.xmg"}},  // each once
         {{"*.txt", "--exclude", "readme.txt"}, {}},
     };
@@ -375,7 +392,8 @@ TEST_F(CliTest, PatternsNameEntriesByWholeNameInAnyCaseWithEitherSeparator)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "morvek: no entry matches '*.bin'\n");
 
-    EXPECT_EQ(Morvek({"list", archive_, "--exclude", "pics\\*", "--exclude", "none"}).out, "3\treadme.txt\t.txt\t1\t30\n");
+    EXPECT_EQ(Morvek({"list", archive_, "--exclude", "pics\\*", "--exclude", "none"}).out,
+              "3\treadme.txt\t.txt\t1\t30\n");
     EXPECT_EQ(Morvek({"list", "--json", archive_, "--exclude", "pics/*"}).out,
               "[\n{\"index\":3,\"name\":\"readme.txt\",\"type\":\".txt\",\"size\":1,\"unknown\":30}\n]\n");
 }
@@ -411,22 +429,21 @@ TEST_F(CliTest, CheckFindsCutArchivesAndDamagedEntriesWithoutWritingAnything)
     result = Morvek({"check", sound, damaged});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, sound + ": 2 entries checked, 1 decoded, 0 damaged: sound\n" +
-                              damaged + ": models\\bad.cir: Wrong signature 1\n" +
-                              damaged + ": bad.tm: Error. Wrong identifer : '\n" +
-                              damaged + ": empty.xmg: Error. Size of file = 0.\n" +
-                              damaged + ": tail.bin: its data (bytes " + tailStart + " to " + std::to_string(bytes.size()) +
-                              ") run past the end of the archive (" + size + " bytes)\n" +
-                              damaged + ": 5 entries checked, 3 decoded, 4 damaged\n");
+    EXPECT_EQ(result.out,
+              sound + ": 2 entries checked, 1 decoded, 0 damaged: sound\n" + damaged +
+                  ": models\\bad.cir: Wrong signature 1\n" + damaged + ": bad.tm: Error. Wrong identifer : '\n" +
+                  damaged + ": empty.xmg: Error. Size of file = 0.\n" + damaged + ": tail.bin: its data (bytes " +
+                  tailStart + " to " + std::to_string(bytes.size()) + ") run past the end of the archive (" + size +
+                  " bytes)\n" + damaged + ": 5 entries checked, 3 decoded, 4 damaged\n");
 
     result = Morvek({"check", "--json", damaged, "--exclude", "*.tm", "--exclude", "models/*"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "[\n{\"archive\":\"" + damaged +
                               "\",\"entries\":3,\"decoded\":1,\"damaged\":2,\"problems\":[\n"
                               "{\"index\":2,\"name\":\"empty.xmg\",\"problem\":\"Error. Size of file = 0.\"},\n"
-                              "{\"index\":4,\"name\":\"tail.bin\",\"problem\":\"its data (bytes " + tailStart +
-                              " to " + std::to_string(bytes.size()) + ") run past the end of the archive (" + size +
-                              " bytes)\"}]}\n]\n");
+                              "{\"index\":4,\"name\":\"tail.bin\",\"problem\":\"its data (bytes " +
+                              tailStart + " to " + std::to_string(bytes.size()) +
+                              ") run past the end of the archive (" + size + " bytes)\"}]}\n]\n");
 
     result = Morvek({"check", archive_});
     EXPECT_EQ(result.status, 1);
@@ -442,7 +459,6 @@ TEST_F(CliTest, CheckFindsCutArchivesAndDamagedEntriesWithoutWritingAnything)
     EXPECT_EQ(SnapshotTree(dir_.Path()), before);
 }
 
-
 class CliTextTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -453,7 +469,8 @@ protected:
         good.meshes = {{0, {{0, 2}, {2, 2}}, 1}};
         CirFixture broken = good;
         broken.signature = "-noselgroupX";
-        WriteFile(archive_, BuildXArc({{"good.cir", BuildCir(good)}, {"BAD.CIR", BuildCir(broken)}, {"empty.cir", ""}}));
+        WriteFile(archive_,
+                  BuildXArc({{"good.cir", BuildCir(good)}, {"BAD.CIR", BuildCir(broken)}, {"empty.cir", ""}}));
     }
     TempDir dir_;
     std::string archive_ = dir_ / "t.xarc";
@@ -463,9 +480,10 @@ TEST_F(CliTextTest, ACirShowsTheSummaryAnEmptyLineAndTheMeshLines)
 {
     const auto result = Morvek({"text", archive_, "good.cir"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out,
-              "Bones Count: 1 [ 1 ]\r\nBone1: min: 0 max 2\r\nUnused bones: 1 \r\nBone2: min: 2 max 2\r\nUnused bones: \r\n"
-              "\r\n0 m :: m.tm :: 4\r\n\r\n0)   MaterInd:0  Vertix:2  Triangles:1\r\n");
+    EXPECT_EQ(
+        result.out,
+        "Bones Count: 1 [ 1 ]\r\nBone1: min: 0 max 2\r\nUnused bones: 1 \r\nBone2: min: 2 max 2\r\nUnused bones: \r\n"
+        "\r\n0 m :: m.tm :: 4\r\n\r\n0)   MaterInd:0  Vertix:2  Triangles:1\r\n");
     const std::string hexRows = Morvek({"text", archive_, "--index", "0", "--level", "2"}).out;
     EXPECT_EQ(hexRows.substr(hexRows.find("0) ")), "0) 00000001 00000002 00000003 FFFFFFFF\r\n");
 }
@@ -526,8 +544,10 @@ TEST_F(CliPictureTest, TextShowsHeadersUpToTheFirstZero)
 {
     EXPECT_EQ(Morvek({"text", archive_, "pics\\card.xmg"}).out.substr(0, 30), "RGB: 0 64 128  [ 00 40 80 ]\r\nW");
     EXPECT_EQ(Morvek({"text", archive_, "tex\\wall.tm"}).out,
-              "Identifer: BIFF\r\nVersion  3\r\nUnknonw1 0\r\nUnknonw2 0\r\nChunks   4  piii\r\nNames : \r\n  stone\r\n  \r\n  ..\r\n");
-    EXPECT_EQ(Morvek({"text", archive_, "tex\\wall.tm", "--chunks"}).out.substr(0, 30), "0)  W:0 H:0\r\n1) stone W:16 H:8");
+              "Identifer: BIFF\r\nVersion  3\r\nUnknonw1 0\r\nUnknonw2 0\r\nChunks   4  piii\r\nNames : \r\n  "
+              "stone\r\n  \r\n  ..\r\n");
+    EXPECT_EQ(Morvek({"text", archive_, "tex\\wall.tm", "--chunks"}).out.substr(0, 30),
+              "0)  W:0 H:0\r\n1) stone W:16 H:8");
     const auto bad = Morvek({"--events", "text", archive_, "bad.tm"});
     EXPECT_EQ(bad.out, "Identifer: ");
     EXPECT_EQ(bad.err, "message: Error. Wrong identifer : '\n");
@@ -553,7 +573,8 @@ TEST_F(CliPictureTest, RenderWritesTheDecodedPictureAtTheChosenBrightness)
     EXPECT_EQ(static_cast<std::uint8_t>(bmp[54 + 2]), expected->Row(5)[0]);  // bottom row first, blue last
 
     const std::string disguised = dir_ / "really-a-bmp.jpg";
-    ASSERT_EQ(Morvek({"render", archive_, "--index", "1", "-o", disguised, "--format", "bmp", "--image", "2"}).status, 0);
+    ASSERT_EQ(Morvek({"render", archive_, "--index", "1", "-o", disguised, "--format", "bmp", "--image", "2"}).status,
+              0);
     EXPECT_EQ(ReadFile(disguised).substr(0, 2), "BM");
 }
 
@@ -695,29 +716,49 @@ TEST(CliConvertHostileTest, NothingOutsideTheOutputFolderChanges)
         std::function<void(const fs::path& out)> check;
     };
     const std::vector<Case> cases = {
-        {"linked folder", [](const fs::path& root, const fs::path& out) {
+        {"linked folder",
+         [](const fs::path& root, const fs::path& out) {
              fs::create_directories(root / "elsewhere");
              fs::create_directory_symlink(root / "elsewhere", out / "pics");
-         }, {"--overwrite"}, 1, "pics' is a symbolic link or not a folder, not written", nullptr},
-        {"file for a folder", [](const fs::path&, const fs::path& out) { WriteFile((out / "pics").string(), "f"); },
-         {}, 1, "pics' is a symbolic link or not a folder, not written", nullptr},
-        {"link at the picture", [](const fs::path& root, const fs::path& out) {
+         },
+         {"--overwrite"},
+         1,
+         "pics' is a symbolic link or not a folder, not written",
+         nullptr},
+        {"file for a folder",
+         [](const fs::path&, const fs::path& out) { WriteFile((out / "pics").string(), "f"); },
+         {},
+         1,
+         "pics' is a symbolic link or not a folder, not written",
+         nullptr},
+        {"link at the picture",
+         [](const fs::path& root, const fs::path& out) {
              WriteFile((root / "victim.png").string(), "victim");
              fs::create_directories(out / "pics");
              fs::create_symlink(root / "victim.png", out / "pics" / "card.png");
-         }, {"--overwrite"}, 0, "", [](const fs::path& out) {
-             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / "pics" / "card.png")));
-         }},
-        {"dangling link at the picture", [](const fs::path& root, const fs::path& out) {
+         },
+         {"--overwrite"},
+         0,
+         "",
+         [](const fs::path& out) { EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / "pics" / "card.png"))); }},
+        {"dangling link at the picture",
+         [](const fs::path& root, const fs::path& out) {
              fs::create_directories(out / "pics");
              fs::create_symlink(root / "created.png", out / "pics" / "card.png");
-         }, {"--skip-existing"}, 0, "", [](const fs::path& out) {
-             EXPECT_TRUE(fs::is_symlink(out / "pics" / "card.png"));
-         }},
-        {"fifo at the picture", [](const fs::path&, const fs::path& out) {
+         },
+         {"--skip-existing"},
+         0,
+         "",
+         [](const fs::path& out) { EXPECT_TRUE(fs::is_symlink(out / "pics" / "card.png")); }},
+        {"fifo at the picture",
+         [](const fs::path&, const fs::path& out) {
              fs::create_directories(out / "pics");
              ASSERT_EQ(mkfifo((out / "pics" / "card.png").c_str(), 0600), 0);
-         }, {"--overwrite"}, 1, "something other than a file is in the way, not written", nullptr},
+         },
+         {"--overwrite"},
+         1,
+         "something other than a file is in the way, not written",
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -29,10 +29,10 @@
 #include "settings/IniFile.h"
 #include "support/InChild.h"
 #include "support/RecordingEvents.h"
-#include "support/ToldExtractor.h"
 #include "support/RunCommand.h"
 #include "support/Succeeded.h"
 #include "support/TempDir.h"
+#include "support/ToldExtractor.h"
 #include "support/TreeSnapshot.h"
 
 extern char** environ;
@@ -102,7 +102,8 @@ class ChangedArchiveTest : public ::testing::TestWithParam<ChangeCase> {
 protected:
     void SetUp() override
     {
-        WriteFile(archive_, BuildXArc({{"aaa.txt", std::string("aaa.txt\0\x0f", 9) + "first entry"}, {"readme.txt", "read me"}}));
+        WriteFile(archive_,
+                  BuildXArc({{"aaa.txt", std::string("aaa.txt\0\x0f", 9) + "first entry"}, {"readme.txt", "read me"}}));
         Result<TXArc> loaded = LoadCatalogue(archive_).catalogue;
         ASSERT_TRUE(loaded);
         catalogue_ = std::move(*loaded);
@@ -272,16 +273,15 @@ const std::int32_t kDataAt = 12 + static_cast<std::int32_t>(kTwoRecords.size());
 
 INSTANTIATE_TEST_SUITE_P(
     Catalogues, DamagedCatalogueTest,
-    ::testing::Values(DamageCase{"CountTooSmall", XArcHeader(0, 1, kDataAt) + kTwoRecords + "1112222",
-                                 "more records lie before"},
-                      DamageCase{"CountNegative", XArcHeader(0, -1, kDataAt) + kTwoRecords + "1112222",
-                                 "no entry is listed"},
-                      DamageCase{"CountTooLargeRunsIntoData",
-                                 XArcHeader(0, 3, kDataAt) + kTwoRecords + std::string("abc\0\1\0\0\0\0\0\0\0", 12),
-                                 "run into the entries' data"},
-                      DamageCase{"CountBeyondTheFile",
-                                 XArcHeader(0, 5, kDataAt) + XArcRecord("one.txt", 0, 0) + XArcRecord("two.txt", 0, 0),
-                                 "holds only 2 records"}),
+    ::testing::Values(
+        DamageCase{"CountTooSmall", XArcHeader(0, 1, kDataAt) + kTwoRecords + "1112222", "more records lie before"},
+        DamageCase{"CountNegative", XArcHeader(0, -1, kDataAt) + kTwoRecords + "1112222", "no entry is listed"},
+        DamageCase{"CountTooLargeRunsIntoData",
+                   XArcHeader(0, 3, kDataAt) + kTwoRecords + std::string("abc\0\1\0\0\0\0\0\0\0", 12),
+                   "run into the entries' data"},
+        DamageCase{"CountBeyondTheFile",
+                   XArcHeader(0, 5, kDataAt) + XArcRecord("one.txt", 0, 0) + XArcRecord("two.txt", 0, 0),
+                   "holds only 2 records"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditSafetyTest, ZeroPaddingBeforeTheDataIsNoDamage)

@@ -168,9 +168,11 @@ TEST(EntryFormats, AnEntrysKindIsItsTypeInAnyLetterCase)
         const char* name;
         EntryKind kind;
     } cases[] = {
-        {"sky.xmg", EntryKind::Xmg},       {"PICS\\SKY.XMG", EntryKind::Xmg}, {"bark.Tm", EntryKind::Tm},
-        {"ship.cir", EntryKind::Cir},      {"notes.txt", EntryKind::Other},    {"pics.xmg\\readme", EntryKind::Other},
-        {"tm", EntryKind::Other},          {".tm", EntryKind::Tm},             {"a.xmg.bak", EntryKind::Other},
+        {"sky.xmg", EntryKind::Xmg},     {"PICS\\SKY.XMG", EntryKind::Xmg},
+        {"bark.Tm", EntryKind::Tm},      {"ship.cir", EntryKind::Cir},
+        {"notes.txt", EntryKind::Other}, {"pics.xmg\\readme", EntryKind::Other},
+        {"tm", EntryKind::Other},        {".tm", EntryKind::Tm},
+        {"a.xmg.bak", EntryKind::Other},
     };
     for (const auto& [name, kind] : cases) {
         EXPECT_EQ(KindOfEntry(name), kind) << name;

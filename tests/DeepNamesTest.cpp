@@ -51,7 +51,8 @@ TEST(DeepNames, AVeryDeepNameFoldsItsDeepestLevelsIntoOneFolder)
     const std::int32_t folded = tree.FolderOf(0);
     EXPECT_EQ(DepthOf(tree, folded), FolderTree::kDeepestFolder);
     // It is named by the rest of the path, separators and all.
-    EXPECT_EQ(tree.Name(archive, folded), Levels(30000 - static_cast<int>(FolderTree::kDeepestFolder) + 1).substr(0, 2 * (30000 - FolderTree::kDeepestFolder) + 1));
+    EXPECT_EQ(tree.Name(archive, folded), Levels(30000 - static_cast<int>(FolderTree::kDeepestFolder) + 1)
+                                              .substr(0, 2 * (30000 - FolderTree::kDeepestFolder) + 1));
     EXPECT_EQ(tree.Folder(0).totalEntries, 2);
     EXPECT_TRUE(tree.IsBelow(0, tree.FolderOf(0)));
 }

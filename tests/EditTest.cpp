@@ -10,6 +10,7 @@
 #include <functional>
 #include <random>
 
+#include "_MyFunc/SafeFiles.h"
 #include "fixtures/TmEncoder.h"
 #include "fixtures/XArcBuilder.h"
 #include "fixtures/XmgEncoder.h"
@@ -18,12 +19,11 @@
 #include "formats/tm/TmPicture.h"
 #include "formats/xarc/ArchiveEditor.h"
 #include "formats/xmg/XmgBitmap.h"
-#include "_MyFunc/SafeFiles.h"
 #include "imaging/PictureReaders.h"
 #include "imaging/PictureWriters.h"
+#include "support/InChild.h"
 #include "support/RecordingEvents.h"
 #include "support/Succeeded.h"
-#include "support/InChild.h"
 #include "support/TempDir.h"
 #include "support/TreeSnapshot.h"
 
@@ -35,7 +35,6 @@ using namespace morvek::fixtures;
 namespace fs = std::filesystem;
 
 const std::uint8_t kFill[3] = {10, 200, 30};
-
 
 struct ListedEntry {
     std::string name;
@@ -107,10 +106,9 @@ TEST_F(EditTest, AddRenameRemoveAndReplaceGiveTheExpectedCatalogueAndData)
     EXPECT_TRUE(editor.HasChanges());
     ASSERT_TRUE(Succeeded(editor.WriteTo(archive_)));
 
-    EXPECT_EQ(Listed(archive_), (std::vector<ListedEntry>{{"moved\\b.bin", 6, 10},
-                                                          {"c.txt", 15, 20},
-                                                          {"sub\\new.dat", 9, 77},
-                                                          {"made.bin", 3, 0}}));
+    EXPECT_EQ(Listed(archive_),
+              (std::vector<ListedEntry>{
+                  {"moved\\b.bin", 6, 10}, {"c.txt", 15, 20}, {"sub\\new.dat", 9, 77}, {"made.bin", 3, 0}}));
     EXPECT_EQ(Data(archive_, 0), "bravo!");
     EXPECT_EQ(Data(archive_, 1), "CHARLIE, longer");
     EXPECT_EQ(Data(archive_, 2), "new bytes");
@@ -140,15 +138,17 @@ TEST_F(EditTest, TheArchiveHeaderUnknownIsKeptAndAnUnchangedArchiveComesOutIdent
 TEST_F(EditTest, NamesExtractionWouldRefuseAndTakenNamesAreRefusedAndChangeNothing)
 {
     ArchiveEditor editor = Open();
-    for (const std::string& name : std::vector<std::string>{"..\\up", "a/../../x", "\\root", "c:drive", "",
-                                                          "two\\\\seps", "dot\\.\\x", "ctl\x01", "a.txt", "dir/b.bin"}) {
+    for (const std::string& name :
+         std::vector<std::string>{"..\\up", "a/../../x", "\\root", "c:drive", "", "two\\\\seps", "dot\\.\\x", "ctl\x01",
+                                  "a.txt", "dir/b.bin"}) {
         SCOPED_TRACE(name);
         const Result<void> added = editor.AddBytes(name, "x");
         EXPECT_TRUE(added.Failed());
         EXPECT_TRUE(editor.Rename(2, name).Failed()) << "rename to " << name;
     }
     EXPECT_EQ(editor.AddBytes("a.txt", "x").Reason(), "The archive already holds an entry named \"a.txt\"");
-    EXPECT_EQ(editor.AddBytes("..\\up", "x").Reason(), "\"..\\up\" cannot be an entry name: extraction would refuse it");
+    EXPECT_EQ(editor.AddBytes("..\\up", "x").Reason(),
+              "\"..\\up\" cannot be an entry name: extraction would refuse it");
     EXPECT_FALSE(editor.HasChanges());
     EXPECT_TRUE(Succeeded(editor.Rename(2, "c.txt")));  // its own name
     EXPECT_TRUE(Succeeded(editor.Remove(1)));
@@ -204,11 +204,14 @@ TEST_F(EditTest, ChangesThatKeepPlacesAndChangesThatMoveThemGiveTheSameArchiveAs
         std::vector<XArcFixtureEntry> expected;  // with the fixture's unknowns, index * 10
     };
     const Case cases[] = {
-        {"the same size in the middle", [](ArchiveEditor& e, const std::string&) { ASSERT_TRUE(Succeeded(e.ReplaceWithBytes(1, "abcdefgh"))); },
+        {"the same size in the middle",
+         [](ArchiveEditor& e, const std::string&) { ASSERT_TRUE(Succeeded(e.ReplaceWithBytes(1, "abcdefgh"))); },
          {{"one", "1111"}, {"two", "abcdefgh"}, {"six", "666666"}, {"ten", ""}, {"end", "eeeee"}}},
-        {"the same size first, from a file", [](ArchiveEditor& e, const std::string& file) { ASSERT_TRUE(Succeeded(e.ReplaceWithFile(0, file))); },
+        {"the same size first, from a file",
+         [](ArchiveEditor& e, const std::string& file) { ASSERT_TRUE(Succeeded(e.ReplaceWithFile(0, file))); },
          {{"one", "FILE"}, {"two", "22222222"}, {"six", "666666"}, {"ten", ""}, {"end", "eeeee"}}},
-        {"the same size last", [](ArchiveEditor& e, const std::string&) { ASSERT_TRUE(Succeeded(e.ReplaceWithBytes(4, "EEEEE"))); },
+        {"the same size last",
+         [](ArchiveEditor& e, const std::string&) { ASSERT_TRUE(Succeeded(e.ReplaceWithBytes(4, "EEEEE"))); },
          {{"one", "1111"}, {"two", "22222222"}, {"six", "666666"}, {"ten", ""}, {"end", "EEEEE"}}},
         {"a rename of the same length and the same size",
          [](ArchiveEditor& e, const std::string&) {
@@ -223,7 +226,8 @@ TEST_F(EditTest, ChangesThatKeepPlacesAndChangesThatMoveThemGiveTheSameArchiveAs
              ASSERT_TRUE(Succeeded(e.ReplaceWithBytes(3, "now some")));
          },
          {{"one", "AAAA"}, {"two", "22222222"}, {"six", "shorter"}, {"ten", "now some"}, {"end", "eeeee"}}},
-        {"another size first", [](ArchiveEditor& e, const std::string&) { ASSERT_TRUE(Succeeded(e.ReplaceWithBytes(0, "1"))); },
+        {"another size first",
+         [](ArchiveEditor& e, const std::string&) { ASSERT_TRUE(Succeeded(e.ReplaceWithBytes(0, "1"))); },
          {{"one", "1"}, {"two", "22222222"}, {"six", "666666"}, {"ten", ""}, {"end", "eeeee"}}},
     };
     WriteFile(dir_ / "four.bin", "FILE");
@@ -245,8 +249,8 @@ TEST_F(EditTest, NewBytesOfTheSizeADamagedEntryClaimsAreWrittenWithoutReadingPas
     ArchiveEditor editor = Open();
     ASSERT_TRUE(Succeeded(editor.ReplaceWithBytes(1, std::string(50, 'B'))));
     ASSERT_TRUE(Succeeded(editor.WriteTo(dir_ / "out.xarc")));
-    EXPECT_EQ(ReadFile(dir_ / "out.xarc"),
-              XArcHeader(0, 2, 12 + 2 * 10) + XArcRecord("a", 1, 0) + XArcRecord("b", 50, 0) + "a" + std::string(50, 'B'));
+    EXPECT_EQ(ReadFile(dir_ / "out.xarc"), XArcHeader(0, 2, 12 + 2 * 10) + XArcRecord("a", 1, 0) +
+                                               XArcRecord("b", 50, 0) + "a" + std::string(50, 'B'));
 }
 
 // --- Pictures --------------------------------------------------------------
@@ -365,7 +369,8 @@ TEST(EncodeXmg, StoredRunsTakeOneHeaderByteBelow64TilesAndSplitAfter4095)
     for (std::int32_t y = 0; y < 2; ++y)
         for (std::int32_t x = 0; x < 256; ++x) {
             const int tile = x / 2;
-            band->SetPixel(x, y, tile < 64 || tile == 127 ? Grey(10 + tile) : 0x000040u + (x % 2) * 0x3000u + y * 0x500000u);
+            band->SetPixel(x, y,
+                           tile < 64 || tile == 127 ? Grey(10 + tile) : 0x000040u + (x % 2) * 0x3000u + y * 0x500000u);
         }
     const std::string bytes = EncodeXmg(*band, {}, XmgEncoding::Lossless);
     EXPECT_EQ(RunsOf(bytes), (std::vector<std::pair<int, int>>{{0, 64}, {2, 63}, {0, 1}}));
@@ -452,7 +457,8 @@ std::string Texture(std::int32_t version = 3)
     TmFileSpec tm;
     tm.version = version;
     TmChunkSpec p1 = PaletteChunk({{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, {0, 0, 255}});
-    TmChunkSpec a = ImageChunk("first", 8, 8, 4, [](int x, int y, int k) { return static_cast<std::uint8_t>((x + y + k) % 4); });
+    TmChunkSpec a =
+        ImageChunk("first", 8, 8, 4, [](int x, int y, int k) { return static_cast<std::uint8_t>((x + y + k) % 4); });
     TmChunkSpec p2 = ColourCubePalette();
     TmChunkSpec b = EncodeTmImage("second", TestCard(16, 16, kFill));
     TmChunkSpec other;
@@ -502,7 +508,8 @@ TEST(ReplaceTmImage, AColourfulPictureComesBackWithinQuantisationAndTheRestStays
 
         // Everything up to the second palette's body is unchanged, and so
         // is everything after the image's levels.
-        const std::size_t paletteBody = static_cast<std::size_t>(old.Chunks[2].Body.DataOffset) + (version == 2 ? 4 : 0);
+        const std::size_t paletteBody =
+            static_cast<std::size_t>(old.Chunks[2].Body.DataOffset) + (version == 2 ? 4 : 0);
         EXPECT_EQ(after->substr(0, paletteBody), before.substr(0, paletteBody));
         // B's back marker and child count, then two one-byte chunks.
         const std::size_t tailFromChild = 8 + 2 * (16 + (version == 2 ? 4u : 0u) + 1 + 8);
@@ -540,10 +547,9 @@ TEST(ReplaceTmImage, ASharedPaletteIsKeptAndOtherImagesStayAsTheyWere)
     ReadTM(AsBytes(before), old, PresentAfterCall{});
     ReadTM(AsBytes(*after), now, PresentAfterCall{});
     EXPECT_EQ(now.Chunks[0].Body.Palette.size(), old.Chunks[0].Body.Palette.size());
-    EXPECT_TRUE(std::equal(now.Chunks[0].Body.Palette.begin(), now.Chunks[0].Body.Palette.end(),
-                           old.Chunks[0].Body.Palette.begin(), [](const TmColor& a, const TmColor& b) {
-                               return a.Red == b.Red && a.Green == b.Green && a.Blue == b.Blue;
-                           }));
+    EXPECT_TRUE(std::equal(
+        now.Chunks[0].Body.Palette.begin(), now.Chunks[0].Body.Palette.end(), old.Chunks[0].Body.Palette.begin(),
+        [](const TmColor& a, const TmColor& b) { return a.Red == b.Red && a.Green == b.Green && a.Blue == b.Blue; }));
     EXPECT_EQ(now.Chunks[2].Body.Mips, old.Chunks[2].Body.Mips);
     EXPECT_GT(Psnr(*RenderTm(*after, 1), *picture), 20);  // the cube's colours only
 }
@@ -551,10 +557,13 @@ TEST(ReplaceTmImage, ASharedPaletteIsKeptAndOtherImagesStayAsTheyWere)
 TEST(ReplaceTmImage, WhatCannotTakeThePictureIsRefusedWithTheReason)
 {
     const auto picture = ToBitmap(TestCard(4, 4, kFill));
-    EXPECT_EQ(ReplaceTmImage(AsBytes(Texture()), 3, *picture, PresentAfterCall{}).Reason(), "The texture has no image 3 (it has 2)");
-    EXPECT_EQ(ReplaceTmImage(AsBytes(Texture()), 0, *picture, PresentAfterCall{}).Reason(), "The texture has no image 0 (it has 2)");
+    EXPECT_EQ(ReplaceTmImage(AsBytes(Texture()), 3, *picture, PresentAfterCall{}).Reason(),
+              "The texture has no image 3 (it has 2)");
+    EXPECT_EQ(ReplaceTmImage(AsBytes(Texture()), 0, *picture, PresentAfterCall{}).Reason(),
+              "The texture has no image 0 (it has 2)");
     const std::string damaged = Texture().substr(0, 200);
-    EXPECT_EQ(ReplaceTmImage(AsBytes(damaged), 1, *picture, PresentAfterCall{}).Reason(), "The texture is damaged; it cannot take a picture");
+    EXPECT_EQ(ReplaceTmImage(AsBytes(damaged), 1, *picture, PresentAfterCall{}).Reason(),
+              "The texture is damaged; it cannot take a picture");
     TmFileSpec one;
     one.chunks = {PaletteChunk({{1, 2, 3}}), ImageChunk("x", 2, 2, 1, [](int, int, int) { return 0; })};
     EXPECT_EQ(ReplaceTmImage(AsBytes(BuildTm(one)), 1, *picture, PresentAfterCall{}).Reason(),
@@ -573,8 +582,10 @@ TEST_F(EditTest, ImportPictureEncodesByTheEntrysKindAndRefusesOthers)
     const auto picture = ToBitmap(TestCard(11, 9, kFill));
     EXPECT_TRUE(Succeeded(ImportPicture(editor, 0, *picture, {}, PresentAfterCall{})));
     EXPECT_TRUE(Succeeded(ImportPicture(editor, 1, *picture, {.imageNumber = 2}, PresentAfterCall{})));
-    EXPECT_EQ(ImportPicture(editor, 2, *picture, {}, PresentAfterCall{}).Reason(), "\"m.cir\" is not an .xmg or .tm entry; only those take pictures");
-    EXPECT_EQ(ImportPicture(editor, 1, *picture, {.imageNumber = 9}, PresentAfterCall{}).Reason(), "\"t.TM\": The texture has no image 9 (it has 2)");
+    EXPECT_EQ(ImportPicture(editor, 2, *picture, {}, PresentAfterCall{}).Reason(),
+              "\"m.cir\" is not an .xmg or .tm entry; only those take pictures");
+    EXPECT_EQ(ImportPicture(editor, 1, *picture, {.imageNumber = 9}, PresentAfterCall{}).Reason(),
+              "\"t.TM\": The texture has no image 9 (it has 2)");
     ASSERT_TRUE(Succeeded(editor.WriteTo(archive_)));
 
     const std::string xmgBytes = Data(archive_, 0);

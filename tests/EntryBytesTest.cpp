@@ -55,12 +55,7 @@ TEST(TextDetection, Converts1252AndCutsPiecesOnCharacterBoundaries)
         std::string bytes;
         std::size_t prefix;
     } pieces[] = {
-        {"abc", 3},
-        {"ab\xC3", 2},
-        {"ab\xC3\xA9", 4},
-        {"a\xE2\x82", 1},
-        {"a\xF0\x9F\x98", 1},
-        {"a\xF0\x9F\x98\x80", 5},
+        {"abc", 3}, {"ab\xC3", 2}, {"ab\xC3\xA9", 4}, {"a\xE2\x82", 1}, {"a\xF0\x9F\x98", 1}, {"a\xF0\x9F\x98\x80", 5},
     };
     for (const auto& [bytes, prefix] : pieces)
         EXPECT_EQ(CompleteTextPrefix(AsBytes(bytes), TextEncoding::Utf8), prefix) << bytes;
@@ -100,8 +95,8 @@ TEST_F(EntryPagesTest, ReadsAnyRangeOfAnEntryAndNothingOfItsNeighbours)
 TEST_F(EntryPagesTest, AnEntryCutShortByTheFileEndsThereAndBadEntriesAreRefused)
 {
     const std::string path = dir_ / "cut.xarc";
-    WriteFile(path, XArcHeader(0, 2, 40) + XArcRecord("a", 4, 0) + XArcRecord("b", 100, 0) +
-                        std::string(40 - 32, 'x') + "AAAA" + "only six");
+    WriteFile(path, XArcHeader(0, 2, 40) + XArcRecord("a", 4, 0) + XArcRecord("b", 100, 0) + std::string(40 - 32, 'x') +
+                        "AAAA" + "only six");
     const TXArc archive = Catalogue(path);
     const Result<EntryPages> cut = EntryPages::Open(path, archive, 1);
     ASSERT_TRUE(cut) << cut.Reason();

@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <functional>
 
-#include "formats/xarc/Extract.h"
-#include "support/RecordingEvents.h"
-#include "support/ToldExtractor.h"
-#include "support/InChild.h"
-#include "support/TempDir.h"
-#include "support/TreeSnapshot.h"
 #include "fixtures/XArcBuilder.h"
+#include "formats/xarc/Extract.h"
+#include "support/InChild.h"
+#include "support/RecordingEvents.h"
+#include "support/TempDir.h"
+#include "support/ToldExtractor.h"
+#include "support/TreeSnapshot.h"
 
 namespace morvek {
 namespace {
@@ -22,7 +22,6 @@ namespace {
 using namespace morvek::testing;
 using namespace morvek::fixtures;
 namespace fs = std::filesystem;
-
 
 // Each test works in one temporary tree: the archive, the destination
 // "out" and a folder "outside" with a file that no extraction may touch.
@@ -55,7 +54,10 @@ protected:
         before_ = SnapshotTree(root_.Path());
     }
 
-    ToldExtractor Extractor(ExtractSettings settings = {}) { return ToldExtractor(archive, archivePath_, out_, settings); }
+    ToldExtractor Extractor(ExtractSettings settings = {})
+    {
+        return ToldExtractor(archive, archivePath_, out_, settings);
+    }
     ExtractOutcome ExtractOne(std::int32_t index, ExtractSettings settings = {})
     {
         return Extractor(settings).Extract(index).outcome;
@@ -89,7 +91,8 @@ TEST_F(ExtractFileTest, WithoutFolderCreationAMissingFolderIsTheCreateErrorNamin
     UseArchive(BuildXArc({{"nowhere\\f.txt", "x"}}));
     const ExtractResult result = ExtractToFile(0, archive, archivePath_, out_.string());
     EXPECT_EQ(result.outcome, ExtractOutcome::Failed);
-    EXPECT_EQ(result.reason, "Cannot create file \"" + (out_ / "nowhere/f.txt").string() + "\". No such file or directory");
+    EXPECT_EQ(result.reason,
+              "Cannot create file \"" + (out_ / "nowhere/f.txt").string() + "\". No such file or directory");
     EXPECT_FALSE(fs::exists(out_ / "nowhere"));
 }
 
@@ -102,7 +105,8 @@ TEST_F(ExtractFileTest, ReplacingAsksAndANoLeavesTheFileUntouched)
     EXPECT_EQ(ReadFile(out_ / "f.txt"), "old");
     EXPECT_EQ(ExtractOne(0), ExtractOutcome::Written);
     EXPECT_EQ(ReadFile(out_ / "f.txt"), "new");
-    EXPECT_EQ(events.events, std::vector<std::string>(2, "confirm: Confirm: File 'f.txt' is already exist. Replace it ?"));
+    EXPECT_EQ(events.events,
+              std::vector<std::string>(2, "confirm: Confirm: File 'f.txt' is already exist. Replace it ?"));
 }
 
 TEST_F(ExtractFileTest, TheSecondOfTwoEntriesWithOneNameAsksAsForAnyExistingFile)
@@ -159,12 +163,29 @@ TEST_F(ExtractFileTest, ACancelledRunWritesNothingMore)
 // separator style.
 TEST_F(ExtractFileTest, HostileAndUnusableNamesAreRefusedWithABeepAndAMessage)
 {
-    const std::vector<std::string> names = {
-        "..\\escape.txt", "../escape.txt", "a\\..\\..\\escape.txt", "a/../../escape.txt", "\\abs.txt",
-        "/tmp/abs.txt",   "C:\\win.txt",   "c:rel.txt",             "..",                 "",
-        "a\\\\b",         "a//b",          "a\\",                   "a/",                 ".\\x",
-        "./x",            "a\\.\\b",       "a/./b",                 ".",                  "esc\x1b[2J.txt",
-        "tab\there",      "del\x7f",       "new\nline"};
+    const std::vector<std::string> names = {"..\\escape.txt",
+                                            "../escape.txt",
+                                            "a\\..\\..\\escape.txt",
+                                            "a/../../escape.txt",
+                                            "\\abs.txt",
+                                            "/tmp/abs.txt",
+                                            "C:\\win.txt",
+                                            "c:rel.txt",
+                                            "..",
+                                            "",
+                                            "a\\\\b",
+                                            "a//b",
+                                            "a\\",
+                                            "a/",
+                                            ".\\x",
+                                            "./x",
+                                            "a\\.\\b",
+                                            "a/./b",
+                                            ".",
+                                            "esc\x1b[2J.txt",
+                                            "tab\there",
+                                            "del\x7f",
+                                            "new\nline"};
     std::vector<XArcFixtureEntry> entries;
     for (const std::string& name : names)
         entries.push_back({name, "bad"});
@@ -241,8 +262,7 @@ TEST_F(ExtractFileTest, ANameTooLongForTheFileSystemIsRefusedBeforeAnythingIsMad
 {
     UseArchive(BuildXArc({{std::string(300, 'n'), "x"}, {std::string(300, 'd') + "\\f", "x"}}));
     for (std::int32_t i = 0; i < 2; ++i) {
-        const ExtractResult result =
-            ToldExtractor(archive, archivePath_, out_, {.createFolders = true}).Extract(i);
+        const ExtractResult result = ToldExtractor(archive, archivePath_, out_, {.createFolders = true}).Extract(i);
         EXPECT_EQ(result.outcome, ExtractOutcome::Refused);
         EXPECT_NE(result.reason.find("a name part longer than 255 bytes"), std::string::npos) << result.reason;
     }
@@ -265,8 +285,9 @@ TEST_F(ExtractFileTest, DamagedEntriesLeaveTheTargetAsItWas)
     EXPECT_EQ(extractor.Extract(2).outcome, ExtractOutcome::Refused);
     EXPECT_FALSE(fs::exists(out_ / "neg.bin"));
     EXPECT_FALSE(fs::exists(out_ / "late.bin"));
-    EXPECT_EQ(events.events, (std::vector<std::string>{"message: Error. Negative size of entry: -5",
-                                                       "message: Error 155 " + std::to_string(fs::file_size(archivePath_))}));
+    EXPECT_EQ(events.events,
+              (std::vector<std::string>{"message: Error. Negative size of entry: -5",
+                                        "message: Error 155 " + std::to_string(fs::file_size(archivePath_))}));
 }
 
 TEST_F(ExtractFileTest, ACopyStoppedByTheFileSizeLimitKeepsTheOldFile)
@@ -277,7 +298,8 @@ TEST_F(ExtractFileTest, ACopyStoppedByTheFileSizeLimitKeepsTheOldFile)
         const rlimit limit{64 << 10, 64 << 10};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         const ExtractResult result = Extractor({.replace = ReplacePolicy::ReplaceAll}).Extract(0);
-        const bool saysWhy = result.reason == "Cannot write file \"" + (out_ / "big.bin").string() + "\". File too large";
+        const bool saysWhy =
+            result.reason == "Cannot write file \"" + (out_ / "big.bin").string() + "\". File too large";
         return result.outcome == ExtractOutcome::Failed && saysWhy ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
@@ -288,15 +310,14 @@ TEST_F(ExtractFileTest, AReadOnlyDestinationIsACreateError)
 {
     UseArchive(BuildXArc({{"f.txt", "x"}}));
     fs::permissions(root_.Path(), fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
-    fs::permissions(out_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
-                              fs::perms::others_exec);
+    fs::permissions(out_,
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
     const int status = InChild([&] {
         // Permissions do not bind root: take an ordinary identity first.
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             return 2;
         const ExtractResult result = ExtractToFile(0, archive, archivePath_, out_.string());
-        return result.outcome == ExtractOutcome::Failed &&
-                       result.reason.find("Permission denied") != std::string::npos
+        return result.outcome == ExtractOutcome::Failed && result.reason.find("Permission denied") != std::string::npos
                    ? 0
                    : 1;
     });
@@ -332,13 +353,20 @@ TEST(EntryNames, ARefusedNameIsToldItsFirstProblem)
         std::string name;
         std::string problem;
     } kCases[] = {
-        {"..\\x", outside},       {"a/..", outside},
-        {"\\x", outside},         {"/x", outside},
-        {"C:x", outside},          {"a\\\\..", outside},
-        {"\\\x01", outside},      {"", "(empty name)"},
-        {"a\\\\b", "(empty name part)"}, {"a/", "(empty name part)"},
-        {".\\a", "(\".\" as a name part)"}, {"a\\.\\\x01", "(\".\" as a name part)"},
-        {"a\x01", "(control character)"}, {"a\\\x7f", "(control character)"},
+        {"..\\x", outside},
+        {"a/..", outside},
+        {"\\x", outside},
+        {"/x", outside},
+        {"C:x", outside},
+        {"a\\\\..", outside},
+        {"\\\x01", outside},
+        {"", "(empty name)"},
+        {"a\\\\b", "(empty name part)"},
+        {"a/", "(empty name part)"},
+        {".\\a", "(\".\" as a name part)"},
+        {"a\\.\\\x01", "(\".\" as a name part)"},
+        {"a\x01", "(control character)"},
+        {"a\\\x7f", "(control character)"},
     };
     for (const auto& c : kCases) {
         const std::optional<std::string> problem = EntryNameProblem(c.name);

@@ -121,7 +121,8 @@ TEST_F(ExtractTest, SizesSummingPastThirtyTwoBitsRaiseIntegerOverflow)
 TEST_F(ExtractTest, NegativeSizesAndStartsFailWithoutCopying)
 {
     const std::string tail = "0123456789";
-    UseArchive(XArcHeader(0, 3, 50) + XArcRecord("neg", -5, 0) + XArcRecord("before", -40, 0) + XArcRecord("c", 3, 0) + tail);
+    UseArchive(XArcHeader(0, 3, 50) + XArcRecord("neg", -5, 0) + XArcRecord("before", -40, 0) + XArcRecord("c", 3, 0) +
+               tail);
     bool copied = true;
     EXPECT_EQ(ToStream(0, copied), "");
     EXPECT_FALSE(copied);

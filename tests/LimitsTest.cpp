@@ -62,7 +62,8 @@ TEST(PictureFiles, AreRenamedIntoPlaceAndReportAMissingFolder)
         EXPECT_NE(ReadFile(target), "old");
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 3);
-    EXPECT_NE(ErrorText([&] { WriteBmp(*picture, dir / "missing/p.bmp"); }).find("Cannot create file"), std::string::npos);
+    EXPECT_NE(ErrorText([&] { WriteBmp(*picture, dir / "missing/p.bmp"); }).find("Cannot create file"),
+              std::string::npos);
 }
 
 TEST(PictureFiles, APictureAboveTheBitmapLimitSaysSo)
@@ -147,7 +148,7 @@ TEST(TmNumberedImages, EveryImageAfterAPaletteWithItsOwnPalette)
     TmFileSpec layout;
     const auto one = [](int, int, int) { return 0; };
     layout.chunks = {ImageChunk("before", 1, 1, 1, one), PaletteChunk({{1, 2, 3}}), ImageChunk("a", 1, 1, 1, one),
-                   PaletteChunk({{4, 5, 6}}), ImageChunk("b", 2, 1, 1, one)};
+                     PaletteChunk({{4, 5, 6}}), ImageChunk("b", 2, 1, 1, one)};
     DecodeRequest readOnly;
     readOnly.drawPicture = false;
     const ParsedEntry parsed = DecodeEntry(EntryKind::Tm, AsBytes(BuildTm(layout)), readOnly).parsed;

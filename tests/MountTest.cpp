@@ -46,10 +46,10 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kMountWait = std::chrono::seconds(10);
 constexpr auto kTestLimit = std::chrono::seconds(60);
 
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds limit)
+template <typename Condition> bool WaitFor(Condition condition, std::chrono::milliseconds limit)
 {
-    for (const auto end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+    for (const auto end = Clock::now() + limit; Clock::now() < end;
+         std::this_thread::sleep_for(std::chrono::milliseconds(10)))
         if (condition())
             return true;
     return condition();
@@ -70,7 +70,8 @@ CommandResult Unmount(const std::string& mountPoint, bool lazy = false)
 // A `morvek mount -f` running as a child of the test.
 class ForegroundMount {
 public:
-    ForegroundMount(const std::vector<std::string>& arguments, const std::string& mountPoint, const std::string& errPath)
+    ForegroundMount(const std::vector<std::string>& arguments, const std::string& mountPoint,
+                    const std::string& errPath)
         : mountPoint_(mountPoint)
     {
         std::vector<std::string> argv{MORVEK_CLI, "mount", "-f"};
@@ -376,8 +377,8 @@ TEST_F(MountTest, AFolderOfArchivesShowsOneFolderPerArchiveAndNoLinkedFolder)
     auto mount = Mount({work_ + "/game"});
     ASSERT_TRUE(mount->Ready());
     const MountedTree seen = Walk(mountPoint_);
-    EXPECT_EQ(seen.folders, (std::set<std::string>{"first.xarc", "first.xarc/a", "sub", "sub/Second.XARC",
-                                                   "sub/empty.xarc"}));
+    EXPECT_EQ(seen.folders,
+              (std::set<std::string>{"first.xarc", "first.xarc/a", "sub", "sub/Second.XARC", "sub/empty.xarc"}));
     EXPECT_EQ(ReadFile(mountPoint_ + "/first.xarc/a/one.txt"), "one");
     EXPECT_EQ(ReadFile(mountPoint_ + "/sub/Second.XARC/two.txt"), "two");
 }

@@ -107,12 +107,18 @@ TEST_F(MountTreeTest, NamesExtractionRefusesAreEscapedAtTheTopAndNeverFolders)
         std::string entry;
         std::string shown;
     } kCases[] = {
-        {"..\\evil", "..%5Cevil"},  {"a/../../b", "a%2F..%2F..%2Fb"},
-        {"\\abs", "%5Cabs"},        {"/etc/passwd", "%2Fetc%2Fpasswd"},
-        {"C:\\x", "C:%5Cx"},        {"x\x01y\x7f", "x%01y%7F"},
-        {"", "%"},                  {".", "%2E"},
-        {"..", "%2E%2E"},           {"a\\\\b", "a%5C%5Cb"},
-        {"d\\.\\e", "d%5C.%5Ce"},   {"100%\\..\\x", "100%25%5C..%5Cx"},
+        {"..\\evil", "..%5Cevil"},
+        {"a/../../b", "a%2F..%2F..%2Fb"},
+        {"\\abs", "%5Cabs"},
+        {"/etc/passwd", "%2Fetc%2Fpasswd"},
+        {"C:\\x", "C:%5Cx"},
+        {"x\x01y\x7f", "x%01y%7F"},
+        {"", "%"},
+        {".", "%2E"},
+        {"..", "%2E%2E"},
+        {"a\\\\b", "a%5C%5Cb"},
+        {"d\\.\\e", "d%5C.%5Ce"},
+        {"100%\\..\\x", "100%25%5C..%5Cx"},
         {"t\\x\ny", "t%5Cx%0Ay"},
     };
     std::vector<XArcFixtureEntry> entries{{"safe\\kept.txt", "k"}};
@@ -130,8 +136,13 @@ TEST_F(MountTreeTest, NamesExtractionRefusesAreEscapedAtTheTopAndNeverFolders)
 
 TEST_F(MountTreeTest, NamesAlreadyTakenGetTheFirstFreeNumber)
 {
-    auto tree = TreeOf({SourceAt(Archive(
-        {{"x", "1"}, {"x", "2"}, {"x~2", "3"}, {"x", "4"}, {"a", "file"}, {"a\\b", "in folder"}, {"A", "other case"}}))});
+    auto tree = TreeOf({SourceAt(Archive({{"x", "1"},
+                                          {"x", "2"},
+                                          {"x~2", "3"},
+                                          {"x", "4"},
+                                          {"a", "file"},
+                                          {"a\\b", "in folder"},
+                                          {"A", "other case"}}))});
     EXPECT_EQ(NamesIn(*tree, kRootNode), (std::vector<std::string>{"a", "x", "x~2", "A", "x~3", "x~4", "a~2"}));
     EXPECT_EQ(ReadAll(*tree, NodeAt(*tree, "x~3")), "2");
     EXPECT_EQ(ReadAll(*tree, NodeAt(*tree, "x~4")), "4");
@@ -147,12 +158,14 @@ TEST_F(MountTreeTest, ReadsFailWithEioOnceTheArchiveIsNotTheFileMounted)
         std::function<void(const std::string&)> make;
     } kChanges[] = {
         {"removed", [](const std::string& path) { fs::remove(path); }},
-        {"replaced", [&](const std::string& path) {
+        {"replaced",
+         [&](const std::string& path) {
              WriteFile(path + ".new", BuildXArc(entries));
              fs::rename(path + ".new", path);
          }},
         {"grown", [](const std::string& path) { WriteFile(path, ReadFile(path) + "x"); }},
-        {"touched", [](const std::string& path) {
+        {"touched",
+         [](const std::string& path) {
              fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
          }},
     };

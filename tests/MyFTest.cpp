@@ -24,8 +24,9 @@ TEST(InRange, BoundsAreInclusiveAndAnEmptyRangeAdmitsNothing)
         bool expected;
     };
     const Case cases[] = {
-        {5, 0, 4, false}, {0, 0, 0, true},   {0, 0, -1, false}, {4, 0, 4, true},
-        {-1, 0, 4, false}, {INT32_MIN, INT32_MIN, INT32_MAX, true}, {-5, -10, -1, true},
+        {5, 0, 4, false},    {0, 0, 0, true},   {0, 0, -1, false},
+        {4, 0, 4, true},     {-1, 0, 4, false}, {INT32_MIN, INT32_MIN, INT32_MAX, true},
+        {-5, -10, -1, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(InRange(c.value, c.low, c.high), c.expected) << c.value << " in " << c.low << ".." << c.high;
@@ -175,9 +176,9 @@ TEST(CheckedInt, RecordsFitInWhatIsLeftOnlyWhenAllOfThemDo)
         bool fits;
     };
     const Case cases[] = {
-        {0, 56, 0, true},          {3, 4, 12, true},    {3, 4, 11, false},
-        {-1, 1, 100, false},       {INT32_MAX, 1, 100, false},
-        {INT32_MAX, 16, SIZE_MAX, true},  // no product is formed that could wrap
+        {0, 56, 0, true},           {3, 4, 12, true},
+        {3, 4, 11, false},          {-1, 1, 100, false},
+        {INT32_MAX, 1, 100, false}, {INT32_MAX, 16, SIZE_MAX, true},  // no product is formed that could wrap
     };
     for (const Case& c : cases)
         EXPECT_EQ(FitsInRemaining(c.count, c.recordBytes, c.remaining), c.fits)
@@ -210,11 +211,11 @@ TEST(Notices, ArePresentedInTheOrderToldWithEveryRepeat)
 
     RecordingEvents events;
     Present(told);
-    EXPECT_EQ(events.events, (std::vector<std::string>{
-                                 "beep", "beep", "message: Wrong OptCode !  Tile: 1", "beep",
-                                 "message: Wrong OptCode !  Tile: 1", "beep", "message: Wrong OptCode !  Tile: 2",
-                                 "message: Error. Unknown OptCode (3) !", "message: Error. Unknown OptCode (3) !",
-                                 "beep", "beep", "message: cut"}));
+    EXPECT_EQ(events.events,
+              (std::vector<std::string>{"beep", "beep", "message: Wrong OptCode !  Tile: 1", "beep",
+                                        "message: Wrong OptCode !  Tile: 1", "beep",
+                                        "message: Wrong OptCode !  Tile: 2", "message: Error. Unknown OptCode (3) !",
+                                        "message: Error. Unknown OptCode (3) !", "beep", "beep", "message: cut"}));
 }
 
 TEST(Notices, TheSameNoticeAgainAndAgainTakesNoMoreRoom)

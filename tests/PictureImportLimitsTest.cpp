@@ -95,7 +95,8 @@ TEST(PictureImportLimits, ATopDownBmpReadsAsTheBottomUpOne)
     const std::size_t rowBytes = (7 * 3 + 3) & ~std::size_t{3};
     const std::size_t pixelsAt = 54;
     for (std::size_t row = 0; row < 5; ++row)
-        std::memcpy(topDown.data() + pixelsAt + row * rowBytes, bottomUp.data() + pixelsAt + (4 - row) * rowBytes, rowBytes);
+        std::memcpy(topDown.data() + pixelsAt + row * rowBytes, bottomUp.data() + pixelsAt + (4 - row) * rowBytes,
+                    rowBytes);
     PutLE32(topDown, 22, -5);
     const auto expected = DecodePicture(View(bottomUp), "b");
     const auto read = DecodePicture(View(topDown), "t");

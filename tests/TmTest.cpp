@@ -134,17 +134,51 @@ TEST(ReadTM, DamagedChunksShowOneMessageEach)
         std::size_t chunks;
     } cases[] = {
         {"begin marker 0 on the fourth record",
-         {"BIFF", 3, 0, 0, std::nullopt, {Palette(1), Other({Other(), [] { auto c = Other(); c.beginMarker = 0; return c; }()})}},
-         "message: Error. Wrong begin marker :0  Chunk:3", 4},
+         {"BIFF",
+          3,
+          0,
+          0,
+          std::nullopt,
+          {Palette(1), Other({Other(),
+                              [] {
+                                  auto c = Other();
+                                  c.beginMarker = 0;
+                                  return c;
+                              }()})}},
+         "message: Error. Wrong begin marker :0  Chunk:3",
+         4},
         {"back marker FF",
-         {"BIFF", 3, 0, 0, std::nullopt, {[] { auto c = Palette(1); c.backMarker = 255; return c; }(), Palette(1)}},
-         "message: Error. Wrong back marker :FF", 1},
+         {"BIFF",
+          3,
+          0,
+          0,
+          std::nullopt,
+          {[] {
+               auto c = Palette(1);
+               c.backMarker = 255;
+               return c;
+           }(),
+           Palette(1)}},
+         "message: Error. Wrong back marker :FF",
+         1},
         {"blue 256 in entry 5",
-         {"BIFF", 3, 0, 0, std::nullopt, {[] { auto c = Palette(8); c.palette[5][2] = 256; return c; }(), Palette(1)}},
-         "message: Wrong color type 1 : 256 Ind:5", 1},
+         {"BIFF",
+          3,
+          0,
+          0,
+          std::nullopt,
+          {[] {
+               auto c = Palette(8);
+               c.palette[5][2] = 256;
+               return c;
+           }(),
+           Palette(1)}},
+         "message: Wrong color type 1 : 256 Ind:5",
+         1},
         {"one chunk more than present",
          {"BIFF", 3, 0, 0, 3, {Palette(1), Palette(1)}},
-         "message: Error. Wrong begin marker :0  Chunk:2", 3},
+         "message: Error. Wrong begin marker :0  Chunk:2",
+         3},
     };
     for (const auto& c : cases) {
         RecordingEvents events;
@@ -267,7 +301,7 @@ TEST(TMToBitmap, EachImageTakesTheMostRecentPalette)
     TmChunkSpec second = Palette(4);
     second.palette[0] = {9, 9, 9};
     texture.chunks = {Palette(4), ImageChunk("A", 1, 1, 1, [](auto...) { return 0; }), second,
-                   ImageChunk("B", 1, 1, 1, [](auto...) { return 0; })};
+                      ImageChunk("B", 1, 1, 1, [](auto...) { return 0; })};
     const TTMFile tm = Read(texture);
     TmChoice choice;
     EXPECT_EQ(PixelAt(*Draw(tm, 1, false, choice), 0, 0), 200u << 16);
@@ -285,11 +319,11 @@ TEST(TMToBitmap, MipmapsStackWithFourRowGaps)
     EXPECT_EQ(all->Width(), 8);
     EXPECT_EQ(all->Height(), 27);
     const auto colour = [](std::uint32_t index) { return index | (index * 2 % 256) << 8 | 200u << 16; };
-    EXPECT_EQ(PixelAt(*all, 0, 12), colour(1));   // level 1 starts at row 12
-    EXPECT_EQ(PixelAt(*all, 0, 20), colour(2));   // level 2 at row 20
-    EXPECT_EQ(PixelAt(*all, 0, 26), colour(3));   // level 3 at row 26
-    EXPECT_EQ(PixelAt(*all, 0, 8), 0xFFFFFFu);    // gap
-    EXPECT_EQ(PixelAt(*all, 5, 12), 0xFFFFFFu);   // right of a smaller level
+    EXPECT_EQ(PixelAt(*all, 0, 12), colour(1));  // level 1 starts at row 12
+    EXPECT_EQ(PixelAt(*all, 0, 20), colour(2));  // level 2 at row 20
+    EXPECT_EQ(PixelAt(*all, 0, 26), colour(3));  // level 3 at row 26
+    EXPECT_EQ(PixelAt(*all, 0, 8), 0xFFFFFFu);   // gap
+    EXPECT_EQ(PixelAt(*all, 5, 12), 0xFFFFFFu);  // right of a smaller level
     EXPECT_EQ(Draw(tm, 1, false, choice)->Height(), 8);
 
     texture.chunks[1].mipCount = 5;
@@ -314,8 +348,8 @@ TEST(TMToBitmap, PixelsReadRowsOfTheLevelAndOutOfPaletteIndicesBeep)
     TmChoice choice;
     const auto bitmap = Draw(tm, 1, true, choice);
     EXPECT_EQ(PixelAt(*bitmap, 3, 1) & 0xFF, 7u % 256 < 6 ? 7u : 0xFFu);  // byte 7 is outside the palette: white
-    EXPECT_EQ(PixelAt(*bitmap, 1, 1) & 0xFF, 5u);                          // byte 5
-    EXPECT_EQ(events.events, std::vector<std::string>(2, "beep"));      // bytes 6 and 7
+    EXPECT_EQ(PixelAt(*bitmap, 1, 1) & 0xFF, 5u);                         // byte 5
+    EXPECT_EQ(events.events, std::vector<std::string>(2, "beep"));        // bytes 6 and 7
 }
 
 TEST(TMToBitmap, LevelBytesTheDataDidNotCoverDrawAsIndexZero)
@@ -331,8 +365,8 @@ TEST(TMToBitmap, LevelBytesTheDataDidNotCoverDrawAsIndexZero)
     const auto bitmap = TMToBitmap(tm, 1, true, choice, PresentAfterCall{});
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(PixelAt(*bitmap, 1, 0), 2u | 4u << 8 | 200u << 16);  // a byte that arrived
-    EXPECT_EQ(PixelAt(*bitmap, 3, 3), 200u << 16);                // index 0
-    EXPECT_EQ(PixelAt(*bitmap, 1, 8), 200u << 16);                // the second level had no bytes at all
+    EXPECT_EQ(PixelAt(*bitmap, 3, 3), 200u << 16);                 // index 0
+    EXPECT_EQ(PixelAt(*bitmap, 1, 8), 200u << 16);                 // the second level had no bytes at all
 }
 
 TEST(TMToBitmap, AnnouncedLevelsBeyondAnyPictureGiveNoBitmap)
@@ -355,8 +389,9 @@ TEST(TmTexts, HeaderTextAndChunkList)
     palette.children = {Image("A", 1, 1, 1), Image("B", 2, 3, 1)};
     texture.chunks = {palette, Other()};
     TTMFile tm = Read(texture);
-    EXPECT_EQ(TMHeaderText(tm),
-              "Identifer: BIFF\r\nVersion  2\r\nUnknonw1 1A\r\nUnknonw2 0\r\nChunks   2  pii_\r\nNames : \r\n  A\r\n  B\r\n");
+    EXPECT_EQ(
+        TMHeaderText(tm),
+        "Identifer: BIFF\r\nVersion  2\r\nUnknonw1 1A\r\nUnknonw2 0\r\nChunks   2  pii_\r\nNames : \r\n  A\r\n  B\r\n");
     EXPECT_EQ(TMInfoText(tm), "0)  W:0 H:0\r\n1) A W:1 H:1\r\n2) B W:2 H:3\r\n3)  W:0 H:0\r\n");
 }
 

@@ -102,7 +102,8 @@ TEST(ConvertYCbCrTiles, WritesExactlyTheTilesAskedFor)
             tiles[count].fill(0xA5);
             On(target, [&] { ConvertYCbCrTiles(groups.data(), count, tiles.data()); });
             for (std::size_t i = 0; i < count; ++i)
-                ASSERT_EQ(tiles[i], ConvertYCbCrTile(groups.data() + 6 * i)) << Name(target) << ", " << i << " of " << count;
+                ASSERT_EQ(tiles[i], ConvertYCbCrTile(groups.data() + 6 * i))
+                    << Name(target) << ", " << i << " of " << count;
             XmgTile untouched;
             untouched.fill(0xA5);
             EXPECT_EQ(tiles[count], untouched) << Name(target) << ", " << count << " tiles";
@@ -138,7 +139,8 @@ TEST(ApplyToneTable, EveryByteGoesThroughTheTable)
     const std::vector<std::uint8_t> shuffled = RandomBytes(256, 3);
     std::memcpy(table.data(), shuffled.data(), 256);
     for (Target target : kTargets) {
-        for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{256}, std::size_t{4099}}) {
+        for (std::size_t count :
+             {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{256}, std::size_t{4099}}) {
             std::vector<std::uint8_t> bytes = RandomBytes(count, 5);
             for (std::size_t i = 0; i < std::min<std::size_t>(count, 256); ++i)
                 bytes[i] = static_cast<std::uint8_t>(i);
@@ -260,7 +262,8 @@ TEST(ClassifyTiles, EqualsTheTileByTileClassificationAndWritesOnlyTheTilesAskedF
         for (std::size_t count : kCounts) {
             std::vector<TileKind> kinds(count + 1, static_cast<TileKind>(0xA5));
             std::vector<std::uint8_t> groups(6 * count + 6, 0xA5);
-            On(target, [&] { ClassifyTiles(rows.upper.data(), rows.lower.data(), count, fill, kinds.data(), groups.data()); });
+            On(target,
+               [&] { ClassifyTiles(rows.upper.data(), rows.lower.data(), count, fill, kinds.data(), groups.data()); });
             for (std::size_t i = 0; i < count; ++i) {
                 std::uint8_t group[6] = {};
                 const TileKind kind = ClassifyTile(rows.upper.data() + 6 * i, rows.lower.data() + 6 * i, fill, group);
@@ -333,7 +336,8 @@ TEST(VectorKernels, PicturesDecodeAlikeOnBothTargets)
     for (int i = 0; i < 200; ++i)
         colours.push_back({static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(255 - i), 17});
     // Every 97th pixel's index lies past the palette.
-    texture.chunks = {PaletteChunk(colours), ImageChunk("odd", 259, 131, 9, [](std::int32_t x, std::int32_t y, std::int32_t k) {
+    texture.chunks = {PaletteChunk(colours),
+                      ImageChunk("odd", 259, 131, 9, [](std::int32_t x, std::int32_t y, std::int32_t k) {
                           return static_cast<std::uint8_t>((x + 259 * y) % 97 == 0 ? 230 : (x * 3 + y + k) % 200);
                       })};
     const std::string tmFile = BuildTm(texture);

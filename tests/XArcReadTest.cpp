@@ -70,10 +70,12 @@ TEST_F(ReadXArcTest, AZeroOrNegativeFilesCountReadsNoRecord)
 
 TEST_F(ReadXArcTest, ACatalogueCutShortIsReportedAndKeepsWhatWasRead)
 {
-    const std::string bytes = XArcHeader(0, 5, 0) + XArcRecord("a", 1, 0) + XArcRecord("b", 2, 0) + XArcRecord("c", 3, 0);
+    const std::string bytes =
+        XArcHeader(0, 5, 0) + XArcRecord("a", 1, 0) + XArcRecord("b", 2, 0) + XArcRecord("c", 3, 0);
     EXPECT_TRUE(Read(bytes));
     EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(events.events, std::vector<std::string>{"message: Error. Wrong FilesCount. FilesCount: 5 Real files count 3"});
+    EXPECT_EQ(events.events,
+              std::vector<std::string>{"message: Error. Wrong FilesCount. FilesCount: 5 Real files count 3"});
 }
 
 TEST_F(ReadXArcTest, AHugeFilesCountWithATinyFileAllocatesNothingLarge)
@@ -91,7 +93,8 @@ TEST_F(ReadXArcTest, ShortHeaderFieldsFillFromTheLowByte)
     EXPECT_EQ(archive.Unknown, 1);
     EXPECT_EQ(archive.FilesCount, 0x0102);
     EXPECT_EQ(archive.BaseOffset, 0);
-    EXPECT_EQ(events.events, std::vector<std::string>{"message: Error. Wrong FilesCount. FilesCount: 258 Real files count 0"});
+    EXPECT_EQ(events.events,
+              std::vector<std::string>{"message: Error. Wrong FilesCount. FilesCount: 258 Real files count 0"});
 }
 
 TEST_F(ReadXArcTest, AShortRecordFieldKeepsItsMissingHighBytesZero)
@@ -107,7 +110,8 @@ TEST_F(ReadXArcTest, ANameCutOffByTheEndOfTheFileEndsThere)
     EXPECT_TRUE(Read(XArcHeader(0, 2, 0) + "unterminated"));
     EXPECT_EQ(Names(), std::vector<std::string>{"unterminated"});
     EXPECT_EQ(archive.Entries[0].Size, 0);
-    EXPECT_EQ(events.events, std::vector<std::string>{"message: Error. Wrong FilesCount. FilesCount: 2 Real files count 1"});
+    EXPECT_EQ(events.events,
+              std::vector<std::string>{"message: Error. Wrong FilesCount. FilesCount: 2 Real files count 1"});
 }
 
 TEST_F(ReadXArcTest, NamesLongerThanTheReadBlockSurviveWhole)
@@ -167,8 +171,9 @@ TEST_F(ReadXArcTest, LoadCatalogueGivesTheCatalogueOrWhyItCouldNotBeRead)
     EXPECT_EQ(cutShort->FileName(0), "only");
     EXPECT_TRUE(cutShort.Reason().empty());
     EXPECT_FALSE(loaded.partlyRead);
-    EXPECT_EQ(loaded.notices.Items(),
-              (std::vector<Notice>{{Notice::Kind::Message, "Error. Wrong FilesCount. FilesCount: 3 Real files count 1", 1}}));
+    EXPECT_EQ(
+        loaded.notices.Items(),
+        (std::vector<Notice>{{Notice::Kind::Message, "Error. Wrong FilesCount. FilesCount: 3 Real files count 1", 1}}));
 
     const std::string missing = dir_ / "missing.xarc";
     for (const std::string& path : {missing, dir_.Path().string()}) {

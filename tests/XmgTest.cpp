@@ -122,7 +122,8 @@ bool Unclamped(int y, const ScaledOffsets& d)
 // A tile as the classifier reads it: upper pixel pair, then lower one.
 using TileBytes = std::array<std::uint8_t, 12>;
 
-TileKind Classify(const TileBytes& tile, std::array<std::uint8_t, 6>& group, std::array<std::uint8_t, 3> fill = {1, 2, 3})
+TileKind Classify(const TileBytes& tile, std::array<std::uint8_t, 6>& group,
+                  std::array<std::uint8_t, 3> fill = {1, 2, 3})
 {
     return ClassifyTile(tile.data(), tile.data() + 6, fill.data(), group.data());
 }
@@ -259,7 +260,7 @@ TEST(DecodeOptCode, OneAndTwoByteHeaders)
         int kind, count;
         bool twoBytes;
     } cases[] = {
-        {0x05, 0x99, 0, 5, false}, {0x45, 0x00, 1, 5, false}, {0xBF, 0x00, 2, 63, false},
+        {0x05, 0x99, 0, 5, false}, {0x45, 0x00, 1, 5, false},  {0xBF, 0x00, 2, 63, false},
         {0xC0, 0x40, 0, 64, true}, {0xD1, 0x00, 1, 256, true}, {0xEF, 0xFF, 2, 4095, true},
     };
     for (const auto& c : cases) {
@@ -359,10 +360,11 @@ TEST(XMGHeaderText, EightLinesWithUpperCaseHex)
 {
     TXMGFile xmg;
     ClearXMG(xmg);
-    EXPECT_EQ(XMGHeaderText(xmg),
-              "RGB: 0 0 0  [ 00 00 00 ]\r\nWeidth: 0  [ 0000 ]\r\nHeight: 0  [ 0000 ]\r\nScanLineLength: 0  [ 0000 ]\r\n"
-              "Unknown1 ( usually 3 ): 0  [ 0000 ]\r\nUnknown2: 0  [ 0000 ]\r\nUnknown3: 0  [ 0000 ]\r\n"
-              "Unknown4: 0  [ 0000 ]\r\n");
+    EXPECT_EQ(
+        XMGHeaderText(xmg),
+        "RGB: 0 0 0  [ 00 00 00 ]\r\nWeidth: 0  [ 0000 ]\r\nHeight: 0  [ 0000 ]\r\nScanLineLength: 0  [ 0000 ]\r\n"
+        "Unknown1 ( usually 3 ): 0  [ 0000 ]\r\nUnknown2: 0  [ 0000 ]\r\nUnknown3: 0  [ 0000 ]\r\n"
+        "Unknown4: 0  [ 0000 ]\r\n");
     xmg.Red = 255;
     xmg.Blue = 128;
     xmg.Width = -1;
@@ -407,16 +409,17 @@ TEST(XMGToBitmap, TilesFillBandsAndOddSidesDropTheirOuterPixels)
     // Tile t's pixel k is (1 + t, k, 0): red tells the tile, green the pixel.
     EXPECT_EQ(At(*bitmap, 0, 0), 1u);
     EXPECT_EQ(At(*bitmap, 1, 1), 1u | 3u << 8);
-    EXPECT_EQ(At(*bitmap, 4, 0), 3u);            // third tile: left pixels only
+    EXPECT_EQ(At(*bitmap, 4, 0), 3u);  // third tile: left pixels only
     EXPECT_EQ(At(*bitmap, 4, 1), 3u | 2u << 8);
-    EXPECT_EQ(At(*bitmap, 0, 2), 4u);            // second band, upper row only
+    EXPECT_EQ(At(*bitmap, 0, 2), 4u);  // second band, upper row only
     EXPECT_EQ(At(*bitmap, 4, 2), 6u);
 }
 
 TEST(XMGToBitmap, TooFewTilesLeaveWhiteAndInvalidRunsPaintNothing)
 {
     RecordingEvents events;
-    const TXMGFile xmg = Read(Header(4, 4) + Tile({0x81}) + RgbTiles(1, 1) + Tile({0xF0, 0x01}) + Tile({0x81}) + RgbTiles(1, 9));
+    const TXMGFile xmg =
+        Read(Header(4, 4) + Tile({0x81}) + RgbTiles(1, 1) + Tile({0xF0, 0x01}) + Tile({0x81}) + RgbTiles(1, 9));
     events.events.clear();
     const auto bitmap = XMGToBitmap(xmg, PresentAfterCall{});
     EXPECT_EQ(events.events, std::vector<std::string>{"message: Error. Unknown OptCode (3) !"});

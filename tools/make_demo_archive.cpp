@@ -68,7 +68,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::vector<XArcFixtureEntry> entries = {
-        {"readme.txt", "Morvek extractor demo archive.\r\nEvery entry here was written by tools/make_demo_archive.\r\n"},
+        {"readme.txt",
+         "Morvek extractor demo archive.\r\nEvery entry here was written by tools/make_demo_archive.\r\n"},
         {"data\\levels\\level01.dat", std::string(4096, '\x5A')},
         {"data\\levels\\level02.dat", std::string(2048, '\xA5')},
         {"data\\empty.bin", ""},

@@ -69,8 +69,7 @@ public:
 
     // A little-endian integer made of the bytes that are left, up to its
     // width: bytes past the end count as zero (high bytes first to go).
-    template <class T>
-    T ReadLE()
+    template <class T> T ReadLE()
     {
         static_assert(std::is_integral_v<T>);
         using U = std::make_unsigned_t<T>;

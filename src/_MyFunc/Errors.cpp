@@ -14,28 +14,23 @@ std::string FileErrorText(const char* verb, const std::string& path, int errnoVa
 
 EFOpenError::EFOpenError(const std::string& path, int errnoValue)
     : PlatformError(FileErrorText("open", path, errnoValue))
-{
-}
+{}
 
 EFOpenError::EFOpenError(const std::string& path, const std::string& reason)
     : PlatformError(std::string("Cannot open file \"").append(path).append("\". ").append(reason))
-{
-}
+{}
 
 EFCreateError::EFCreateError(const std::string& path, int errnoValue)
     : PlatformError(FileErrorText("create", path, errnoValue))
-{
-}
+{}
 
 EFWriteError::EFWriteError(const std::string& path, int errnoValue)
     : PlatformError(FileErrorText("write", path, errnoValue))
-{
-}
+{}
 
 EAssertionFailed::EAssertionFailed(const std::string& message, const std::string& unit, int line)
     : PlatformError(message + " (" + unit + ", line " + std::to_string(line) + ")")
-{
-}
+{}
 
 std::string ErrorReportText(const std::exception& error)
 {

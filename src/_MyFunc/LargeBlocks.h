@@ -24,16 +24,12 @@ void* AllocateLargeBlock(std::size_t bytes);
 // `bytes` is the size the block was allocated with.
 void FreeLargeBlock(void* block, std::size_t bytes) noexcept;
 
-template <class T>
-struct LargeBlockAllocator {
+template <class T> struct LargeBlockAllocator {
     static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "records need no more than the heap's alignment");
     using value_type = T;
 
     LargeBlockAllocator() = default;
-    template <class U>
-    LargeBlockAllocator(const LargeBlockAllocator<U>&) noexcept
-    {
-    }
+    template <class U> LargeBlockAllocator(const LargeBlockAllocator<U>&) noexcept {}
 
     T* allocate(std::size_t count)
     {
@@ -43,11 +39,7 @@ struct LargeBlockAllocator {
     }
     void deallocate(T* block, std::size_t count) noexcept { FreeLargeBlock(block, count * sizeof(T)); }
 
-    template <class U>
-    bool operator==(const LargeBlockAllocator<U>&) const noexcept
-    {
-        return true;
-    }
+    template <class U> bool operator==(const LargeBlockAllocator<U>&) const noexcept { return true; }
 };
 
 }  // namespace morvek

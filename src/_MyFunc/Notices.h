@@ -76,8 +76,7 @@ public:
 
     // Hands every beep and message on in order: `beep()` once per beep,
     // `message(text)` once per message.
-    template <typename OnBeep, typename OnMessage>
-    void ForEach(OnBeep&& beep, OnMessage&& message) const
+    template <typename OnBeep, typename OnMessage> void ForEach(OnBeep&& beep, OnMessage&& message) const
     {
         if (!store_)
             return;
@@ -104,7 +103,9 @@ public:
                 else
                     items.push_back({Notice::Kind::Beep, {}, 1});
             },
-            [&items](const std::string& text) { items.push_back({Notice::Kind::Message, text, 1}); });
+            [&items](const std::string& text) {
+                items.push_back({Notice::Kind::Message, text, 1});
+            });
         return items;
     }
 

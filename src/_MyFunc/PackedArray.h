@@ -12,27 +12,22 @@
 
 namespace morvek {
 
-template <class T>
-struct DefaultInitAllocator : LargeBlockAllocator<T> {
-    template <class U>
-    struct rebind {
+template <class T> struct DefaultInitAllocator : LargeBlockAllocator<T> {
+    template <class U> struct rebind {
         using other = DefaultInitAllocator<U>;
     };
     using LargeBlockAllocator<T>::LargeBlockAllocator;
 
-    template <class U>
-    void construct(U* place) noexcept(std::is_nothrow_default_constructible_v<U>)
+    template <class U> void construct(U* place) noexcept(std::is_nothrow_default_constructible_v<U>)
     {
         ::new (static_cast<void*>(place)) U;
     }
-    template <class U, class... Args>
-    void construct(U* place, Args&&... args)
+    template <class U, class... Args> void construct(U* place, Args&&... args)
     {
         ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
     }
 };
 
-template <class T>
-using PackedArray = std::vector<T, DefaultInitAllocator<T>>;
+template <class T> using PackedArray = std::vector<T, DefaultInitAllocator<T>>;
 
 }  // namespace morvek

@@ -8,8 +8,7 @@
 
 namespace morvek {
 
-template <class T>
-class Result {
+template <class T> class Result {
 public:
     Result(T value) : value_(std::move(value)) {}
     static Result Failure(std::string reason)
@@ -35,8 +34,7 @@ private:
 
 // What an action that gives nothing back tells: done, or the reason it was
 // not.
-template <>
-class Result<void> {
+template <> class Result<void> {
 public:
     Result() = default;
     static Result Failure(std::string reason)

@@ -111,8 +111,7 @@ void RemoveTemporariesAndEnd(int signalNumber)
 
 bool IsWriteSideError(int error)
 {
-    return error == EFBIG || error == ENOSPC || error == EDQUOT || error == EROFS || error == EPERM ||
-           error == EBADF;
+    return error == EFBIG || error == ENOSPC || error == EDQUOT || error == EROFS || error == EPERM || error == EBADF;
 }
 
 bool InKernelCopyUnsupported(int error)
@@ -120,14 +119,16 @@ bool InKernelCopyUnsupported(int error)
     return error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP;
 }
 
-CopyResult CopyThroughMemory(int from, std::int64_t offset, std::int64_t count, int to,
-                             const std::atomic<bool>* cancel, std::atomic<std::int64_t>* copied)
+CopyResult CopyThroughMemory(int from, std::int64_t offset, std::int64_t count, int to, const std::atomic<bool>* cancel,
+                             std::atomic<std::int64_t>* copied)
 {
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::int64_t>(count, std::int64_t{1} << 20)));
     while (count > 0) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             return {CopyStatus::Cancelled};
-        const ssize_t n = ::pread(from, buffer.data(), static_cast<std::size_t>(std::min<std::int64_t>(count, static_cast<std::int64_t>(buffer.size()))), offset);
+        const ssize_t n = ::pread(
+            from, buffer.data(),
+            static_cast<std::size_t>(std::min<std::int64_t>(count, static_cast<std::int64_t>(buffer.size()))), offset);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -248,8 +249,8 @@ int AtomicFile::Open()
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
         temporaryName_ = TemporaryName();
-        const int fd = ::openat(folder_, temporaryName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                0600);
+        const int fd =
+            ::openat(folder_, temporaryName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             file_ = FileHandle(fd);
             // No other process can have it yet: the lock is ours at once.
@@ -289,8 +290,8 @@ CopyResult CopyFileRange(int from, std::int64_t offset, std::int64_t count, int 
         if (cancel && cancel->load(std::memory_order_relaxed))
             return {CopyStatus::Cancelled};
         loff_t position = offset;
-        const ssize_t n = ::copy_file_range(from, &position, to, nullptr,
-                                            static_cast<std::size_t>(std::min(count, kCopyChunk)), 0);
+        const ssize_t n =
+            ::copy_file_range(from, &position, to, nullptr, static_cast<std::size_t>(std::min(count, kCopyChunk)), 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && InKernelCopyUnsupported(errno))

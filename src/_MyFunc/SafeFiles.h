@@ -8,8 +8,8 @@
 #include <sys/types.h>
 
 #include <atomic>
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,8 +41,8 @@ FileHandle OpenFolder(const std::string& path);
 
 struct FolderWalk {
     FileHandle folder;
-    int error = 0;                  // 0, or why the walk stopped
-    std::size_t failedAt = 0;       // the component it stopped at
+    int error = 0;             // 0, or why the walk stopped
+    std::size_t failedAt = 0;  // the component it stopped at
 };
 
 // Walks `components` down from `base`, one folder at a time, never through a

@@ -200,8 +200,9 @@ void TFileStream::CopyFrom(TStream& source, std::int64_t count)
 {
     auto* file = dynamic_cast<TFileStream*>(&source);
     while (file && count > 0) {
-        const ssize_t copied = ::copy_file_range(file->fd_, nullptr, fd_, nullptr,
-                                                 static_cast<std::size_t>(std::min<std::int64_t>(count, kCopyBlock * 64)), 0);
+        const ssize_t copied =
+            ::copy_file_range(file->fd_, nullptr, fd_, nullptr,
+                              static_cast<std::size_t>(std::min<std::int64_t>(count, kCopyBlock * 64)), 0);
         if (copied < 0 && errno == EINTR)
             continue;
         if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))

@@ -46,7 +46,6 @@ ScopedUserEvents::~ScopedUserEvents()
     installed = previous_;
 }
 
-
 void Present(const Notices& notices, UserEvents& sink)
 {
     notices.ForEach([&sink] { sink.Beep(); },

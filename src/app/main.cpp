@@ -9,14 +9,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "window/CloseOnSessionEnd.h"
 #include "DisplayProbe.h"
+#include "Version.h"
+#include "_MyFunc/SafeFiles.h"
 #include "qtsupport/FileDialogs.h"
 #include "qtsupport/QtPaths.h"
 #include "qtsupport/QtUserEvents.h"
+#include "window/CloseOnSessionEnd.h"
 #include "window/TForm1.h"
-#include "Version.h"
-#include "_MyFunc/SafeFiles.h"
 
 namespace {
 
@@ -54,15 +54,14 @@ int main(int argc, char** argv)
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("archive"), QStringLiteral("An .xarc archive to open at start."),
                                  QStringLiteral("[ARCHIVE]"));
-    const QCommandLineOption select(QStringLiteral("select"),
-                                    QStringLiteral("Select (and preview) the entry named NAME once the archive is open."),
-                                    QStringLiteral("NAME"));
+    const QCommandLineOption select(
+        QStringLiteral("select"), QStringLiteral("Select (and preview) the entry named NAME once the archive is open."),
+        QStringLiteral("NAME"));
     parser.addOption(select);
     parser.process(application);
     if (noDisplay) {
-        std::fprintf(stderr,
-                     "morvek-extractor: no display can be reached (DISPLAY and WAYLAND_DISPLAY name none that "
-                     "answers): start it in a desktop session, or use morvek on the command line\n");
+        std::fprintf(stderr, "morvek-extractor: no display can be reached (DISPLAY and WAYLAND_DISPLAY name none that "
+                             "answers): start it in a desktop session, or use morvek on the command line\n");
         return 1;
     }
 

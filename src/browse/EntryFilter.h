@@ -13,8 +13,8 @@ namespace morvek {
 
 struct EntryFilter {
     std::string pattern;
-    std::int32_t folder = 0;   // the root shows every entry
-    bool directOnly = false;   // only the folder's own entries, none below it
+    std::int32_t folder = 0;  // the root shows every entry
+    bool directOnly = false;  // only the folder's own entries, none below it
 
     bool ShowsEveryEntry() const { return pattern.empty() && folder == 0 && !directOnly; }
     // One byte per entry, 1 where it shows; empty when every entry shows.

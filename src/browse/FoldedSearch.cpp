@@ -38,16 +38,16 @@ HWY_INLINE bool MiddleMatches(const std::uint8_t* bytes, std::size_t start, std:
     return true;
 }
 
-template <class D>
-class Candidates {
+template <class D> class Candidates {
 public:
     Candidates(D d, std::string_view needle)
-        : d_(d), tail_(needle.size() - 1), firstMask_(hn::Set(d, FoldedByte(needle.front()).orMask)),
+        : d_(d),
+          tail_(needle.size() - 1),
+          firstMask_(hn::Set(d, FoldedByte(needle.front()).orMask)),
           firstWanted_(hn::Set(d, FoldedByte(needle.front()).wanted)),
           lastMask_(hn::Set(d, FoldedByte(needle.back()).orMask)),
           lastWanted_(hn::Set(d, FoldedByte(needle.back()).wanted))
-    {
-    }
+    {}
 
     // The starts from `block` on, one a lane, whose first and last byte fit.
     hn::Mask<D> At(const std::uint8_t* block) const
@@ -124,8 +124,8 @@ std::size_t FindFolded(std::string_view text, std::size_t from, std::string_view
         return from <= text.size() ? from : std::string_view::npos;
     if (text.size() < needle.size() || from > text.size() - needle.size())
         return std::string_view::npos;
-    return HWY_DYNAMIC_DISPATCH(FindFoldedHere)(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
-                                                from, needle);
+    return HWY_DYNAMIC_DISPATCH(FindFoldedHere)(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), from,
+                                                needle);
 }
 
 }  // namespace morvek

@@ -17,8 +17,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 // A bit a lane: at most 32 lanes. Read back as the four bytes the widest
 // vector stores, so the load takes them straight from the store.
-template <class D>
-HWY_INLINE std::uint32_t LaneBits(D d, hn::Mask<D> mask)
+template <class D> HWY_INLINE std::uint32_t LaneBits(D d, hn::Mask<D> mask)
 {
     std::uint8_t bytes[4] = {};
     hn::StoreMaskBits(d, mask, bytes);
@@ -44,7 +43,8 @@ void FindFolderPathLengthsHere(const std::uint8_t* names, const TXArcFileHeader*
             if (from < begin)
                 separators &= ~std::uint32_t{0} << (begin - from);
             if (separators != 0)
-                return static_cast<std::int32_t>(from + 31 - static_cast<std::size_t>(__builtin_clz(separators)) - begin);
+                return static_cast<std::int32_t>(from + 31 - static_cast<std::size_t>(__builtin_clz(separators)) -
+                                                 begin);
             if (from <= begin)
                 return -1;
         }
@@ -71,8 +71,8 @@ HWY_EXPORT(FindFolderPathLengthsHere);
 
 void FindFolderPathLengths(const TXArc& archive, std::size_t first, std::size_t end, std::int32_t* lengths)
 {
-    HWY_DYNAMIC_DISPATCH(FindFolderPathLengthsHere)(reinterpret_cast<const std::uint8_t*>(archive.Names.data()),
-                                                    archive.Entries.data(), first, end, lengths);
+    HWY_DYNAMIC_DISPATCH(FindFolderPathLengthsHere)
+    (reinterpret_cast<const std::uint8_t*>(archive.Names.data()), archive.Entries.data(), first, end, lengths);
 }
 
 }  // namespace morvek

@@ -93,9 +93,10 @@ private:
 };
 
 FolderSpellingReader::FolderSpellingReader(const TXArc& archive)
-    : archive_(&archive), spellings_(1), table_(std::make_unique<Table>(archive.Names))
-{
-}
+    : archive_(&archive),
+      spellings_(1),
+      table_(std::make_unique<Table>(archive.Names))
+{}
 
 FolderSpellingReader::~FolderSpellingReader() = default;
 FolderSpellingReader::FolderSpellingReader(FolderSpellingReader&&) noexcept = default;

@@ -7,8 +7,8 @@
 #include <unordered_map>
 
 #include "FolderSpellings.h"
-#include "formats/xarc/EntryNames.h"
 #include "_MyFunc/TextCompare.h"
+#include "formats/xarc/EntryNames.h"
 
 namespace morvek {
 
@@ -53,8 +53,7 @@ std::size_t ThreadsFor(std::size_t entries)
     return entries < kEntriesWorthASecondThread ? 1 : 2;
 }
 
-template <typename Work>
-void ShareBatches(std::size_t batches, std::size_t threads, const Work& work)
+template <typename Work> void ShareBatches(std::size_t batches, std::size_t threads, const Work& work)
 {
     std::atomic<std::size_t> next{0};
     const auto take = [&](std::size_t thread) {
@@ -118,7 +117,10 @@ private:
         std::size_t operator()(const PathKey& key) const { return static_cast<std::size_t>(key.hash); }
     };
     struct KeyEqual {
-        bool operator()(const PathKey& a, const PathKey& b) const { return a.hash == b.hash && SamePath(a.path, b.path); }
+        bool operator()(const PathKey& a, const PathKey& b) const
+        {
+            return a.hash == b.hash && SamePath(a.path, b.path);
+        }
     };
 
     static PathKey KeyOf(std::string_view path, const Level& level) { return {path.substr(0, level.end), level.hash}; }
@@ -316,11 +318,12 @@ FolderTree FolderTree::Build(const TXArc& archive)
     for (std::vector<std::int32_t>& numbers : folderOfSpelling)
         for (std::int32_t& folder : numbers)
             folder = newNumber[static_cast<std::size_t>(folder)];
-    ShareBatches(read.readerOfBatch.size(), read.readers.size(), [&](std::size_t, std::size_t batch, std::size_t first) {
-        const std::vector<std::int32_t>& numbers = folderOfSpelling[read.readerOfBatch[batch]];
-        for (std::size_t entry = first; entry < std::min(count, first + kBatchEntries); ++entry)
-            tree.entryFolder_[entry] = numbers[static_cast<std::size_t>(tree.entryFolder_[entry])];
-    });
+    ShareBatches(read.readerOfBatch.size(), read.readers.size(),
+                 [&](std::size_t, std::size_t batch, std::size_t first) {
+                     const std::vector<std::int32_t>& numbers = folderOfSpelling[read.readerOfBatch[batch]];
+                     for (std::size_t entry = first; entry < std::min(count, first + kBatchEntries); ++entry)
+                         tree.entryFolder_[entry] = numbers[static_cast<std::size_t>(tree.entryFolder_[entry])];
+                 });
     return tree;
 }
 

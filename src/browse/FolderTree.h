@@ -19,13 +19,13 @@ namespace morvek {
 struct FolderNode {
     std::uint32_t nameBegin = 0;  // the folder's own name, inside TXArc::Names
     std::uint32_t nameEnd = 0;
-    std::int32_t parent = -1;          // -1 for the root
-    std::int32_t row = 0;              // its place among its parent's children
-    std::int32_t lastBelow = 0;        // the last folder number below this one (itself when none)
-    std::int32_t directEntries = 0;    // entries right in this folder
-    std::int32_t totalEntries = 0;     // entries in it and every folder below
+    std::int32_t parent = -1;        // -1 for the root
+    std::int32_t row = 0;            // its place among its parent's children
+    std::int32_t lastBelow = 0;      // the last folder number below this one (itself when none)
+    std::int32_t directEntries = 0;  // entries right in this folder
+    std::int32_t totalEntries = 0;   // entries in it and every folder below
     std::int64_t directBytes = 0;
-    std::int64_t totalBytes = 0;       // negative sizes of damaged entries count as 0
+    std::int64_t totalBytes = 0;         // negative sizes of damaged entries count as 0
     std::vector<std::int32_t> children;  // in display order
 };
 

@@ -19,14 +19,16 @@ bool SameFolded(unsigned char text, unsigned char pattern)
 bool PieceAt(std::string_view text, std::size_t at, std::string_view piece)
 {
     for (std::size_t i = 0; i < piece.size(); ++i)
-        if (piece[i] != '?' && !SameFolded(static_cast<unsigned char>(text[at + i]), static_cast<unsigned char>(piece[i])))
+        if (piece[i] != '?' &&
+            !SameFolded(static_cast<unsigned char>(text[at + i]), static_cast<unsigned char>(piece[i])))
             return false;
     return true;
 }
 
 bool SameNameByte(unsigned char text, unsigned char pattern)
 {
-    return SameFolded(text, pattern) || (IsPathSeparator(static_cast<char>(text)) && IsPathSeparator(static_cast<char>(pattern)));
+    return SameFolded(text, pattern) ||
+           (IsPathSeparator(static_cast<char>(text)) && IsPathSeparator(static_cast<char>(pattern)));
 }
 
 }  // namespace
@@ -41,9 +43,8 @@ bool MatchesWholeName(std::string_view pattern, std::string_view name)
         if (p < pattern.size() && pattern[p] == '*') {
             starAt = p++;
             resumeAt = n;
-        } else if (p < pattern.size() &&
-                   (pattern[p] == '?' ||
-                    SameNameByte(static_cast<unsigned char>(name[n]), static_cast<unsigned char>(pattern[p])))) {
+        } else if (p < pattern.size() && (pattern[p] == '?' || SameNameByte(static_cast<unsigned char>(name[n]),
+                                                                            static_cast<unsigned char>(pattern[p])))) {
             ++p;
             ++n;
         } else if (starAt != std::string_view::npos) {
@@ -143,7 +144,8 @@ std::size_t EntryHolding(const TXArc& archive, std::size_t from, std::size_t at,
     }
     const auto begin = archive.Entries.begin();
     return static_cast<std::size_t>(
-        std::partition_point(begin + static_cast<std::ptrdiff_t>(low + 1), begin + static_cast<std::ptrdiff_t>(high + 1),
+        std::partition_point(begin + static_cast<std::ptrdiff_t>(low + 1),
+                             begin + static_cast<std::ptrdiff_t>(high + 1),
                              [at](const TXArcFileHeader& entry) { return entry.NameEnd <= at; }) -
         begin);
 }

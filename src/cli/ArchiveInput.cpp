@@ -92,8 +92,7 @@ std::string SeekablePath(const std::string& path, bool& standardInputTaken)
 {
     if (path != kStandardInput) {
         struct stat info {};
-        if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) ||
-            !IsHandedPipe(path))
+        if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) || !IsHandedPipe(path))
             return path;  // the readers report what is wrong with it
     }
     const bool fromStandardInput = path == kStandardInput;

@@ -49,7 +49,8 @@ int RunCat(const CatOptions& options, const GlobalOptions& global)
 CommandRunner AddCatCommand(CLI::App& app, const GlobalOptions& global)
 {
     auto options = std::make_shared<CatOptions>();
-    auto* command = app.add_subcommand("cat", "Write an entry's bytes to stdout (a pattern's entries one after the other)");
+    auto* command =
+        app.add_subcommand("cat", "Write an entry's bytes to stdout (a pattern's entries one after the other)");
     AddArchiveOption(*command, options->archivePath);
     AddOneEntryOptions(*command, options->entry);
     AddExcludeOption(*command, options->excluded);

@@ -89,12 +89,13 @@ void DecodeEverything(const std::string& archivePath, const TXArc& archive, std:
     recorder.Add(told);
     if (!read)
         return;
-    const Notices left = ForEachPictureOfEntry(kind, bytes.Remaining(), true, [&](std::int32_t number, EntryPicture&& picture) {
-        recorder.Add(picture.notices);
-        if (!picture.bitmap && !picture.problem.empty())
-            recorder.Add("picture " + std::to_string(number) + ": " + picture.problem);
-        return true;
-    });
+    const Notices left =
+        ForEachPictureOfEntry(kind, bytes.Remaining(), true, [&](std::int32_t number, EntryPicture&& picture) {
+            recorder.Add(picture.notices);
+            if (!picture.bitmap && !picture.problem.empty())
+                recorder.Add("picture " + std::to_string(number) + ": " + picture.problem);
+            return true;
+        });
     recorder.Add(left);
 }
 

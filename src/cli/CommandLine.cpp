@@ -16,9 +16,9 @@ std::unique_ptr<CommandLine> BuildCommandLine()
     app.set_version_flag("--version", version, "Show the version and exit");
     app.require_subcommand(1);
     app.add_flag("--events", line->global.logEvents, "Log every beep, message and question on stderr, one line each");
-    for (auto add : {AddListCommand, AddCheckCommand, AddExtractCommand, AddTextCommand, AddRenderCommand, AddCatCommand,
-                     AddConvertCommand, AddPackCommand, AddAddCommand, AddRemoveCommand, AddRenameCommand,
-                     AddReplaceCommand, AddImportCommand, AddMountCommand, AddHelpCommand}) {
+    for (auto add : {AddListCommand, AddCheckCommand, AddExtractCommand, AddTextCommand, AddRenderCommand,
+                     AddCatCommand, AddConvertCommand, AddPackCommand, AddAddCommand, AddRemoveCommand,
+                     AddRenameCommand, AddReplaceCommand, AddImportCommand, AddMountCommand, AddHelpCommand}) {
         CommandRunner runner = add(app, line->global);
         line->commands.emplace_back(app.get_subcommands({}).back(), std::move(runner));
     }

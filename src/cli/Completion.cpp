@@ -105,7 +105,8 @@ Answer OptionValue(const CLI::Option& option, const std::string& prefix)
         return {"dirs", {}};
     // Choices are written in lower case ("bmp|jpeg|png", "png"); placeholders
     // in capitals.
-    const bool choices = !type.empty() && std::none_of(type.begin(), type.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    const bool choices =
+        !type.empty() && std::none_of(type.begin(), type.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
     if (choices) {
         std::vector<std::string> choices;
         for (std::size_t begin = 0, end; begin <= type.size(); begin = end + 1) {
@@ -188,10 +189,10 @@ std::string CompletionAnswer(const CLI::App& app, const std::vector<std::string>
     for (std::size_t i = 0; i < before.size(); ++i) {
         for (const CLI::App* command : app.get_subcommands({}))
             if (command->get_name() == before[i])
-                return Encode(CompleteInCommand(app, *command,
-                                                std::vector<std::string>(before.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                                                                         before.end()),
-                                                current));
+                return Encode(CompleteInCommand(
+                    app, *command,
+                    std::vector<std::string>(before.begin() + static_cast<std::ptrdiff_t>(i) + 1, before.end()),
+                    current));
     }
     std::vector<std::string> offered = CommandNames(app);
     for (const CLI::Option* option : app.get_options()) {

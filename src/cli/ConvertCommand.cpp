@@ -63,8 +63,7 @@ public:
           replace_(options.Policy(), AskInstalledSink()),
           canAsk_(options.Policy() != ReplacePolicy::Ask || CanAskOnTerminal()),
           tally_(tally)
-    {
-    }
+    {}
 
     // `stem` is a relative path without extension, "/" between folders;
     // `encode` gives the file's bytes, asked only when the file is written.
@@ -242,26 +241,28 @@ struct EntryWork {
 void ConvertPictures(const EntryWork& work, EntryKind kind, std::string_view fileName, ByteView bytes,
                      const EmitStep& emit)
 {
-    Notices left = ForEachPictureOfEntry(kind, bytes, work.options.mipmaps, [&](std::int32_t number, EntryPicture&& picture) {
-        if (!EmitTold(emit, std::move(picture.notices)))
-            return false;
-        if (!picture.bitmap) {
-            const std::string report = picture.problem.empty() ? "" : std::string(fileName) + ": " + picture.problem;
-            return emit(ConvertStep(ConvertStep::Kind::Failed, report));
-        }
-        ConvertStep step(ConvertStep::Kind::Picture);
-        step.stem = PicturePath(kind, fileName, picture, number);
-        if (work.encodeAhead) {
-            try {
-                step.bytes = EncodePicture(*picture.bitmap, work.options.format.value_or(PictureFormat::Png));
-            } catch (const std::exception&) {
-                step.error = std::current_exception();
+    Notices left =
+        ForEachPictureOfEntry(kind, bytes, work.options.mipmaps, [&](std::int32_t number, EntryPicture&& picture) {
+            if (!EmitTold(emit, std::move(picture.notices)))
+                return false;
+            if (!picture.bitmap) {
+                const std::string report =
+                    picture.problem.empty() ? "" : std::string(fileName) + ": " + picture.problem;
+                return emit(ConvertStep(ConvertStep::Kind::Failed, report));
             }
-        } else {
-            step.bitmap = std::move(picture.bitmap);
-        }
-        return emit(std::move(step));
-    });
+            ConvertStep step(ConvertStep::Kind::Picture);
+            step.stem = PicturePath(kind, fileName, picture, number);
+            if (work.encodeAhead) {
+                try {
+                    step.bytes = EncodePicture(*picture.bitmap, work.options.format.value_or(PictureFormat::Png));
+                } catch (const std::exception&) {
+                    step.error = std::current_exception();
+                }
+            } else {
+                step.bitmap = std::move(picture.bitmap);
+            }
+            return emit(std::move(step));
+        });
     EmitTold(emit, std::move(left));
 }
 
@@ -323,8 +324,8 @@ void ReportFailure(const std::exception& error, Tally& tally)
 }
 
 // Entry after entry on this thread.
-void ConvertOneByOne(const EntryWork& work, const std::vector<std::int32_t>& entries, PictureSink& sink,
-                     Tally& tally, Progress& progress)
+void ConvertOneByOne(const EntryWork& work, const std::vector<std::int32_t>& entries, PictureSink& sink, Tally& tally,
+                     Progress& progress)
 {
     for (std::int32_t index : entries) {
         const ScopedMessageEntry about(work.archive.FileName(static_cast<std::size_t>(index)));
@@ -345,8 +346,8 @@ constexpr std::size_t kBytesAhead = std::size_t{256} << 20;
 // Workers read, decode and encode entries ahead; this thread takes their
 // steps entry by entry, so that messages, questions, files and progress
 // come in the same order as one by one.
-void ConvertOnWorkers(EntryWork work, const std::vector<std::int32_t>& entries, unsigned threads,
-                      PictureSink& sink, Tally& tally, Progress& progress)
+void ConvertOnWorkers(EntryWork work, const std::vector<std::int32_t>& entries, unsigned threads, PictureSink& sink,
+                      Tally& tally, Progress& progress)
 {
     work.encodeAhead = true;
     OrderedPool<ConvertStep> pool(
@@ -433,7 +434,8 @@ CommandRunner AddConvertCommand(CLI::App& app, const GlobalOptions& global)
     AddFormatOption(*command, options->format, "bmp, jpeg or png (default png)");
     command->add_flag("--mipmaps", options->mipmaps, "Draw .tm images with all their mipmap levels");
     auto* overwrite = command->add_flag("--overwrite", options->overwrite, "Replace existing pictures without asking");
-    command->add_flag("--skip-existing", options->skipExisting, "Keep existing pictures and go on")->excludes(overwrite);
+    command->add_flag("--skip-existing", options->skipExisting, "Keep existing pictures and go on")
+        ->excludes(overwrite);
     AddExcludeOption(*command, options->excluded);
     AddVerbosityOptions(*command, options->verbosity);
     return [options, &global] { return RunConvert(*options, global); };

@@ -40,8 +40,9 @@ void AddEditOptions(CLI::App& command, EditTarget& target)
 {
     AddArchiveOption(command, target.archivePath, ArchiveUse::Edit);
     command.add_option("-o,--output", target.outputPath, "Write the changed archive here and keep the original");
-    command.add_flag("--repair", target.repair,
-                     "Edit an archive whose catalogue disagrees with its FilesCount: keep the entries listed, drop the rest");
+    command.add_flag(
+        "--repair", target.repair,
+        "Edit an archive whose catalogue disagrees with its FilesCount: keep the entries listed, drop the rest");
     command.add_flag("--force", target.force, "Change an archive that is read-only");
 }
 
@@ -122,7 +123,8 @@ CommandRunner AddAddCommand(CLI::App& app, const GlobalOptions& global)
         return RunEdit(options->target, global, [&](ArchiveEditor& editor) {
             bool all = true;
             for (const std::string& file : options->files) {
-                const std::string name = options->as.empty() ? std::filesystem::path(file).filename().string() : options->as;
+                const std::string name =
+                    options->as.empty() ? std::filesystem::path(file).filename().string() : options->as;
                 all = Done(editor.AddFile(name, file, options->unknown)) && all;
             }
             return all;

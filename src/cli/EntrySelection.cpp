@@ -77,15 +77,16 @@ bool IsExcluded(const std::vector<std::string>& excluded, std::string_view name)
 
 void AddExcludeOption(CLI::App& command, std::vector<std::string>& excluded)
 {
-    command.add_option("--exclude", excluded, "Leave out the entries PATTERN matches (* and ?, any letter case); may be given again")
+    command
+        .add_option("--exclude", excluded,
+                    "Leave out the entries PATTERN matches (* and ?, any letter case); may be given again")
         ->type_name("PATTERN")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
 void AddEntryOptions(CLI::App& command, EntrySelection& selection)
 {
-    command.add_option("entry", selection.names, "Entry names as listed, or patterns with * and ?")
-        ->type_name("ENTRY");
+    command.add_option("entry", selection.names, "Entry names as listed, or patterns with * and ?")->type_name("ENTRY");
     command.add_option("--index", selection.indices, "The entry at catalogue index N (repeatable)")
         ->type_name("N")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);

@@ -8,9 +8,10 @@ namespace morvek::cli {
 
 void AddFormatOption(CLI::App& command, std::optional<PictureFormat>& format, const std::string& help)
 {
-    static const std::map<std::string, PictureFormat> kNames = {
-        {"bmp", PictureFormat::Bmp}, {"jpeg", PictureFormat::Jpeg}, {"jpg", PictureFormat::Jpeg},
-        {"png", PictureFormat::Png}};
+    static const std::map<std::string, PictureFormat> kNames = {{"bmp", PictureFormat::Bmp},
+                                                                {"jpeg", PictureFormat::Jpeg},
+                                                                {"jpg", PictureFormat::Jpeg},
+                                                                {"png", PictureFormat::Png}};
     // By name only: an enum option would take the numbers behind the names too.
     command
         .add_option_function<std::string>(

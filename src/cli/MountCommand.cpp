@@ -5,11 +5,11 @@
 
 #include "ArchiveInput.h"
 #include "Commands.h"
-#include "imaging/PictureWriters.h"
 #include "StderrEvents.h"
 #include "_MyFunc/Errors.h"
 #include "_MyFunc/UserEvents.h"
 #include "browse/ArchiveFolder.h"
+#include "imaging/PictureWriters.h"
 #include "mount/FuseMount.h"
 #include "mount/MountTree.h"
 

@@ -25,8 +25,7 @@ namespace morvek::cli {
 // calling thread alone), else one per processor, at most 4.
 unsigned BatchThreads();
 
-template <class Step>
-class OrderedPool {
+template <class Step> class OrderedPool {
 public:
     // Hands a step over; false when nobody will take it any more (the job
     // should then stop).
@@ -139,8 +138,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Slot> slots_;
-    std::size_t next_ = 0;    // the next job a worker takes up
-    std::size_t taking_ = 0;  // the job whose steps are being taken
+    std::size_t next_ = 0;          // the next job a worker takes up
+    std::size_t taking_ = 0;        // the job whose steps are being taken
     std::size_t waitingBytes_ = 0;  // of the steps handed over, not yet taken
     bool stopping_ = false;
     std::vector<std::jthread> workers_;  // last: joined before the rest goes

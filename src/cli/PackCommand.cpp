@@ -106,7 +106,8 @@ void CheckOutputApart(const fs::path& output, const std::vector<std::string>& in
             continue;
         const auto [end, _] = std::mismatch(folder.begin(), folder.end(), outputFile.begin(), outputFile.end());
         if (end == folder.end())
-            throw std::runtime_error("the output '" + output.string() + "' lies inside the packed folder '" + input + "'");
+            throw std::runtime_error("the output '" + output.string() + "' lies inside the packed folder '" + input +
+                                     "'");
     }
 }
 
@@ -196,8 +197,11 @@ int RunPack(const PackOptions& options, const GlobalOptions& global)
 CommandRunner AddPackCommand(CLI::App& app, const GlobalOptions& global)
 {
     auto options = std::make_shared<PackOptions>();
-    auto* command = app.add_subcommand("pack", "Write an archive of files and folders (folders walked in sorted order)");
-    command->add_option("-o,--output", options->outputPath, "The archive to write; - for stdout")->type_name("OUT.xarc")->required();
+    auto* command =
+        app.add_subcommand("pack", "Write an archive of files and folders (folders walked in sorted order)");
+    command->add_option("-o,--output", options->outputPath, "The archive to write; - for stdout")
+        ->type_name("OUT.xarc")
+        ->required();
     command->add_option("inputs", options->inputs, "Files and folders to store")->type_name("FILE|DIR")->required();
     AddVerbosityOptions(*command, options->verbosity);
     return [options, &global] { return RunPack(*options, global); };

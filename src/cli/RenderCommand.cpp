@@ -80,7 +80,8 @@ CommandRunner AddRenderCommand(CLI::App& app, const GlobalOptions& global)
     command->add_option("--image", options->imageNumber, "For .tm: the image number (default 1)");
     command->add_flag("--no-mipmaps", options->noMipmaps, "For .tm: draw the first level only");
     auto* brightness = command->add_option("--brightness", options->brightness, "Brightness factor (default 1)");
-    command->add_option("--steps", options->steps, "Brightness after N presses of + (negative: of -)")->excludes(brightness);
+    command->add_option("--steps", options->steps, "Brightness after N presses of + (negative: of -)")
+        ->excludes(brightness);
     AddFormatOption(*command, options->format, "bmp, jpeg or png (default: from the file's extension, png on stdout)");
     return [options, &global] { return RunRender(*options, global); };
 }

@@ -43,7 +43,8 @@ bool BinaryOutputAllowed(const char* what)
 {
     if (!::isatty(STDOUT_FILENO))
         return true;
-    ReportError(std::string("not writing ") + what + " to a terminal: give -o FILE, or send standard output to a file or pipe");
+    ReportError(std::string("not writing ") + what +
+                " to a terminal: give -o FILE, or send standard output to a file or pipe");
     return false;
 }
 

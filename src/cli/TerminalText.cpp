@@ -17,9 +17,10 @@ std::uint8_t ByteAt(std::string_view text, std::size_t i)
 std::size_t Utf8SequenceAt(std::string_view text, std::size_t i)
 {
     const std::uint8_t lead = ByteAt(text, i);
-    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xF0 && lead <= 0xF4                                ? 4
-                                                                                              : 0;
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
     if (length == 0 || i + length > text.size())
         return 0;
     const std::uint8_t second = ByteAt(text, i + 1);

@@ -65,8 +65,9 @@ CommandRunner AddTextCommand(CLI::App& app, const GlobalOptions& global)
     AddArchiveOption(*command, options->archivePath);
     AddOneEntryOptions(*command, options->entry);
     command->add_flag("--chunks", options->chunks, "For .tm: list the chunks instead of the header");
-    command->add_option("--level", options->level,
-                        "For .cir: the bones summary at this level (3 counts only, 1 integers, 2 hexadecimal, 0 floats)");
+    command->add_option(
+        "--level", options->level,
+        "For .cir: the bones summary at this level (3 counts only, 1 integers, 2 hexadecimal, 0 floats)");
     return [options, &global] { return RunText(*options, global); };
 }
 

@@ -31,6 +31,14 @@ std::int32_t NoPictures(const ParsedEntry&)
     return 0;
 }
 
+// Parses into a fresh record of the kind `read` fills.
+template <class Record, auto read> ParsedEntry ReadRecord(ByteView bytes, Notices& notices)
+{
+    Record record;
+    read(bytes, record, notices);
+    return record;
+}
+
 // The entry's name without its "Type" part.
 std::string WithoutType(std::string_view name)
 {
@@ -38,13 +46,6 @@ std::string WithoutType(std::string_view name)
 }
 
 namespace xmg {
-
-ParsedEntry Read(ByteView bytes, Notices& notices)
-{
-    TXMGFile xmg;
-    ReadXMG(bytes, xmg, notices);
-    return xmg;
-}
 
 std::string Describe(const ParsedEntry& parsed, const DecodeRequest&)
 {
@@ -98,13 +99,6 @@ std::string ProposedSaveName(std::string_view entryName, const ParsedEntry&, std
 }  // namespace xmg
 
 namespace tm {
-
-ParsedEntry Read(ByteView bytes, Notices& notices)
-{
-    TTMFile tm;
-    ReadTM(bytes, tm, notices);
-    return tm;
-}
 
 std::string Describe(const ParsedEntry& parsed, const DecodeRequest& request)
 {
@@ -177,13 +171,6 @@ std::string ProposedSaveName(std::string_view entryName, const ParsedEntry& show
 
 namespace cir {
 
-ParsedEntry Read(ByteView bytes, Notices& notices)
-{
-    TCirFile cir;
-    ReadCirFile(bytes, cir, notices);
-    return cir;
-}
-
 std::string Describe(const ParsedEntry& parsed, const DecodeRequest& request)
 {
     if (request.textLater)
@@ -214,7 +201,7 @@ std::string DescribeNothing(const ParsedEntry&, const DecodeRequest&)
 constexpr std::array<EntryFormat, 4> kFormats{{
     {.kind = EntryKind::Xmg,
      .type = ".xmg",
-     .read = xmg::Read,
+     .read = ReadRecord<TXMGFile, ReadXMG>,
      .describe = xmg::Describe,
      .pictureCount = xmg::PictureCount,
      .draw = xmg::Draw,
@@ -228,7 +215,7 @@ constexpr std::array<EntryFormat, 4> kFormats{{
      .proposedSaveName = xmg::ProposedSaveName},
     {.kind = EntryKind::Tm,
      .type = ".tm",
-     .read = tm::Read,
+     .read = ReadRecord<TTMFile, ReadTM>,
      .describe = tm::Describe,
      .pictureCount = tm::PictureCount,
      .draw = tm::Draw,
@@ -242,7 +229,7 @@ constexpr std::array<EntryFormat, 4> kFormats{{
      .proposedSaveName = tm::ProposedSaveName},
     {.kind = EntryKind::Cir,
      .type = ".cir",
-     .read = cir::Read,
+     .read = ReadRecord<TCirFile, ReadCirFile>,
      .describe = cir::Describe,
      .pictureCount = NoPictures,
      .draw = nullptr,

@@ -3,7 +3,7 @@
 namespace morvek {
 
 Result<void> ImportPicture(ArchiveEditor& editor, std::int32_t index, const Bitmap& picture,
-                          const ImportSettings& settings, Notices& notices)
+                           const ImportSettings& settings, Notices& notices)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= editor.Entries().size())
         return Problem("There is no entry " + std::to_string(index));

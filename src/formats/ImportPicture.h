@@ -16,6 +16,6 @@ namespace morvek {
 // chosen image and its palette. Nothing changes when it is refused. What
 // reading the entry had to tell goes to `notices`.
 Result<void> ImportPicture(ArchiveEditor& editor, std::int32_t index, const Bitmap& picture,
-                          const ImportSettings& settings, Notices& notices);
+                           const ImportSettings& settings, Notices& notices);
 
 }  // namespace morvek

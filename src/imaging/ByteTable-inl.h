@@ -20,43 +20,36 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET == HWY_SCALAR
 
-template <class D>
-struct ByteTable {
+template <class D> struct ByteTable {
     const std::uint8_t* bytes;
 };
 
-template <class D>
-HWY_INLINE ByteTable<D> LoadByteTable(D, const std::uint8_t* table)
+template <class D> HWY_INLINE ByteTable<D> LoadByteTable(D, const std::uint8_t* table)
 {
     return {table};
 }
 
-template <class D>
-struct ByteIndex {
+template <class D> struct ByteIndex {
     std::uint8_t value;
 };
 
-template <class D>
-HWY_INLINE ByteIndex<D> SplitIndex(D, hn::Vec<D> bytes)
+template <class D> HWY_INLINE ByteIndex<D> SplitIndex(D, hn::Vec<D> bytes)
 {
     return {hn::GetLane(bytes)};
 }
 
-template <class D>
-HWY_INLINE hn::Vec<D> LookUp(const ByteTable<D>& table, const ByteIndex<D>& index)
+template <class D> HWY_INLINE hn::Vec<D> LookUp(const ByteTable<D>& table, const ByteIndex<D>& index)
 {
     return hn::Set(D(), table.bytes[index.value]);
 }
 
 #else
 
-template <class D>
-struct ByteTable {
+template <class D> struct ByteTable {
     hn::Vec<D> parts[16];
 };
 
-template <class D>
-HWY_INLINE ByteTable<D> LoadByteTable(D d, const std::uint8_t* table)
+template <class D> HWY_INLINE ByteTable<D> LoadByteTable(D d, const std::uint8_t* table)
 {
     ByteTable<D> loaded;
     for (int k = 0; k < 16; ++k)
@@ -65,14 +58,12 @@ HWY_INLINE ByteTable<D> LoadByteTable(D d, const std::uint8_t* table)
 }
 
 // The parts of an index byte, shared by lookups in several tables.
-template <class D>
-struct ByteIndex {
+template <class D> struct ByteIndex {
     hn::Vec<D> low;
     hn::Mask<D> high[4];  // bits 4 to 7
 };
 
-template <class D>
-HWY_INLINE ByteIndex<D> SplitIndex(D d, hn::Vec<D> bytes)
+template <class D> HWY_INLINE ByteIndex<D> SplitIndex(D d, hn::Vec<D> bytes)
 {
     ByteIndex<D> index;
     index.low = hn::And(bytes, hn::Set(d, 0x0F));
@@ -81,8 +72,7 @@ HWY_INLINE ByteIndex<D> SplitIndex(D d, hn::Vec<D> bytes)
     return index;
 }
 
-template <class D>
-HWY_INLINE hn::Vec<D> LookUp(const ByteTable<D>& table, const ByteIndex<D>& index)
+template <class D> HWY_INLINE hn::Vec<D> LookUp(const ByteTable<D>& table, const ByteIndex<D>& index)
 {
     hn::Vec<D> level[16];
     for (int k = 0; k < 16; ++k)

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -55,7 +55,8 @@ std::optional<PictureResult> BeyondBudget(const std::string& name, ByteView byte
     if (width <= 0 || height <= 0)
         return PictureResult::Failure("\"" + name + "\" has no pixels (" + std::to_string(width) + " x " +
                                       std::to_string(height) + ")");
-    const std::int64_t budget = std::max(kSmallPictureBytes, kPictureBytesPerFileByte * static_cast<std::int64_t>(bytes.size()));
+    const std::int64_t budget =
+        std::max(kSmallPictureBytes, kPictureBytesPerFileByte * static_cast<std::int64_t>(bytes.size()));
     if (width > Bitmap::kMaxSide || height > Bitmap::kMaxSide || width * height * 3 > budget)
         return PictureResult::Failure("\"" + name + "\" claims " + std::to_string(width) + " x " +
                                       std::to_string(height) + " pixels, far more than its " +
@@ -82,8 +83,7 @@ PictureResult DecodePng(ByteView bytes, const std::string& name)
     }
     image.format = PNG_FORMAT_RGB;
     // No background: transparent pixels are laid over the white bitmap.
-    if (!png_image_finish_read(&image, nullptr, bitmap->Bytes(), static_cast<png_int_32>(bitmap->RowBytes()),
-                               nullptr))
+    if (!png_image_finish_read(&image, nullptr, bitmap->Bytes(), static_cast<png_int_32>(bitmap->RowBytes()), nullptr))
         return Damaged(name, "PNG", image.message);
     return bitmap;
 }

@@ -170,8 +170,8 @@ void Read(fuse_req_t request, fuse_ino_t node, size_t size, off_t offset, fuse_f
     thread_local std::vector<char> buffer(kLargestRead);
     if (size > buffer.size())
         buffer.resize(size);
-    const std::int64_t got = TreeOf(request).Read(node, HeldBy(file), static_cast<std::uint64_t>(offset), size,
-                                                  buffer.data());
+    const std::int64_t got =
+        TreeOf(request).Read(node, HeldBy(file), static_cast<std::uint64_t>(offset), size, buffer.data());
     if (got < 0)
         fuse_reply_err(request, static_cast<int>(-got));
     else

@@ -41,8 +41,8 @@ ArchiveIdentity IdentityOf(const struct stat& facts)
 
 bool SameIdentity(const ArchiveIdentity& a, const ArchiveIdentity& b)
 {
-    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified.tv_sec == b.modified.tv_sec &&
+           a.modified.tv_nsec == b.modified.tv_nsec;
 }
 
 std::string_view LastNamePart(std::string_view name)
@@ -120,10 +120,10 @@ private:
 // Which entries and folders of an archive are shown where, worked out when
 // the archive is first listed.
 struct ArchiveIndex {
-    std::vector<std::int32_t> entriesFrom;  // per folder and one more: its run in byFolder
+    std::vector<std::int32_t> entriesFrom;     // per folder and one more: its run in byFolder
     std::unique_ptr<std::int32_t[]> byFolder;  // the entries extraction accepts, by folder
-    std::vector<std::uint8_t> shown;        // per folder: an accepted entry is in it or below
-    std::vector<std::int32_t> refused;      // entries shown escaped at the top
+    std::vector<std::uint8_t> shown;           // per folder: an accepted entry is in it or below
+    std::vector<std::int32_t> refused;         // entries shown escaped at the top
 };
 
 struct MountedArchive {
@@ -165,8 +165,7 @@ FolderPaths CheckFolderPaths(const MountedArchive& archive)
         const auto number = static_cast<std::int32_t>(folder);
         const auto parent = static_cast<std::size_t>(archive.folders.Folder(number).parent);
         const std::string_view name = archive.folders.Name(archive.catalogue, number);
-        paths.usable[folder] =
-            paths.usable[parent] && IsUsableNamePart(name) && (parent != 0 || !HasDrivePrefix(name));
+        paths.usable[folder] = paths.usable[parent] && IsUsableNamePart(name) && (parent != 0 || !HasDrivePrefix(name));
         paths.length[folder] = paths.length[parent] + (parent == 0 ? 0 : 1) + name.size();
     }
     return paths;
@@ -201,7 +200,8 @@ void BuildIndex(MountedArchive& archive)
     }
     for (std::size_t folder = 0; folder < folders; ++folder)
         index.entriesFrom[folder + 1] += index.entriesFrom[folder];
-    index.byFolder = std::make_unique_for_overwrite<std::int32_t[]>(static_cast<std::size_t>(index.entriesFrom[folders]));
+    index.byFolder =
+        std::make_unique_for_overwrite<std::int32_t[]>(static_cast<std::size_t>(index.entriesFrom[folders]));
     std::vector<std::int32_t> next(index.entriesFrom.begin(), index.entriesFrom.end() - 1);
     auto refused = index.refused.begin();
     for (std::int32_t entry = 0; entry < catalogue.Count(); ++entry) {
@@ -233,7 +233,8 @@ int ReadArchiveBytes(const MountedArchive& archive, std::int64_t position, std::
 {
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t got = ::pread(archive.file.Fd(), buffer + done, count - done, position + static_cast<off_t>(done));
+        const ssize_t got =
+            ::pread(archive.file.Fd(), buffer + done, count - done, position + static_cast<off_t>(done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -362,7 +363,7 @@ struct MountTree::State {
 
     MountSettings settings;
     timespec folderTime{};
-    NodeId outerFolders = 0;  // nodes 1..outerFolders, when the mount holds several archives
+    NodeId outerFolders = 0;              // nodes 1..outerFolders, when the mount holds several archives
     std::deque<MountedArchive> archives;  // by first node
 
     std::mutex listingsLock;
@@ -419,7 +420,8 @@ struct MountTree::State {
         ListingBuilder builder(listing);
         for (const std::int32_t child : archive.folders.Folder(folder).children)
             if (index.shown[static_cast<std::size_t>(child)])
-                builder.Add(archive.folders.Name(archive.catalogue, child), archive.FolderNode(child), NodeKind::Folder);
+                builder.Add(archive.folders.Name(archive.catalogue, child), archive.FolderNode(child),
+                            NodeKind::Folder);
         const std::int32_t* from = index.byFolder.get() + index.entriesFrom[static_cast<std::size_t>(folder)];
         const std::int32_t* to = index.byFolder.get() + index.entriesFrom[static_cast<std::size_t>(folder) + 1];
         for (auto entry = from; entry != to; ++entry)
@@ -656,8 +658,7 @@ MountTree::ArchiveRange MountTree::RangeToRead(NodeId node, std::uint64_t offset
             std::min<std::size_t>(count, static_cast<std::size_t>(entry.Size) - offset), 0};
 }
 
-std::int64_t MountTree::Read(NodeId node, const OpenFile& held, std::uint64_t offset, std::size_t count,
-                             char* buffer)
+std::int64_t MountTree::Read(NodeId node, const OpenFile& held, std::uint64_t offset, std::size_t count, char* buffer)
 {
     if (held) {
         if (offset >= held->size())

@@ -51,8 +51,10 @@ IniFile IniFile::Load(const std::string& path)
     }
     text.resize(got);
     if (text.size() > kLargestFile) {
-        std::fprintf(stderr, "morvek-extractor: the settings file %s is larger than %ju bytes; it is ignored and left as it is\n",
-                     path.c_str(), kLargestFile);
+        std::fprintf(
+            stderr,
+            "morvek-extractor: the settings file %s is larger than %ju bytes; it is ignored and left as it is\n",
+            path.c_str(), kLargestFile);
         IniFile ignored;
         ignored.savable_ = false;
         return ignored;
@@ -139,7 +141,6 @@ std::string IniFile::Text() const
     }
     return text;
 }
-
 
 bool IniFile::Save(const std::string& path) const
 {

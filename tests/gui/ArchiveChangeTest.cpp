@@ -6,11 +6,11 @@
 
 #include <filesystem>
 
-#include "preview/BytesPreview.h"
-#include "editing/EditMenu.h"
-#include "preview/TextPreview.h"
 #include "WindowFixture.h"
+#include "editing/EditMenu.h"
 #include "formats/xarc/XArc.h"
+#include "preview/BytesPreview.h"
+#include "preview/TextPreview.h"
 
 namespace morvek::testing {
 namespace {

@@ -40,8 +40,7 @@ public Q_SLOTS:
     void Open(const QUrl& url) { opened.push_back(url); }
 };
 
-template <class Done>
-bool WaitFor(Done done)
+template <class Done> bool WaitFor(Done done)
 {
     for (int waited = 0; !done() && waited < 5000; waited += 20)
         QTest::qWait(20);
@@ -51,8 +50,8 @@ bool WaitFor(Done done)
 TEST(FileManagerRevealTest, TheFileManagerShowsTheFileElseItsFolderOpens)
 {
     QProcess daemon;
-    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                 QStringLiteral("--print-address")});
+    daemon.start(QStringLiteral("dbus-daemon"),
+                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
     ASSERT_TRUE(daemon.waitForReadyRead(5000)) << "dbus-daemon did not start";
     const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
     QDBusConnection service = QDBusConnection::connectToBus(address, QStringLiteral("file-manager"));

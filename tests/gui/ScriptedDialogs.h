@@ -53,8 +53,7 @@ public:
     std::vector<std::string> folderStarts;
 
 private:
-    template <class T>
-    static std::optional<T> Next(std::deque<std::optional<T>>& answers)
+    template <class T> static std::optional<T> Next(std::deque<std::optional<T>>& answers)
     {
         if (answers.empty())
             return std::nullopt;

@@ -12,12 +12,12 @@
 #include <QTableView>
 #include <QToolButton>
 
-#include "preview/BytesPreview.h"
 #include "browser/CatalogueModel.h"
-#include "editing/EditMenu.h"
-#include "preview/InfoTab.h"
 #include "browser/EntryBrowser.h"
 #include "browser/ListSelection.h"
+#include "editing/EditMenu.h"
+#include "preview/BytesPreview.h"
+#include "preview/InfoTab.h"
 #include "preview/PictureView.h"
 #include "preview/PictureViewer.h"
 #include "preview/PreviewFacts.h"

@@ -19,13 +19,13 @@
 #include <functional>
 #include <set>
 
-#include "preview/BytesPreview.h"
-#include "preview/PictureView.h"
-#include "preview/PictureViewer.h"
 #include "WindowFixture.h"
 #include "fixtures/CirBuilder.h"
 #include "fixtures/TmEncoder.h"
 #include "fixtures/XmgEncoder.h"
+#include "preview/BytesPreview.h"
+#include "preview/PictureView.h"
+#include "preview/PictureViewer.h"
 
 namespace morvek::testing {
 namespace {
@@ -43,10 +43,10 @@ std::string Texture()
 bool IsOperable(QAccessible::Role role)
 {
     static const std::set<QAccessible::Role> operable = {
-        QAccessible::PushButton, QAccessible::CheckBox,     QAccessible::RadioButton, QAccessible::SpinBox,
-        QAccessible::EditableText, QAccessible::ComboBox,   QAccessible::Table,       QAccessible::Tree,
-        QAccessible::List,       QAccessible::PageTab,      QAccessible::MenuItem,    QAccessible::ButtonMenu,
-        QAccessible::Slider,     QAccessible::Graphic,      QAccessible::ScrollBar};
+        QAccessible::PushButton,   QAccessible::CheckBox, QAccessible::RadioButton, QAccessible::SpinBox,
+        QAccessible::EditableText, QAccessible::ComboBox, QAccessible::Table,       QAccessible::Tree,
+        QAccessible::List,         QAccessible::PageTab,  QAccessible::MenuItem,    QAccessible::ButtonMenu,
+        QAccessible::Slider,       QAccessible::Graphic,  QAccessible::ScrollBar};
     return operable.count(role) > 0;
 }
 
@@ -179,10 +179,10 @@ TEST_F(AccessibilityTest, TheFilterClearButtonAndTheClickableDescriptionAreNamed
 TEST_F(AccessibilityTest, TabGoesFromTheFilterThroughTheListAndThePictureControlsIntoThePreview)
 {
     const std::vector<QWidget*> expected = {Ui().Browser().FilterBox(), Ui().Browser().FolderPane(),
-                                            Ui().ListView1(),          Ui().Edit2(),
-                                            Ui().CheckBox2(),          Ui().CheckBox1(),
-                                            Ui().SpeedButton1(),       Ui().SpeedButton2(),
-                                            Ui().SpeedButton3(),       Ui().PreviewTabs()};
+                                            Ui().ListView1(),           Ui().Edit2(),
+                                            Ui().CheckBox2(),           Ui().CheckBox1(),
+                                            Ui().SpeedButton1(),        Ui().SpeedButton2(),
+                                            Ui().SpeedButton3(),        Ui().PreviewTabs()};
     std::vector<QWidget*> order;
     QWidget* at = Ui().Browser().FilterBox();
     for (int step = 0; step < 200 && order.size() < expected.size(); ++step, at = at->nextInFocusChain())

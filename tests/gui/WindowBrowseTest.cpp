@@ -11,23 +11,23 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QScrollBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
-#include <QTableWidget>
 #include <QTreeView>
 
 #include <filesystem>
 #include <map>
 
+#include "Person.h"
+#include "UrlCatcher.h"
+#include "WindowFixture.h"
 #include "browser/BrowserStatus.h"
 #include "browser/FolderTreeModel.h"
-#include "UrlCatcher.h"
 #include "settings/IniFile.h"
-#include "Person.h"
-#include "WindowFixture.h"
 #include "support/TreeSnapshot.h"
 
 namespace morvek::testing {
@@ -67,12 +67,12 @@ protected:
     {
         WindowTest::SetUp();
         form->show();
-        archive_ = WriteArchive({{"textures\\stone\\moss.tm", std::string(300, 'm')},   // 0
-                                 {"textures\\stone\\rock.TM", std::string(100, 'r')},   // 1
-                                 {"textures/wood.tm", std::string(2000, 'w')},          // 2
-                                 {"readme.txt", "hello"},                                // 3
-                                 {"sounds\\stone.wav", std::string(50, 's')},           // 4
-                                 {"..\\evil.txt", "evil"}});                             // 5
+        archive_ = WriteArchive({{"textures\\stone\\moss.tm", std::string(300, 'm')},  // 0
+                                 {"textures\\stone\\rock.TM", std::string(100, 'r')},  // 1
+                                 {"textures/wood.tm", std::string(2000, 'w')},         // 2
+                                 {"readme.txt", "hello"},                              // 3
+                                 {"sounds\\stone.wav", std::string(50, 's')},          // 4
+                                 {"..\\evil.txt", "evil"}});                           // 5
         Open(archive_);
         events.events.clear();
     }
@@ -123,8 +123,8 @@ protected:
 TEST_F(BrowseTest, TheFilterNarrowsTheListAndEscInTheBoxClearsIt)
 {
     Filter("STONE");
-    EXPECT_EQ(RowNames(), (std::vector<std::string>{"textures\\stone\\moss.tm", "textures\\stone\\rock.TM",
-                                                    "sounds\\stone.wav"}));
+    EXPECT_EQ(RowNames(),
+              (std::vector<std::string>{"textures\\stone\\moss.tm", "textures\\stone\\rock.TM", "sounds\\stone.wav"}));
     EXPECT_EQ(Status(), "3 of 6 entries");
     Filter("*.tm");
     EXPECT_EQ(Rows(), 3);
@@ -171,8 +171,8 @@ TEST_F(BrowseTest, TheFolderPaneCountsEntriesAndChoosingAFolderShowsWhatIsBelowI
               textures.data(Qt::DecorationRole).value<QIcon>().cacheKey());
 
     ChooseFolder({"textures"});
-    EXPECT_EQ(RowNames(), (std::vector<std::string>{"textures\\stone\\moss.tm", "textures\\stone\\rock.TM",
-                                                    "textures/wood.tm"}));
+    EXPECT_EQ(RowNames(),
+              (std::vector<std::string>{"textures\\stone\\moss.tm", "textures\\stone\\rock.TM", "textures/wood.tm"}));
     EXPECT_EQ(Status(), "3 of 6 entries in textures");
     Browser().DirectEntriesOnly()->click();
     Settle();
@@ -338,7 +338,7 @@ TEST_F(BrowseTest, AfterASortTheSelectedRowStaysInView)
     SelectRows({10});
     QTableView* list = Ui().ListView1();
     list->scrollTo(Ui().Model().index(10, 0));
-    form->ListView1ColumnClick(2);  // by size: the row keeps its place
+    form->ListView1ColumnClick(2);          // by size: the row keeps its place
     Browser().SortDescending()->trigger();  // now it is near the end
     Settle();
     const int row = Ui().CurrentRow();
@@ -512,8 +512,13 @@ TEST_F(BrowseTest, StatusSegmentTexts)
 {
     app::BrowserFacts facts;
     EXPECT_EQ(app::BrowserStatus::Text(facts).toStdString(), "");
-    facts = {.selected = 3, .selectedBytes = 3 * 1048576 / 2, .shown = 40, .total = 1000, .filtering = true,
-             .sortedColumn = 2, .descending = true};
+    facts = {.selected = 3,
+             .selectedBytes = 3 * 1048576 / 2,
+             .shown = 40,
+             .total = 1000,
+             .filtering = true,
+             .sortedColumn = 2,
+             .descending = true};
     EXPECT_EQ(app::BrowserStatus::Text(facts).toStdString(),
               "3 selected, 1.5 MiB \u00B7 40 of 1000 entries \u00B7 sorted by Size, descending");
     // A filter in a chosen folder says that it searched that folder only.
@@ -523,4 +528,3 @@ TEST_F(BrowseTest, StatusSegmentTexts)
 
 }  // namespace
 }  // namespace morvek::testing
-

@@ -17,15 +17,15 @@
 #include <csignal>
 #include <filesystem>
 
-#include "window/CloseOnSessionEnd.h"
-#include "browser/FolderTreeModel.h"
 #include "WindowFixture.h"
+#include "browser/FolderTreeModel.h"
 #include "fixtures/RgbPicture.h"
 #include "fixtures/XmgEncoder.h"
 #include "formats/xarc/XArc.h"
 #include "imaging/PictureWriters.h"
 #include "support/PixelAt.h"
 #include "support/TreeSnapshot.h"
+#include "window/CloseOnSessionEnd.h"
 
 namespace morvek::testing {
 namespace {
@@ -80,7 +80,10 @@ protected:
                   italic ? "Changed, not saved yet" : "");
         return italic;
     }
-    std::string Cell(int row, int column) const { return Ui().Model().index(row, column).data().toString().toStdString(); }
+    std::string Cell(int row, int column) const
+    {
+        return Ui().Model().index(row, column).data().toString().toStdString();
+    }
     std::string CurrentName() const { return Ui().CurrentRow() < 0 ? "" : RowName(Ui().CurrentRow()); }
 
     void SelectNamed(const std::string& name)
@@ -171,7 +174,7 @@ TEST_F(EditTest, AddedFilesShowInItalicsUntilSavedAndTheSavedArchiveHoldsThem)
     EXPECT_FALSE(Italic(RowOf("one.txt")));
     EXPECT_EQ(Title(), kMarkedTitle);
     EXPECT_TRUE(Edit().Savearchive1->isEnabled());
-    EXPECT_EQ(CurrentName(), "new.bin");  // the added rows are selected
+    EXPECT_EQ(CurrentName(), "new.bin");      // the added rows are selected
     EXPECT_EQ(ReadFile(archive_), original);  // nothing written yet
 
     // The added bytes are not in the archive file yet: no preview, no extraction.
@@ -187,10 +190,10 @@ TEST_F(EditTest, AddedFilesShowInItalicsUntilSavedAndTheSavedArchiveHoldsThem)
     Trigger(Edit().Savearchive1);
     EXPECT_EQ(Title(), kTitle);
     EXPECT_EQ(OnDisk(archive_), (std::vector<std::pair<std::string, std::string>>{{"one.txt", "first"},
-                                                                               {"two.txt", "second!"},
-                                                                               {"textures\\wall.txt", "bricks"},
-                                                                               {"new.bin", "fresh bytes"},
-                                                                               {"more.dat", "xyz"}}));
+                                                                                  {"two.txt", "second!"},
+                                                                                  {"textures\\wall.txt", "bricks"},
+                                                                                  {"new.bin", "fresh bytes"},
+                                                                                  {"more.dat", "xyz"}}));
     EXPECT_FALSE(Italic(RowOf("new.bin")));
     EXPECT_FALSE(Edit().Savearchive1->isEnabled());
     // Reopened, with the same rows selected.
@@ -301,9 +304,9 @@ TEST_F(EditTest, DeleteAsksFirstAndDelGoesToTheListOnly)
 TEST_F(EditTest, AnImportedPictureShowsItsPixelsOnceSaved)
 {
     const std::uint8_t flat[3] = {10, 200, 30};
-    archive_ = WriteArchive({{"pic.xmg", fixtures::EncodeXmg(fixtures::TestCard(8, 6, flat), flat)},
-                             {"notes.txt", "text"}},
-                            "pictures.xarc");
+    archive_ =
+        WriteArchive({{"pic.xmg", fixtures::EncodeXmg(fixtures::TestCard(8, 6, flat), flat)}, {"notes.txt", "text"}},
+                     "pictures.xarc");
     Open(archive_);
     SelectNamed("notes.txt");
     EXPECT_FALSE(Edit().Importpicture1->isEnabled());

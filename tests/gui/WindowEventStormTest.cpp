@@ -1,11 +1,11 @@
 #include <QMainWindow>
 #include <QStatusBar>
 
-#include "preview/PictureView.h"
-#include "qtsupport/QtUserEvents.h"
 #include "WindowFixture.h"
 #include "fixtures/TmEncoder.h"
 #include "fixtures/XmgEncoder.h"
+#include "preview/PictureView.h"
+#include "qtsupport/QtUserEvents.h"
 
 namespace morvek::testing {
 namespace {
@@ -20,9 +20,8 @@ protected:
     {
         WindowTest::SetUp();
         form->show();
-        desktop_ = std::make_unique<app::QtUserEvents>(form.get(), [this](const QString& text) {
-            boxes.push_back(text.toStdString());
-        });
+        desktop_ = std::make_unique<app::QtUserEvents>(
+            form.get(), [this](const QString& text) { boxes.push_back(text.toStdString()); });
         scope_ = std::make_unique<ScopedUserEvents>(*desktop_);
     }
     void TearDown() override

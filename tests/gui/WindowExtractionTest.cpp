@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <functional>
 
-#include "window/CloseOnSessionEnd.h"
-#include "qtsupport/QtUserEvents.h"
 #include "WindowFixture.h"
+#include "qtsupport/QtUserEvents.h"
 #include "support/TreeSnapshot.h"
+#include "window/CloseOnSessionEnd.h"
 
 namespace morvek::testing {
 namespace {
@@ -26,8 +26,7 @@ namespace fs = std::filesystem;
 class ExtractionTest : public WindowTest {
 protected:
     // Answers each modal dialog of type T that appears while the test runs.
-    template <class T>
-    void AnswerEach(std::function<void(T*)> answer)
+    template <class T> void AnswerEach(std::function<void(T*)> answer)
     {
         auto* timer = new QTimer(form.get());
         QObject::connect(timer, &QTimer::timeout, [answer] {

@@ -12,9 +12,9 @@
 #include <QTreeView>
 
 #include "FirstSight.h"
-#include "qtsupport/FoldingPane.h"
 #include "WindowFixture.h"
 #include "fixtures/TmEncoder.h"
+#include "qtsupport/FoldingPane.h"
 
 namespace morvek::testing {
 namespace {

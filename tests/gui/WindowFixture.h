@@ -65,10 +65,7 @@ protected:
 
     std::string Panel(int index) const { return Ui().StatusPanel(index)->text().toStdString(); }
     std::string Caption(QLabel* label) const { return label->text().toLatin1().toStdString(); }
-    std::string RowName(int row) const
-    {
-        return Ui().Model().index(row, 0).data().toString().toLatin1().toStdString();
-    }
+    std::string RowName(int row) const { return Ui().Model().index(row, 0).data().toString().toLatin1().toStdString(); }
     // The settings file is named after the program.
     std::string SettingsPath() const
     {

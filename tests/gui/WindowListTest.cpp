@@ -10,8 +10,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "settings/IniFile.h"
 #include "WindowFixture.h"
+#include "settings/IniFile.h"
 
 namespace morvek::testing {
 namespace {
@@ -31,9 +31,9 @@ TEST_F(WindowTest, StartsEmptyWithOnlyOpenAndExitEnabled)
     EXPECT_EQ(Ui().Open1()->shortcut().toString().toStdString(), "Ctrl+O");
     EXPECT_EQ(Ui().Savepicture1()->shortcut().toString().toStdString(), "Ctrl+S");
     const auto ui = Ui();
-    for (QWidget* control : std::initializer_list<QWidget*>{ui.Label5(), ui.Edit2(), ui.CheckBox1(), ui.CheckBox2(),
-                                                            ui.Label6(), ui.SpeedButton1(), ui.SpeedButton2(),
-                                                            ui.SpeedButton3()})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{ui.Label5(), ui.Edit2(), ui.CheckBox1(), ui.CheckBox2(), ui.Label6(),
+                                         ui.SpeedButton1(), ui.SpeedButton2(), ui.SpeedButton3()})
         EXPECT_FALSE(control->isVisible());
     EXPECT_TRUE(Ui().ScrollBox1()->isVisible());
 }
@@ -104,7 +104,9 @@ TEST_F(WindowTest, CancellingTheOpenDialogChangesNothing)
 TEST_F(WindowTest, ColumnsSortAscendingSizeAsNumberOthersAsText)
 {
     form->show();
-    Open(WriteArchive({{"b", std::string(9, 'x')}, {"B.dat", std::string(100, 'x')}, {"a", std::string(10, 'x')},
+    Open(WriteArchive({{"b", std::string(9, 'x')},
+                       {"B.dat", std::string(100, 'x')},
+                       {"a", std::string(10, 'x')},
                        {"c", std::string(10, 'x')}}));
     form->ListView1ColumnClick(2);
     EXPECT_EQ(RowName(0), "b");
@@ -144,7 +146,8 @@ TEST_F(WindowTest, ACatalogueCutShortIsReportedAndListed)
     const std::string path = dir_ / "short.xarc";
     WriteFile(path, XArcHeader(0, 5, 0) + XArcRecord("a", 0, 0) + XArcRecord("b", 0, 0) + XArcRecord("c", 0, 0));
     Open(path);
-    EXPECT_EQ(events.events, std::vector<std::string>{"message: Error. Wrong FilesCount. FilesCount: 5 Real files count 3"});
+    EXPECT_EQ(events.events,
+              std::vector<std::string>{"message: Error. Wrong FilesCount. FilesCount: 5 Real files count 3"});
     EXPECT_EQ(Ui().Model().rowCount(), 3);
 }
 

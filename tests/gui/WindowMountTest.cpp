@@ -6,9 +6,9 @@
 
 #include <chrono>
 
-#include "extraction/ArchiveMount.h"
 #include "UrlCatcher.h"
 #include "WindowFixture.h"
+#include "extraction/ArchiveMount.h"
 #include "support/Mounts.h"
 
 namespace morvek::testing {

@@ -14,13 +14,13 @@
 #include <filesystem>
 #include <optional>
 
-#include "qtsupport/FileDialogs.h"
-#include "browser/FolderTreeModel.h"
 #include "Person.h"
-#include "qtsupport/QtUserEvents.h"
 #include "WindowFixture.h"
+#include "browser/FolderTreeModel.h"
 #include "fixtures/TmEncoder.h"
 #include "fixtures/XmgEncoder.h"
+#include "qtsupport/FileDialogs.h"
+#include "qtsupport/QtUserEvents.h"
 
 namespace morvek::testing {
 namespace {
@@ -244,10 +244,7 @@ protected:
     }
 
     QDialog* Summary() const { return form->findChild<QDialog*>(QStringLiteral("ExtractionSummary")); }
-    std::string SummaryText() const
-    {
-        return Summary() ? TextOf(Summary()) : "<no summary>";
-    }
+    std::string SummaryText() const { return Summary() ? TextOf(Summary()) : "<no summary>"; }
 
     app::QtFileDialogs realDialogs_{nullptr};
     std::unique_ptr<app::QtUserEvents> shownEvents_;
@@ -319,12 +316,9 @@ TEST_F(RealDialogsTest, SavePictureNamesTheFileByTheChosenFilterAndWritesItsForm
         const char* file;
         std::string magic;
     } cases[] = {
-        {0, "plain", "plain.jpg", "\xFF\xD8\xFF"},
-        {1, "plain", "plain.bmp", "BM"},
-        {2, "plain", "plain.png", "\x89PNG"},
-        {1, "typed.jpg", "typed.jpg", "BM"},
-        {0, "typed.png", "typed.png", "\xFF\xD8\xFF"},
-        {2, "two.dots.x", "two.dots.x", "\x89PNG"},
+        {0, "plain", "plain.jpg", "\xFF\xD8\xFF"},     {1, "plain", "plain.bmp", "BM"},
+        {2, "plain", "plain.png", "\x89PNG"},          {1, "typed.jpg", "typed.jpg", "BM"},
+        {0, "typed.png", "typed.png", "\xFF\xD8\xFF"}, {2, "two.dots.x", "two.dots.x", "\x89PNG"},
     };
     int lastFilter = 0;
     for (const auto& c : cases) {

@@ -1,26 +1,26 @@
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QTest>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTest>
 #include <QToolButton>
 
 #include <filesystem>
 #include <regex>
 
-#include "settings/IniFile.h"
-#include "preview/PictureSaving.h"
-#include "qtsupport/WindowSettings.h"
-#include "_MyFunc/NumberFormat.h"
-#include "settings/StoredNumber.h"
 #include "WindowFixture.h"
+#include "_MyFunc/NumberFormat.h"
 #include "fixtures/CirBuilder.h"
 #include "fixtures/TmEncoder.h"
 #include "fixtures/XmgEncoder.h"
 #include "formats/cir/CirText.h"
 #include "formats/xmg/XmgBitmap.h"
 #include "imaging/Brightness.h"
+#include "preview/PictureSaving.h"
+#include "qtsupport/WindowSettings.h"
+#include "settings/IniFile.h"
+#include "settings/StoredNumber.h"
 #include "support/RecordingEvents.h"
 
 namespace morvek::testing {
@@ -79,15 +79,15 @@ protected:
     {
         WindowTest::SetUp();
         form->show();
-        archive_ = WriteArchive({{"pics\\sky.xmg", Xmg(20, 10)},      // 0
-                                 {"FLAT.XMG", Xmg(6, 4)},              // 1
-                                 {"zero.xmg", XmgHeader({})},          // 2
-                                 {"empty.xmg", ""},                    // 3
-                                 {"tree.tm", TwoImageTexture()},       // 4
-                                 {"bad.tm", WrongIdentifierTexture()}, // 5
-                                 {"ship.cir", Mesh()},                 // 6
-                                 {"wreck.cir", Mesh("-noselgroup_")},  // 7
-                                 {"notes.txt", "hello"}});             // 8
+        archive_ = WriteArchive({{"pics\\sky.xmg", Xmg(20, 10)},        // 0
+                                 {"FLAT.XMG", Xmg(6, 4)},               // 1
+                                 {"zero.xmg", XmgHeader({})},           // 2
+                                 {"empty.xmg", ""},                     // 3
+                                 {"tree.tm", TwoImageTexture()},        // 4
+                                 {"bad.tm", WrongIdentifierTexture()},  // 5
+                                 {"ship.cir", Mesh()},                  // 6
+                                 {"wreck.cir", Mesh("-noselgroup_")},   // 7
+                                 {"notes.txt", "hello"}});              // 8
         Open(archive_);
         events.events.clear();
     }
@@ -151,7 +151,8 @@ TEST_F(PreviewTest, XmgFailuresKeepThePreviousPicture)
     events.events.clear();
     std::filesystem::remove(archive_);
     SelectRows({0});
-    EXPECT_EQ(events.events, (std::vector<std::string>{"beep", "message: Error. File '" + archive_ + "' is not exists."}));
+    EXPECT_EQ(events.events,
+              (std::vector<std::string>{"beep", "message: Error. File '" + archive_ + "' is not exists."}));
     EXPECT_TRUE(SamePixels(*Ui().Image1()->Picture(), *kept));
 }
 
@@ -186,8 +187,8 @@ TEST_F(PreviewTest, ATextureWithoutPictureReportsAndKeepsThePrevious)
     const Bitmap& shown = *Ui().Image1()->Picture();
     const std::vector<std::uint8_t> before(shown.Bytes(), shown.Bytes() + shown.ByteCount());
     SelectRows({5});
-    EXPECT_EQ(events.events, (std::vector<std::string>{"message: Error. Wrong identifer : '", "message: Error. BitMap = 0.",
-                                                       "beep"}));
+    EXPECT_EQ(events.events,
+              (std::vector<std::string>{"message: Error. Wrong identifer : '", "message: Error. BitMap = 0.", "beep"}));
     EXPECT_EQ(Caption(Ui().Label3()), "Identifer: ");
     EXPECT_EQ(Ui().TMImageName(), "");
     EXPECT_TRUE(std::equal(before.begin(), before.end(), Ui().Image1()->Picture()->Bytes()));
@@ -448,11 +449,9 @@ TEST(PictureSaving, ProposesANameByTheEntrysKind)
         const char* proposed;
     } cases[] = {
         {"pics\\sky.xmg", unread, "pics/sky"},  // "\\" between folders becomes "/"
-        {"a.b\\FLAT.XMG", unread, "a.b/FLAT"},
-        {"tree.tm", texture, "bark"},
+        {"a.b\\FLAT.XMG", unread, "a.b/FLAT"}, {"tree.tm", texture, "bark"},
         {"tree.TM", unread, "tree3"},  // no chunks: the name and the image number
-        {"notes.txt", texture, "last"},
-        {"pics.xmg\\readme", unread, "last"},  // the dot belongs to a folder
+        {"notes.txt", texture, "last"},        {"pics.xmg\\readme", unread, "last"},  // the dot belongs to a folder
     };
     for (const auto& [entry, tm, proposed] : cases) {
         ScriptedDialogs dialogs;
@@ -467,11 +466,26 @@ TEST(PictureSaving, ProposesANameByTheEntrysKind)
 TEST(StoredNumber, TextToNumberRules)
 {
     const std::pair<std::string, std::optional<double>> cases[] = {
-        {"1,5", 1.5},        {"1.5", 1.5},       {" 2", 2.0},   {"3E-1", 0.3},     {"2  ", 2.0},
-        {"-1.25", -1.25},    {"+4", 4.0},        {"   ", 0.0},  {"0 7", 7.0},       {"1e+2", 100.0},
-        {"1.5x", std::nullopt}, {"1..5", std::nullopt}, {"5-", std::nullopt}, {"", std::nullopt},
-        {"1 5", std::nullopt},  {" -2", std::nullopt},  {"1E", std::nullopt}, {"1E+", std::nullopt},
-        {"e5", std::nullopt},   {"1,5,0", std::nullopt},
+        {"1,5", 1.5},
+        {"1.5", 1.5},
+        {" 2", 2.0},
+        {"3E-1", 0.3},
+        {"2  ", 2.0},
+        {"-1.25", -1.25},
+        {"+4", 4.0},
+        {"   ", 0.0},
+        {"0 7", 7.0},
+        {"1e+2", 100.0},
+        {"1.5x", std::nullopt},
+        {"1..5", std::nullopt},
+        {"5-", std::nullopt},
+        {"", std::nullopt},
+        {"1 5", std::nullopt},
+        {" -2", std::nullopt},
+        {"1E", std::nullopt},
+        {"1E+", std::nullopt},
+        {"e5", std::nullopt},
+        {"1,5,0", std::nullopt},
     };
     for (const auto& [text, value] : cases) {
         const std::optional<double> parsed = ParseStoredNumber(text);

@@ -4,10 +4,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "qtsupport/Accessibility.h"
 #include "FirstSight.h"
-#include "qtsupport/FoldingPane.h"
 #include "WindowFixture.h"
+#include "qtsupport/Accessibility.h"
+#include "qtsupport/FoldingPane.h"
 #include "settings/IniFile.h"
 
 namespace morvek::testing {
@@ -28,10 +28,9 @@ TEST_F(ScreenTest, TheFirstPlacementFits)
 {
     form->show();
     Settle();
-    EXPECT_TRUE(Available().contains(form->frameGeometry())) << form->frameGeometry().x() << ","
-                                                              << form->frameGeometry().y() << " "
-                                                              << form->frameGeometry().width() << "x"
-                                                              << form->frameGeometry().height();
+    EXPECT_TRUE(Available().contains(form->frameGeometry()))
+        << form->frameGeometry().x() << "," << form->frameGeometry().y() << " " << form->frameGeometry().width() << "x"
+        << form->frameGeometry().height();
 }
 
 TEST_F(ScreenTest, AStoredPlacementFromALargerScreenIsMovedAndShrunkOntoThisOne)
@@ -64,10 +63,10 @@ TEST(FitOnScreen, MovesAsLittleAndShrinksOnlyAsMuchAsNeeded)
     const struct {
         QRect frame, fitted;
     } cases[] = {
-        {{100, 50, 400, 300}, {100, 50, 400, 300}},   // already on it
-        {{700, 400, 400, 300}, {453, 233, 400, 300}}, // moved back, size kept
+        {{100, 50, 400, 300}, {100, 50, 400, 300}},    // already on it
+        {{700, 400, 400, 300}, {453, 233, 400, 300}},  // moved back, size kept
         {{-50, -20, 400, 300}, {0, 0, 400, 300}},
-        {{280, 115, 624, 614}, {229, 0, 624, 533}},   // taller than the screen
+        {{280, 115, 624, 614}, {229, 0, 624, 533}},  // taller than the screen
         {{1900, 1000, 1400, 1000}, {0, 0, 853, 533}},
     };
     for (const auto& c : cases)

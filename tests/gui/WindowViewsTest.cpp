@@ -2,25 +2,25 @@
 // viewer's zoom and background, the picture facts and the Info tab.
 
 #include <QApplication>
-#include <QClipboard>
-#include <QPushButton>
-#include <QThread>
-#include <QScrollArea>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFontMetricsF>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QThread>
 #include <QWheelEvent>
 
 #include <fstream>
 
-#include "preview/HexLines.h"
-#include "settings/IniFile.h"
 #include "WindowFixture.h"
 #include "fixtures/CirBuilder.h"
 #include "fixtures/TmEncoder.h"
 #include "fixtures/XmgEncoder.h"
 #include "formats/cir/CirText.h"
 #include "formats/xmg/XmgBitmap.h"
+#include "preview/HexLines.h"
+#include "settings/IniFile.h"
 #include "support/RecordingEvents.h"
 
 namespace morvek::testing {
@@ -81,12 +81,12 @@ protected:
         WindowTest::SetUp();
         form->resize(800, 700);
         form->show();
-        archive_ = WriteArchive({{"notes.txt", "h\xC3\xA9llo\r\nworld\nend"},  // 0
-                                 {"SETUP.INI", "caf\xE9=1\r\n\x93q\x94\r\n"},   // 1
-                                 {"data.dat", Counting(4096)},                  // 2
-                                 {"sky.xmg", EncodeXmg(TestCard(20, 10, kFill), kFill)},  // 3
-                                 {"tree.tm", Texture()},                        // 4
-                                 {"ship.cir", Mesh()},                          // 5
+        archive_ = WriteArchive({{"notes.txt", "h\xC3\xA9llo\r\nworld\nend"},                       // 0
+                                 {"SETUP.INI", "caf\xE9=1\r\n\x93q\x94\r\n"},                       // 1
+                                 {"data.dat", Counting(4096)},                                      // 2
+                                 {"sky.xmg", EncodeXmg(TestCard(20, 10, kFill), kFill)},            // 3
+                                 {"tree.tm", Texture()},                                            // 4
+                                 {"ship.cir", Mesh()},                                              // 5
                                  {"one.bin", std::string(15, ' ') + "W" + std::string(16, ' ')}});  // 6
         Open(archive_);
         events.events.clear();
@@ -162,7 +162,9 @@ TEST_F(ViewsTest, TheHexToggleShowsAnyEntryInHexBesideItsPreview)
 TEST_F(ViewsTest, AGibibyteEntryOpensInTheHexAndTextViewsWithoutReadingItWhole)
 {
     const std::string huge = dir_ / "huge.xarc";
-    ASSERT_TRUE(WriteSparseXArc(huge, {}, "huge.bin", kGiB, "\x01\x02" "HEAD"));
+    ASSERT_TRUE(WriteSparseXArc(huge, {}, "huge.bin", kGiB,
+                                "\x01\x02"
+                                "HEAD"));
     const std::string text = dir_ / "text.xarc";
     std::string lines;
     while (lines.size() < (std::size_t{8} << 20))
@@ -376,12 +378,12 @@ TEST_F(ViewsTest, LargeEntriesDecodeAsideWithTheirEventsInTheWrittenOrder)
     const auto expected = XMGToBitmap(xmg, PresentAfterCall{});
     ASSERT_NE(Ui().Image1()->Picture(), nullptr);
     EXPECT_EQ(Ui().Image1()->Picture()->Width(), 1024);
-    EXPECT_TRUE(std::equal(expected->Bytes(), expected->Bytes() + expected->ByteCount(),
-                           Ui().Image1()->Picture()->Bytes()));
+    EXPECT_TRUE(
+        std::equal(expected->Bytes(), expected->Bytes() + expected->ByteCount(), Ui().Image1()->Picture()->Bytes()));
 
     SelectRows({1});
-    EXPECT_EQ(events.events, (std::vector<std::string>{"message: Error. Wrong identifer : '",
-                                                       "message: Error. BitMap = 0.", "beep"}));
+    EXPECT_EQ(events.events,
+              (std::vector<std::string>{"message: Error. Wrong identifer : '", "message: Error. BitMap = 0.", "beep"}));
     EXPECT_EQ(Ui().Image1()->Picture()->Width(), 1024);  // the previous picture stays
     EXPECT_EQ(Caption(Ui().Label3()), "Identifer: ");
 }

@@ -17,8 +17,7 @@ public:
     ToldExtractor(const TXArc& archive, std::string archivePath, const std::string& destination,
                   ExtractSettings settings = {})
         : extractor_(archive, std::move(archivePath), destination, AskingInstalledSink(std::move(settings)))
-    {
-    }
+    {}
 
     ExtractResult Extract(std::int32_t index)
     {

@@ -27,9 +27,8 @@ TreeSnapshot SnapshotTree(const fs::path& root)
 TreeSnapshot WithoutFolder(TreeSnapshot snapshot, const fs::path& folder)
 {
     const std::string prefix = folder.string();
-    std::erase_if(snapshot, [&](const auto& item) {
-        return item.first == prefix || item.first.rfind(prefix + "/", 0) == 0;
-    });
+    std::erase_if(snapshot,
+                  [&](const auto& item) { return item.first == prefix || item.first.rfind(prefix + "/", 0) == 0; });
     return snapshot;
 }
 

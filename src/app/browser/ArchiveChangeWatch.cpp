@@ -11,10 +11,10 @@
 
 #include "CatalogueModel.h"
 #include "ListSelection.h"
+#include "_MyFunc/UserEvents.h"
 #include "document/OpenedArchive.h"
 #include "qtsupport/ErrorGuard.h"
 #include "qtsupport/QtPaths.h"
-#include "_MyFunc/UserEvents.h"
 
 namespace morvek::app {
 
@@ -26,7 +26,11 @@ constexpr int kSettleMs = 200;
 
 ArchiveChangeWatch::ArchiveChangeWatch(OpenedArchive& archive, QTableView& list, const CatalogueModel& model,
                                        const ListSelection& selection, QObject* parent)
-    : QObject(parent), archive_(archive), list_(list), model_(model), selection_(selection),
+    : QObject(parent),
+      archive_(archive),
+      list_(list),
+      model_(model),
+      selection_(selection),
       watcher_(new QFileSystemWatcher(this))
 {
     connect(&archive_, &OpenedArchive::opened, this, [this] { Watch(archive_.Path()); });

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <numeric>
 
-#include "qtsupport/QtText.h"
 #include "_MyFunc/TextCompare.h"
 #include "formats/xarc/EntryNames.h"
+#include "qtsupport/QtText.h"
 
 namespace morvek::app {
 
@@ -224,7 +224,8 @@ namespace morvek::app {
 
 Qt::ItemFlags CatalogueModel::flags(const QModelIndex& index) const
 {
-    Qt::ItemFlags flags = QAbstractTableModel::flags(index) | (index.isValid() ? Qt::ItemIsDragEnabled : Qt::NoItemFlags);
+    Qt::ItemFlags flags =
+        QAbstractTableModel::flags(index) | (index.isValid() ? Qt::ItemIsDragEnabled : Qt::NoItemFlags);
     if (index.isValid() && index.column() == FileName && EntryOfRow(index.row()) == renamable_)
         flags |= Qt::ItemIsEditable;
     return flags;

@@ -42,7 +42,10 @@ public:
     int EntryCount() const { return static_cast<int>(order_.size()); }
 
     // What a drag of the rows carries; made by the drag-out.
-    void SetDragData(std::function<QMimeData*(std::vector<std::int32_t>)> makeData) { makeDragData_ = std::move(makeData); }
+    void SetDragData(std::function<QMimeData*(std::vector<std::int32_t>)> makeData)
+    {
+        makeDragData_ = std::move(makeData);
+    }
 
     // Entries marked 1 (one byte per entry) show in italics: changed and
     // not saved yet. Filling the list clears the marks.

@@ -6,8 +6,8 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMainWindow>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
@@ -22,20 +22,20 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "qtsupport/Accessibility.h"
 #include "BrowserStatus.h"
 #include "CatalogueModel.h"
+#include "FolderTreeModel.h"
+#include "ListSelection.h"
+#include "_MyFunc/UserEvents.h"
 #include "document/OpenedArchive.h"
 #include "extraction/EntryExtraction.h"
+#include "qtsupport/Accessibility.h"
 #include "qtsupport/ErrorGuard.h"
 #include "qtsupport/FileManagerReveal.h"
 #include "qtsupport/FoldingPane.h"
-#include "FolderTreeModel.h"
-#include "ListSelection.h"
 #include "qtsupport/QtPaths.h"
 #include "qtsupport/QtText.h"
 #include "qtsupport/WindowSettings.h"
-#include "_MyFunc/UserEvents.h"
 
 namespace morvek::app {
 
@@ -59,7 +59,12 @@ std::string ParentFolder(const std::string& path)
 
 EntryBrowser::EntryBrowser(QTableView& list, CatalogueModel& model, const OpenedArchive& archive,
                            WindowSettings& settings, const WindowRowActions& windowActions, QWidget& window)
-    : QObject(&window), list_(list), model_(model), archive_(archive), settings_(settings), window_(window),
+    : QObject(&window),
+      list_(list),
+      model_(model),
+      archive_(archive),
+      settings_(settings),
+      window_(window),
       dragOut_(archive)
 {
     SetUpList();
@@ -302,8 +307,10 @@ bool EntryBrowser::eventFilter(QObject* watched, QEvent* event)
     auto* key = static_cast<QKeyEvent*>(event);
     if (watched == &list_) {
         const bool shift = key->modifiers().testFlag(Qt::ShiftModifier);
-        const int pageRows = std::max(1, list_.viewport()->height() / std::max(1, list_.verticalHeader()->defaultSectionSize()) - 1);
-        const int current = list_.selectionModel()->currentIndex().isValid() ? list_.selectionModel()->currentIndex().row() : -1;
+        const int pageRows =
+            std::max(1, list_.viewport()->height() / std::max(1, list_.verticalHeader()->defaultSectionSize()) - 1);
+        const int current =
+            list_.selectionModel()->currentIndex().isValid() ? list_.selectionModel()->currentIndex().row() : -1;
         switch (key->key()) {
         case Qt::Key_Home:
             MoveToRow(0, shift);

@@ -18,9 +18,9 @@
 
 #include "BrowserStatus.h"
 #include "CatalogueModel.h"
+#include "FolderTreeModel.h"
 #include "qtsupport/ErrorGuard.h"
 #include "qtsupport/FoldingPane.h"
-#include "FolderTreeModel.h"
 
 // The browser's widgets, menus and their wiring.
 

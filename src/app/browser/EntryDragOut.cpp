@@ -2,10 +2,10 @@
 
 #include <QDir>
 
-#include "document/OpenedArchive.h"
-#include "qtsupport/QtPaths.h"
 #include "_MyFunc/UserEvents.h"
+#include "document/OpenedArchive.h"
 #include "formats/xarc/Extract.h"
+#include "qtsupport/QtPaths.h"
 
 namespace morvek::app {
 
@@ -20,8 +20,7 @@ struct EntryDragOut::State {
         if (!folder) {
             folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/morvek-extractor-XXXXXX"));
             if (!folder->isValid()) {
-                ShowMessage("Error. No temporary folder for the dragged entries: " +
-                            FromQtPath(folder->errorString()));
+                ShowMessage("Error. No temporary folder for the dragged entries: " + FromQtPath(folder->errorString()));
                 folder.reset();
                 return {};
             }
@@ -52,9 +51,10 @@ namespace {
 class EntryFilesData final : public QMimeData {
 public:
     EntryFilesData(std::weak_ptr<EntryDragOut::State> owner, int generation, std::vector<std::int32_t> entries)
-        : owner_(std::move(owner)), generation_(generation), entries_(std::move(entries))
-    {
-    }
+        : owner_(std::move(owner)),
+          generation_(generation),
+          entries_(std::move(entries))
+    {}
 
     QStringList formats() const override { return {QStringLiteral("text/uri-list")}; }
     bool hasFormat(const QString& mimeType) const override { return mimeType == QLatin1String("text/uri-list"); }
@@ -87,8 +87,7 @@ private:
 }  // namespace
 
 EntryDragOut::EntryDragOut(const OpenedArchive& archive) : state_(std::make_shared<State>(State{archive, nullptr, 0}))
-{
-}
+{}
 
 EntryDragOut::~EntryDragOut() = default;
 

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QStyle>
 
-#include "qtsupport/QtText.h"
 #include "formats/xarc/EntryNames.h"
+#include "qtsupport/QtText.h"
 
 namespace morvek::app {
 
@@ -94,7 +94,9 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         switch (index.column()) {
         case Folder:
-            return folder == 0 ? QStringLiteral("All entries") : name.empty() ? QStringLiteral("(no name)") : ShownName(name);
+            return folder == 0    ? QStringLiteral("All entries")
+                   : name.empty() ? QStringLiteral("(no name)")
+                                  : ShownName(name);
         case Entries:
             return QString::number(node.totalEntries);
         case Bytes:
@@ -123,7 +125,8 @@ QVariant FolderTreeModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal)
         return {};
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(section == Folder ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant::fromValue(section == Folder ? Qt::AlignLeft | Qt::AlignVCenter
+                                                     : Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
         return {};
     static const char* const captions[] = {"Folder", "Entries", "Size"};

@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "CatalogueModel.h"
-#include "document/OpenedArchive.h"
 #include "_MyFunc/MyF.h"
 #include "_MyFunc/UserEvents.h"
+#include "document/OpenedArchive.h"
 
 namespace morvek::app {
 

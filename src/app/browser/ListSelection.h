@@ -20,9 +20,10 @@ std::vector<std::int32_t> SelectedEntriesInDisplayOrder(const QTableView& list, 
 class ListSelection {
 public:
     ListSelection(const QTableView& list, const CatalogueModel& model, const OpenedArchive& archive)
-        : list_(list), model_(model), archive_(archive)
-    {
-    }
+        : list_(list),
+          model_(model),
+          archive_(archive)
+    {}
 
     // -1 when no row is selected.
     int CurrentRow() const;

@@ -87,7 +87,7 @@ Result<void> ArchiveEditing::Replace(std::int32_t entry, const std::string& file
 }
 
 Result<void> ArchiveEditing::ImportPicture(std::int32_t entry, const std::string& picturePath,
-                                          const ImportSettings& settings)
+                                           const ImportSettings& settings)
 {
     const Result<std::int32_t> planned = StartEditingEntry(entry);
     if (!planned)

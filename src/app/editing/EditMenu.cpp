@@ -12,15 +12,15 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "_MyFunc/UserEvents.h"
 #include "browser/CatalogueModel.h"
 #include "browser/EntryBrowser.h"
 #include "browser/ListSelection.h"
 #include "document/OpenedArchive.h"
+#include "formats/EntryFormats.h"
 #include "qtsupport/ErrorGuard.h"
 #include "qtsupport/FileDialogs.h"
 #include "qtsupport/QtPaths.h"
-#include "_MyFunc/UserEvents.h"
-#include "formats/EntryFormats.h"
 
 namespace morvek::app {
 
@@ -38,8 +38,16 @@ QAction* NamedAction(QMenu& menu, const char* name, const char* caption, const Q
 
 EditMenu::EditMenu(FileDialogs& dialogs, QTableView& list, CatalogueModel& model, const ListSelection& selection,
                    EntryBrowser& browser, OpenedArchive& archive, const QSpinBox& imageNumber, QWidget& window)
-    : QObject(&window), dialogs_(dialogs), list_(list), model_(model), selection_(selection), browser_(browser),
-      archive_(archive), imageNumber_(imageNumber), window_(window), baseTitle_(window.windowTitle())
+    : QObject(&window),
+      dialogs_(dialogs),
+      list_(list),
+      model_(model),
+      selection_(selection),
+      browser_(browser),
+      archive_(archive),
+      imageNumber_(imageNumber),
+      window_(window),
+      baseTitle_(window.windowTitle())
 {
     connect(&archive_, &OpenedArchive::opened, this, [this] { ShowTitle(); });
     connect(&archive_, &OpenedArchive::changed, this, [this] { ShowTitle(); });
@@ -85,9 +93,7 @@ void EditMenu::Build(QMenuBar& bar, QMenu& before, QMenu& file, QAction& fileBef
 
 void EditMenu::Connect()
 {
-    const auto guarded = [this](auto command) {
-        return [this, command] { RunGuarded([&] { (this->*command)(); }); };
-    };
+    const auto guarded = [this](auto command) { return [this, command] { RunGuarded([&] { (this->*command)(); }); }; };
     connect(actions_.Addfiles1, &QAction::triggered, this, guarded(&EditMenu::AddfilesClick));
     connect(actions_.Replaceentry1, &QAction::triggered, this, guarded(&EditMenu::ReplaceentryClick));
     connect(actions_.Importpicture1, &QAction::triggered, this, guarded(&EditMenu::ImportpictureClick));
@@ -228,9 +234,8 @@ void EditMenu::RenameClick()
     if (!entry)
         return;
     const QModelIndex cell = model_.index(selection_.CurrentRow(), CatalogueModel::FileName);
-    model_.AllowRename(*entry, [this](std::int32_t renamed, std::string newName) {
-        RunGuarded([&] { Rename(renamed, newName); });
-    });
+    model_.AllowRename(
+        *entry, [this](std::int32_t renamed, std::string newName) { RunGuarded([&] { Rename(renamed, newName); }); });
     list_.setCurrentIndex(cell);
     list_.edit(cell);
 }

@@ -14,10 +14,10 @@
 
 #include <filesystem>
 
+#include "_MyFunc/UserEvents.h"
 #include "document/OpenedArchive.h"
 #include "qtsupport/QtPaths.h"
 #include "qtsupport/QtText.h"
-#include "_MyFunc/UserEvents.h"
 
 namespace morvek::app {
 
@@ -98,15 +98,16 @@ void ArchiveMount::Mount()
     // The mount goes to the background once made: the program ends then.
     auto* process = new QProcess(this);
     process->setProcessChannelMode(QProcess::MergedChannels);
-    connect(process, &QProcess::finished, this, [this, process, archive, mountPoint](int code, QProcess::ExitStatus how) {
-        process->deleteLater();
-        if (how == QProcess::NormalExit && code == 0) {
-            Mounted(archive, mountPoint);
-            return;
-        }
-        QDir().rmdir(ToQtPath(mountPoint));
-        ShowMessage(process->readAll().trimmed().toStdString());
-    });
+    connect(process, &QProcess::finished, this,
+            [this, process, archive, mountPoint](int code, QProcess::ExitStatus how) {
+                process->deleteLater();
+                if (how == QProcess::NormalExit && code == 0) {
+                    Mounted(archive, mountPoint);
+                    return;
+                }
+                QDir().rmdir(ToQtPath(mountPoint));
+                ShowMessage(process->readAll().trimmed().toStdString());
+            });
     process->start(ToQtPath(program_), {QStringLiteral("mount"), ToQtPath(archive), ToQtPath(mountPoint)});
 }
 

@@ -19,10 +19,10 @@
 #include <optional>
 #include <thread>
 
+#include "_MyFunc/UserEvents.h"
 #include "qtsupport/GuiThreadEvents.h"
 #include "qtsupport/QtPaths.h"
 #include "qtsupport/QtText.h"
-#include "_MyFunc/UserEvents.h"
 
 namespace morvek::app {
 
@@ -40,7 +40,8 @@ double MiB(std::int64_t bytes)
 QString TimeText(double seconds)
 {
     const auto whole = static_cast<long long>(seconds + 0.5);
-    return whole >= 60 ? QStringLiteral("%1 min %2 s").arg(whole / 60).arg(whole % 60) : QStringLiteral("%1 s").arg(whole);
+    return whole >= 60 ? QStringLiteral("%1 min %2 s").arg(whole / 60).arg(whole % 60)
+                       : QStringLiteral("%1 s").arg(whole);
 }
 
 void Count(ExtractionSummary& summary, std::string_view fileName, const ExtractResult& result)
@@ -75,8 +76,11 @@ public:
 
     ProgressWatch(std::size_t entries, std::int64_t totalBytes, QWidget* parent, EntryExtractor& extractor,
                   const std::atomic<std::size_t>& done)
-        : dialog_(QString(), QStringLiteral("Cancel"), 0, static_cast<int>(entries), parent), entries_(entries),
-          totalBytes_(totalBytes), extractor_(extractor), done_(done)
+        : dialog_(QString(), QStringLiteral("Cancel"), 0, static_cast<int>(entries), parent),
+          entries_(entries),
+          totalBytes_(totalBytes),
+          extractor_(extractor),
+          done_(done)
     {
         dialog_.setObjectName(QStringLiteral("ExtractionProgress"));
         dialog_.setWindowTitle(QStringLiteral("Extracting"));
@@ -135,7 +139,8 @@ private:
                            .arg(MiB(bytes), 0, 'f', 1)
                            .arg(MiB(totalBytes_), 0, 'f', 1);
         if (rate > 0)
-            text += QStringLiteral("\n%1 MiB/s, %2 left").arg(MiB(static_cast<std::int64_t>(rate)), 0, 'f', 1)
+            text += QStringLiteral("\n%1 MiB/s, %2 left")
+                        .arg(MiB(static_cast<std::int64_t>(rate)), 0, 'f', 1)
                         .arg(TimeText(static_cast<double>(std::max<std::int64_t>(totalBytes_ - bytes, 0)) / rate));
         dialog_.setLabelText(text);
         dialog_.setValue(static_cast<int>(done_.load()));

@@ -33,9 +33,10 @@ public:
     // The run keeps its own copy of the catalogue shown: the window stays
     // usable while it runs, and may open another archive meanwhile.
     EntryExtraction(const OpenedArchive& archive, QWidget* dialogParent)
-        : archive_(archive.Catalogue()), archivePath_(archive.Path()), dialogParent_(dialogParent)
-    {
-    }
+        : archive_(archive.Catalogue()),
+          archivePath_(archive.Path()),
+          dialogParent_(dialogParent)
+    {}
 
     // False, after telling why, when one of `entries` holds bytes not saved
     // yet, which no extraction can reach.

@@ -12,7 +12,9 @@ constexpr std::size_t kSampleBytes = 64 * 1024;
 }  // namespace
 
 BytesPreview::BytesPreview(QWidget* parent)
-    : QStackedWidget(parent), text_(new TextPreview(this)), hex_(new HexView(this))
+    : QStackedWidget(parent),
+      text_(new TextPreview(this)),
+      hex_(new HexView(this))
 {
     text_->setObjectName(QStringLiteral("TextPreview"));
     hex_->setObjectName(QStringLiteral("HexView"));

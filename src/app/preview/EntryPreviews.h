@@ -12,10 +12,10 @@
 #include <optional>
 #include <string>
 
-#include "qtsupport/BackgroundWork.h"
 #include "formats/DecodeEntry.h"
 #include "formats/cir/CirText.h"
 #include "formats/xarc/XArc.h"
+#include "qtsupport/BackgroundWork.h"
 
 namespace morvek::app {
 

@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "preview/HexLines.h"
 #include "qtsupport/Accessibility.h"
 #include "qtsupport/QtText.h"
-#include "preview/HexLines.h"
 
 namespace morvek::app {
 
@@ -48,7 +48,8 @@ void HexView::UpdateScrollRange()
     const std::int64_t lines = pages_ ? (pages_->Size() + kLine - 1) / kLine : 0;
     verticalScrollBar()->setRange(0, static_cast<int>(std::max<std::int64_t>(0, lines - VisibleLines() + 1)));
     verticalScrollBar()->setPageStep(std::max(1, VisibleLines() - 1));
-    const int width = static_cast<int>(std::ceil(CellWidth() * static_cast<double>(CharColumnOfByte(kHexLineBytes) + 1)));
+    const int width =
+        static_cast<int>(std::ceil(CellWidth() * static_cast<double>(CharColumnOfByte(kHexLineBytes) + 1)));
     horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
 }
 
@@ -82,9 +83,9 @@ void HexView::GoToOffset(std::int64_t offset)
 void HexView::AskForOffset()
 {
     bool ok = false;
-    const QString typed = QInputDialog::getText(this, QStringLiteral("Go to offset"),
-                                                QStringLiteral("Offset (decimal, or hex with 0x):"),
-                                                QLineEdit::Normal, QString(), &ok);
+    const QString typed =
+        QInputDialog::getText(this, QStringLiteral("Go to offset"), QStringLiteral("Offset (decimal, or hex with 0x):"),
+                              QLineEdit::Normal, QString(), &ok);
     if (!ok)
         return;
     if (const std::optional<std::uint64_t> offset = ParseOffset(typed.toStdString()))
@@ -141,8 +142,9 @@ std::span<const std::uint8_t> HexView::Bytes(std::int64_t offset, std::size_t co
 {
     if (!pages_)
         return {};
-    const bool cached = pageStart_ >= 0 && offset >= pageStart_ &&
-                        offset + static_cast<std::int64_t>(count) <= pageStart_ + static_cast<std::int64_t>(page_.size());
+    const bool cached =
+        pageStart_ >= 0 && offset >= pageStart_ &&
+        offset + static_cast<std::int64_t>(count) <= pageStart_ + static_cast<std::int64_t>(page_.size());
     if (!cached) {
         // A page a little larger than asked for, so that scrolling by a line
         // or two needs no new read.
@@ -190,8 +192,7 @@ void HexView::paintEvent(QPaintEvent*)
             painter.fillRect(cells(HexColumnOfByte(k), 2), highlight);
             painter.fillRect(cells(CharColumnOfByte(k), 1), highlight);
         }
-        painter.drawText(left, y + metrics.ascent(),
-                         ToQtText(HexLine(static_cast<std::uint64_t>(offset), bytes)));
+        painter.drawText(left, y + metrics.ascent(), ToQtText(HexLine(static_cast<std::uint64_t>(offset), bytes)));
     }
 }
 
@@ -222,8 +223,8 @@ std::optional<std::int64_t> HexView::OffsetAt(QPoint position) const
     const std::optional<std::size_t> k = column >= 0 ? ByteOfColumn(static_cast<std::size_t>(column)) : std::nullopt;
     if (!k || position.y() < 0)
         return std::nullopt;
-    const std::int64_t offset = TopOffset() + std::int64_t{position.y() / fontMetrics().height()} * kLine +
-                                static_cast<std::int64_t>(*k);
+    const std::int64_t offset =
+        TopOffset() + std::int64_t{position.y() / fontMetrics().height()} * kLine + static_cast<std::int64_t>(*k);
     return offset < pages_->Size() ? std::optional(offset) : std::nullopt;
 }
 

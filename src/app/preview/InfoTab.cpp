@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "qtsupport/QtText.h"
 #include "_MyFunc/UserEvents.h"
+#include "qtsupport/QtText.h"
 
 namespace morvek::app {
 
@@ -21,7 +21,9 @@ QString AsPlainText(const std::string& text)
 }  // namespace
 
 InfoTab::InfoTab(QWidget* parent)
-    : QWidget(parent), text_(new QPlainTextEdit(this)), detailsButton_(new QPushButton(this))
+    : QWidget(parent),
+      text_(new QPlainTextEdit(this)),
+      detailsButton_(new QPushButton(this))
 {
     setObjectName(QStringLiteral("InfoTab"));
     text_->setObjectName(QStringLiteral("InfoText"));

@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "EntryPreviews.h"
-#include "qtsupport/WindowSettings.h"
 #include "formats/EntryFormats.h"
 #include "formats/xarc/EntryNames.h"
 #include "imaging/PictureWriters.h"
+#include "qtsupport/WindowSettings.h"
 
 namespace morvek::app {
 
@@ -25,8 +25,8 @@ std::optional<std::string> PictureSaving::ProposedNameFor(std::string_view entry
     const EntryFormat& format = FormatOfEntry(entryName);
     if (!format.proposedSaveName)
         return std::nullopt;
-    return EntryRelativePath(format.proposedSaveName(entryName, previews.Kept(format.kind), previews.TMImageName,
-                                                     imageNumber));
+    return EntryRelativePath(
+        format.proposedSaveName(entryName, previews.Kept(format.kind), previews.TMImageName, imageNumber));
 }
 
 void PictureSaving::ProposeNameFor(std::string_view entryName, const EntryPreviews& previews, std::int32_t imageNumber)
@@ -38,9 +38,9 @@ void PictureSaving::ProposeNameFor(std::string_view entryName, const EntryPrevie
 std::optional<SaveChoice> PictureSaving::AskForFile()
 {
     const int lastFilter = std::atoi(settings_.OwnValue(kSection, kFilter).value_or("0").c_str());
-    std::optional<SaveChoice> choice = dialogs_.SaveFile(
-        SaveDialog1.FileName, {"Jpeg image (*.jpg)", "Bitmap image (*.bmp)", "PNG image (*.png)"}, "jpg",
-        std::clamp(lastFilter, 0, 2));
+    std::optional<SaveChoice> choice =
+        dialogs_.SaveFile(SaveDialog1.FileName, {"Jpeg image (*.jpg)", "Bitmap image (*.bmp)", "PNG image (*.png)"},
+                          "jpg", std::clamp(lastFilter, 0, 2));
     if (!choice)
         return choice;
     SaveDialog1.FileName = choice->fileName;

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "qtsupport/FileDialogs.h"
 #include "imaging/Bitmap.h"
+#include "qtsupport/FileDialogs.h"
 
 namespace morvek::app {
 

@@ -13,8 +13,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "qtsupport/Accessibility.h"
 #include "PictureView.h"
+#include "qtsupport/Accessibility.h"
 #include "qtsupport/WindowSettings.h"
 
 namespace morvek::app {
@@ -55,15 +55,18 @@ QBrush CheckerboardBrush()
 
 PictureViewer::PictureViewer(QScrollArea& area, PictureView& view, QWidget& scaleTwice, WindowSettings& settings,
                              std::function<void()> showOwnSize)
-    : QObject(&area), area_(area), view_(view), scaleTwice_(scaleTwice), settings_(settings),
+    : QObject(&area),
+      area_(area),
+      view_(view),
+      scaleTwice_(scaleTwice),
+      settings_(settings),
       showOwnSize_(std::move(showOwnSize))
 {
     area_.viewport()->installEventFilter(this);
     view_.installEventFilter(this);
 }
 
-template <class Slot>
-QAction* PictureViewer::AddItem(QMenu& menu, const QString& caption, Slot slot)
+template <class Slot> QAction* PictureViewer::AddItem(QMenu& menu, const QString& caption, Slot slot)
 {
     QAction* item = menu.addAction(caption);
     connect(item, &QAction::triggered, this, slot);
@@ -175,10 +178,17 @@ void PictureViewer::SetBackground(PictureBackground background)
     QWidget* around = area_.viewport();
     QPalette palette = area_.palette();
     switch (background) {
-    case PictureBackground::Plain: break;
-    case PictureBackground::Checkerboard: palette.setBrush(QPalette::Window, CheckerboardBrush()); break;
-    case PictureBackground::Dark: palette.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20)); break;
-    case PictureBackground::Light: palette.setColor(QPalette::Window, QColor(0xF4, 0xF4, 0xF4)); break;
+    case PictureBackground::Plain:
+        break;
+    case PictureBackground::Checkerboard:
+        palette.setBrush(QPalette::Window, CheckerboardBrush());
+        break;
+    case PictureBackground::Dark:
+        palette.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+        break;
+    case PictureBackground::Light:
+        palette.setColor(QPalette::Window, QColor(0xF4, 0xF4, 0xF4));
+        break;
     }
     around->setPalette(palette);
     around->setBackgroundRole(QPalette::Window);

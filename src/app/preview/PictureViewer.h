@@ -58,8 +58,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    template <class Slot>
-    QAction* AddItem(QMenu& menu, const QString& caption, Slot slot);
+    template <class Slot> QAction* AddItem(QMenu& menu, const QString& caption, Slot slot);
     void Store();
     void CheckMenuItems();
 

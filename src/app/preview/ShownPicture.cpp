@@ -1,7 +1,7 @@
 #include "ShownPicture.h"
 
-#include "formats/DecodeEntry.h"
 #include "_MyFunc/UserEvents.h"
+#include "formats/DecodeEntry.h"
 #include "formats/xarc/Extract.h"
 
 namespace morvek::app {

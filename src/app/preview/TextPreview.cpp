@@ -48,9 +48,8 @@ TextPreview::TextPreview(QWidget* parent) : QPlainTextEdit(parent), gutter_(new 
             idleLoad_.stop();
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { LoadMoreNearTheEnd(); });
-    connect(this, &QPlainTextEdit::blockCountChanged, this, [this] {
-        setViewportMargins(lineNumbers_ ? GutterWidth() : 0, 0, 0, 0);
-    });
+    connect(this, &QPlainTextEdit::blockCountChanged, this,
+            [this] { setViewportMargins(lineNumbers_ ? GutterWidth() : 0, 0, 0, 0); });
     connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) { UpdateGutter(rect, dy); });
 }
 

@@ -28,9 +28,9 @@ void SetDescription(QWidget& widget, const QString& description);
 class AccessibleValueText final : public QAccessibleWidget {
 public:
     AccessibleValueText(QWidget* widget, std::function<QString()> value)
-        : QAccessibleWidget(widget, QAccessible::StaticText), value_(std::move(value))
-    {
-    }
+        : QAccessibleWidget(widget, QAccessible::StaticText),
+          value_(std::move(value))
+    {}
     QString text(QAccessible::Text kind) const override
     {
         return kind == QAccessible::Value ? value_() : QAccessibleWidget::text(kind);
@@ -44,8 +44,7 @@ private:
 // installed once per widget class. Our widgets carry no meta-object of their
 // own, so Qt asks by their Qt base class's name; the object itself tells
 // which one it is.
-template <class Widget, class ValueOf>
-void InstallAccessibleValue(ValueOf valueOf)
+template <class Widget, class ValueOf> void InstallAccessibleValue(ValueOf valueOf)
 {
     static const bool installed = [] {
         QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {

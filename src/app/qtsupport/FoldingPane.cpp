@@ -13,7 +13,11 @@
 namespace morvek::app {
 
 FoldingPane::FoldingPane(QSplitter& panes, QWidget& side, QTableView& list, QToolButton& toggle)
-    : QObject(&panes), panes_(panes), side_(side), list_(list), toggle_(toggle)
+    : QObject(&panes),
+      panes_(panes),
+      side_(side),
+      list_(list),
+      toggle_(toggle)
 {
     toggle_.setCheckable(true);
     panes_.installEventFilter(this);

@@ -7,18 +7,17 @@
 
 namespace morvek::app {
 
-template <class Call>
-auto GuiThreadEvents::OnGuiThread(Call call)
+template <class Call> auto GuiThreadEvents::OnGuiThread(Call call)
 {
     if (QThread::currentThread() == guiObject_->thread())
         return call();
     std::invoke_result_t<Call> answer{};
-    QMetaObject::invokeMethod(guiObject_, [&] { answer = call(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        guiObject_, [&] { answer = call(); }, Qt::BlockingQueuedConnection);
     return answer;
 }
 
-template <class Call>
-auto GuiThreadEvents::AskOnGuiThread(Call call)
+template <class Call> auto GuiThreadEvents::AskOnGuiThread(Call call)
 {
     return OnGuiThread([&] {
         if (asking_)

@@ -20,9 +20,10 @@ public:
 
     // `guiObject` lives on the window's thread; `target` answers there.
     GuiThreadEvents(UserEvents& target, QObject* guiObject, Asking asking = {})
-        : target_(target), guiObject_(guiObject), asking_(std::move(asking))
-    {
-    }
+        : target_(target),
+          guiObject_(guiObject),
+          asking_(std::move(asking))
+    {}
 
     void Beep() override;
     void ShowMessage(const std::string& text) override;
@@ -31,11 +32,9 @@ public:
     bool IsKeyDown(Key key) override;
 
 private:
-    template <class Call>
-    auto OnGuiThread(Call call);
+    template <class Call> auto OnGuiThread(Call call);
     // The same for a call that waits for the person.
-    template <class Call>
-    auto AskOnGuiThread(Call call);
+    template <class Call> auto AskOnGuiThread(Call call);
 
     UserEvents& target_;
     QObject* guiObject_;

@@ -9,7 +9,9 @@
 namespace morvek::app {
 
 StatusText::StatusText(const QString& name, int leastWidth, Fit fit, QWidget* parent)
-    : QLabel(parent), fit_(fit), leastWidth_(leastWidth)
+    : QLabel(parent),
+      fit_(fit),
+      leastWidth_(leastWidth)
 {
     setAccessibleName(name);
     setMinimumWidth(leastWidth);

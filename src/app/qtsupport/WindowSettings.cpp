@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <filesystem>
+#include <limits>
 
 #include "QtPaths.h"
 #include "QtText.h"
@@ -140,7 +140,7 @@ void WindowSettings::RememberRecent(const std::string& path)
     IniFile& file = FileToChange();
     for (int i = 1; i <= kRecentArchives; ++i)
         file.SetValue(kRecentSection, RecentKey(i),
-                        static_cast<std::size_t>(i) <= paths.size() ? paths[static_cast<std::size_t>(i - 1)] : "");
+                      static_cast<std::size_t>(i) <= paths.size() ? paths[static_cast<std::size_t>(i - 1)] : "");
     Save();
 }
 

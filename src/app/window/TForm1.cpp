@@ -12,23 +12,23 @@
 #include <algorithm>
 #include <utility>
 
+#include "_MyFunc/Errors.h"
+#include "_MyFunc/Streams.h"
+#include "_MyFunc/UserEvents.h"
 #include "browser/ArchiveChangeWatch.h"
-#include "preview/BytesPreview.h"
 #include "browser/CatalogueModel.h"
-#include "editing/EditMenu.h"
 #include "browser/EntryBrowser.h"
-#include "extraction/EntryExtraction.h"
 #include "browser/ListSelection.h"
+#include "editing/EditMenu.h"
+#include "extraction/ArchiveMount.h"
+#include "extraction/EntryExtraction.h"
+#include "preview/BytesPreview.h"
 #include "preview/PictureView.h"
 #include "preview/PreviewHint.h"
-#include "extraction/ArchiveMount.h"
 #include "qtsupport/ErrorGuard.h"
 #include "qtsupport/QtPaths.h"
 #include "qtsupport/QtText.h"
 #include "qtsupport/StatusText.h"
-#include "_MyFunc/Errors.h"
-#include "_MyFunc/Streams.h"
-#include "_MyFunc/UserEvents.h"
 
 namespace morvek::app {
 

@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "document/OpenedArchive.h"
+#include "formats/EntryFormats.h"
+#include "formats/xarc/XArc.h"
 #include "preview/EntryPreviews.h"
-#include "qtsupport/FileDialogs.h"
 #include "preview/PictureBrightness.h"
 #include "preview/PictureSaving.h"
 #include "preview/ShownPicture.h"
+#include "qtsupport/FileDialogs.h"
 #include "qtsupport/WindowSettings.h"
-#include "formats/EntryFormats.h"
-#include "formats/xarc/XArc.h"
 
 class QAction;
 class QCheckBox;
@@ -185,7 +185,7 @@ private:
     QAction* Savepicture1;
     QAction* N1;
     QAction* Exit1;
-    QMenu* Recent1;  // archives opened before, newest first
+    QMenu* Recent1;      // archives opened before, newest first
     QAction* NoRecent1;  // Recent1's one item while none were opened
     QMenu* View1;
     QMenu* Help1;
@@ -242,12 +242,12 @@ private:
     PictureBrightness brightness_;
     PictureSaving saving_;
     ShownPicture shown_;
-    EntryBrowser* browser_ = nullptr;  // a child of the window
-    EditMenu* edit_ = nullptr;         // a child of the window
+    EntryBrowser* browser_ = nullptr;      // a child of the window
+    EditMenu* edit_ = nullptr;             // a child of the window
     ArchiveMount* mount_ = nullptr;        // a child of the window
     ArchiveChangeWatch* watch_ = nullptr;  // a child of the window
-    PagedLabel* label3Pages_ = nullptr;  // a child of Label3
-    PreviewHint* previewHint_ = nullptr;  // over the preview area until an entry is previewed
+    PagedLabel* label3Pages_ = nullptr;    // a child of Label3
+    PreviewHint* previewHint_ = nullptr;   // over the preview area until an entry is previewed
     // Whether the last preview was of a picture, which "Save picture ..." saves.
     bool previewIsPicture_ = false;
     // What the last run of the selection handler worked on: the first

@@ -8,16 +8,16 @@
 
 #include <algorithm>
 
-#include "browser/ArchiveChangeWatch.h"
-#include "browser/CatalogueModel.h"
-#include "editing/EditMenu.h"
-#include "browser/EntryBrowser.h"
-#include "preview/InfoTab.h"
-#include "preview/BytesPreview.h"
-#include "preview/PreviewFacts.h"
 #include "TForm1.h"
 #include "_MyFunc/FileNames.h"
 #include "_MyFunc/TextCompare.h"
+#include "browser/ArchiveChangeWatch.h"
+#include "browser/CatalogueModel.h"
+#include "browser/EntryBrowser.h"
+#include "editing/EditMenu.h"
+#include "preview/BytesPreview.h"
+#include "preview/InfoTab.h"
+#include "preview/PreviewFacts.h"
 
 namespace morvek::app {
 

@@ -8,19 +8,19 @@
 
 #include <algorithm>
 
-#include "editing/EditMenu.h"
+#include "_MyFunc/MyF.h"
+#include "_MyFunc/NumberFormat.h"
+#include "_MyFunc/UserEvents.h"
 #include "browser/ListSelection.h"
-#include "qtsupport/PagedLabel.h"
+#include "editing/EditMenu.h"
+#include "formats/EntryFormats.h"
 #include "preview/PictureView.h"
 #include "preview/PictureViewer.h"
 #include "preview/PreviewFacts.h"
 #include "preview/PreviewHint.h"
+#include "qtsupport/PagedLabel.h"
 #include "qtsupport/QtText.h"
 #include "qtsupport/StatusText.h"
-#include "_MyFunc/MyF.h"
-#include "_MyFunc/NumberFormat.h"
-#include "_MyFunc/UserEvents.h"
-#include "formats/EntryFormats.h"
 
 // The selection handler and the previews of each entry kind.
 

@@ -12,15 +12,15 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
-#include "qtsupport/Accessibility.h"
+#include "TForm1.h"
+#include "browser/ListSelection.h"
+#include "formats/EntryFormats.h"
 #include "preview/BytesPreview.h"
 #include "preview/InfoTab.h"
-#include "browser/ListSelection.h"
 #include "preview/PictureView.h"
 #include "preview/PictureViewer.h"
 #include "preview/PreviewFacts.h"
-#include "TForm1.h"
-#include "formats/EntryFormats.h"
+#include "qtsupport/Accessibility.h"
 #include "qtsupport/QtText.h"
 
 namespace morvek::app {

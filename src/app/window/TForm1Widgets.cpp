@@ -28,29 +28,28 @@
 #include <iterator>
 #include <utility>
 
-#include "qtsupport/Accessibility.h"
-#include "extraction/ArchiveMount.h"
-#include "preview/BytesPreview.h"
-#include "browser/CatalogueModel.h"
-#include "editing/EditMenu.h"
 #include "HelpMenu.h"
-#include "browser/EntryBrowser.h"
-#include "browser/ListSelection.h"
-#include "preview/PictureView.h"
-#include "qtsupport/PagedLabel.h"
-#include "preview/PictureViewer.h"
-#include "preview/PreviewHint.h"
-#include "qtsupport/QtPaths.h"
-#include "qtsupport/StatusText.h"
 #include "TForm1.h"
 #include "_MyFunc/Streams.h"
+#include "browser/CatalogueModel.h"
+#include "browser/EntryBrowser.h"
+#include "browser/ListSelection.h"
+#include "editing/EditMenu.h"
+#include "extraction/ArchiveMount.h"
+#include "preview/BytesPreview.h"
+#include "preview/PictureView.h"
+#include "preview/PictureViewer.h"
+#include "preview/PreviewHint.h"
+#include "qtsupport/Accessibility.h"
+#include "qtsupport/PagedLabel.h"
+#include "qtsupport/QtPaths.h"
+#include "qtsupport/StatusText.h"
 
 namespace morvek::app {
 
 namespace {
 
-template <class Control, class... Arguments>
-Control* Named(const char* name, Arguments&&... arguments)
+template <class Control, class... Arguments> Control* Named(const char* name, Arguments&&... arguments)
 {
     auto* control = new Control(std::forward<Arguments>(arguments)...);
     control->setObjectName(QLatin1String(name));
@@ -80,7 +79,9 @@ QToolButton* FlatButton(const char* name, const QString& caption, const QString&
 }  // namespace
 
 TForm1::TForm1(FileDialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), dialogs_(dialogs), saving_(dialogs, settings_)
+    : QMainWindow(parent),
+      dialogs_(dialogs),
+      saving_(dialogs, settings_)
 {
     InstallAccessibleStatusText();
     InstallAccessibleHexView();
@@ -207,10 +208,10 @@ QWidget* TForm1::BuildPictureRow(QWidget* parent)
     CheckBox2->setChecked(true);
     CheckBox1 = Named<QCheckBox>("CheckBox1", QStringLiteral("scale image x2"), Panel4);
     Label6 = Named<QLabel>("Label6", QStringLiteral("Brightness:100%"), Panel4);
-    SpeedButton1 = FlatButton("SpeedButton1", QStringLiteral("+"), QStringLiteral("Brighter"), QStringLiteral("+"), 0, 16,
-                              Panel4);
-    SpeedButton2 = FlatButton("SpeedButton2", QStringLiteral("-"), QStringLiteral("Darker"), QStringLiteral("-"), 1, 16,
-                              Panel4);
+    SpeedButton1 =
+        FlatButton("SpeedButton1", QStringLiteral("+"), QStringLiteral("Brighter"), QStringLiteral("+"), 0, 16, Panel4);
+    SpeedButton2 =
+        FlatButton("SpeedButton2", QStringLiteral("-"), QStringLiteral("Darker"), QStringLiteral("-"), 1, 16, Panel4);
     SpeedButton3 = FlatButton("SpeedButton3", QStringLiteral("esc"), QStringLiteral("Brightness back to 100%"),
                               QStringLiteral("Esc"), 2, 0, Panel4);
     for (QWidget* control : std::initializer_list<QWidget*>{Label5, Edit2, CheckBox2, CheckBox1, Label6, SpeedButton1,
@@ -277,7 +278,7 @@ QWidget* TForm1::BuildPreviewArea(QWidget* parent)
 // the preview.
 void TForm1::SetTabOrder()
 {
-    QWidget* const chain[] = {ListView1,   Edit2,       CheckBox2,    CheckBox1,  SpeedButton1, SpeedButton2,
+    QWidget* const chain[] = {ListView1,    Edit2,       CheckBox2,    CheckBox1,  SpeedButton1, SpeedButton2,
                               SpeedButton3, PreviewTabs, Label3Scroll, ScrollBox1, BytesView};
     for (std::size_t i = 0; i + 1 < std::size(chain); ++i)
         setTabOrder(chain[i], chain[i + 1]);
@@ -299,7 +300,9 @@ void TForm1::BuildStatusBar()
 
 void TForm1::ConnectEvents()
 {
-    const auto guarded = [this](void (TForm1::*handler)()) { return [this, handler] { Guard([&] { (this->*handler)(); }); }; };
+    const auto guarded = [this](void (TForm1::*handler)()) {
+        return [this, handler] { Guard([&] { (this->*handler)(); }); };
+    };
     connect(Open1, &QAction::triggered, this, guarded(&TForm1::Open1Click));
     connect(Recent1, &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
     connect(Extract1, &QAction::triggered, this, guarded(&TForm1::BitBtn1Click));

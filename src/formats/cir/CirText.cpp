@@ -14,8 +14,7 @@ constexpr const char* kLineEnd = "\r\n";
 constexpr int kHighestGapIndex = 255;
 
 // Calls visit(v) with the selected bone-index field of every vertex.
-template <class Visit>
-void ForEachBoneIndex(const TCirFile& cir, std::int32_t field, Visit&& visit)
+template <class Visit> void ForEachBoneIndex(const TCirFile& cir, std::int32_t field, Visit&& visit)
 {
     for (const TCirMesh& mesh : cir.Meshs.Items)
         for (const TCirVertex& vertex : mesh.Vertix)
@@ -97,8 +96,8 @@ void AppendBoneRow(const TCirFile& cir, std::int32_t level, std::size_t i, std::
 void AppendMaterialLine(const TCirFile& cir, std::size_t i, std::string& text)
 {
     const TCirMaterial& material = cir.MatLib.Materials[i];
-    text += std::to_string(i) + " " + material.Name1 + " :: " + material.Name2 + " :: " +
-            std::to_string(material.Number) + kLineEnd;
+    text += std::to_string(i) + " " + material.Name1 + " :: " + material.Name2 +
+            " :: " + std::to_string(material.Number) + kLineEnd;
 }
 
 void AppendMeshLine(const TCirFile& cir, std::size_t i, std::string& text)

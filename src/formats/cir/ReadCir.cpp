@@ -20,8 +20,7 @@ constexpr std::size_t kSmallestMaterial = 24;
 constexpr std::size_t kSmallestMesh = 12;
 
 // A 32-bit field, when four bytes are left for it.
-template <class Field>
-bool ReadField(ByteCursor& in, Field& field)
+template <class Field> bool ReadField(ByteCursor& in, Field& field)
 {
     static_assert(sizeof(Field) == 4);
     if (in.Remaining() < 4)
@@ -61,8 +60,7 @@ bool ReadMaterial(ByteCursor& in, TCirMaterial& material)
 }
 
 // Sizes `records` to a count read from the stream and fills them with one copy.
-template <class Record>
-bool ReadRecords(ByteCursor& in, PackedArray<Record>& records)
+template <class Record> bool ReadRecords(ByteCursor& in, PackedArray<Record>& records)
 {
     const auto count = ReadCount(in, sizeof(Record));
     if (!count)

@@ -20,8 +20,7 @@ constexpr std::int64_t kMipLevelGap = 4;
 
 // Calls visit(level) for the levels 0 to count - 1 in order, until it
 // returns false.
-template <class Visit>
-void WalkMipLevels(std::int64_t width, std::int64_t height, std::int64_t count, Visit&& visit)
+template <class Visit> void WalkMipLevels(std::int64_t width, std::int64_t height, std::int64_t count, Visit&& visit)
 {
     for (MipLevel level{0, width, height, 0}; level.index < count; ++level.index) {
         if (!visit(level))

@@ -51,7 +51,8 @@ bool ChunkReader::ReadTMChunk(std::int32_t level)
     chunk.Unknown4 = in_.ReadLE<std::int32_t>();
     chunk.Body.DataOffset = static_cast<std::int32_t>(in_.Position());
     if (chunk.BeginMarker != kTmBeginMarker) {
-        notices_.Message("Error. Wrong begin marker :" + HexText(chunk.BeginMarker) + "  Chunk:" + std::to_string(index));
+        notices_.Message("Error. Wrong begin marker :" + HexText(chunk.BeginMarker) +
+                         "  Chunk:" + std::to_string(index));
         return false;
     }
     if (tm_.Version == 2)

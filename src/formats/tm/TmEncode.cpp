@@ -158,8 +158,9 @@ std::vector<std::uint8_t> NearestIndices(const liq_palette& chosen, const std::v
             const int r = p.Red - c.r, g = p.Green - c.g, b = p.Blue - c.b;
             return r * r + g * g + b * b;
         };
-        const auto best = std::min_element(palette.begin(), palette.end(),
-                                           [&](const TmColor& a, const TmColor& b) { return distance(a) < distance(b); });
+        const auto best = std::min_element(palette.begin(), palette.end(), [&](const TmColor& a, const TmColor& b) {
+            return distance(a) < distance(b);
+        });
         nearest.push_back(static_cast<std::uint8_t>(best - palette.begin()));
     }
     return nearest;
@@ -175,7 +176,8 @@ Result<Quantised> Quantise(const std::vector<std::unique_ptr<Bitmap>>& levels, s
     for (const auto& level : levels)
         rgba.push_back(Rgba(*level));
     for (std::size_t k = 0; k < levels.size(); ++k)
-        liq.images.push_back(liq_image_create_rgba(liq.attr, rgba[k].data(), levels[k]->Width(), levels[k]->Height(), 0));
+        liq.images.push_back(
+            liq_image_create_rgba(liq.attr, rgba[k].data(), levels[k]->Width(), levels[k]->Height(), 0));
     if (!liq.attr || std::find(liq.images.begin(), liq.images.end(), nullptr) != liq.images.end())
         return Result<Quantised>::Failure("The picture cannot be given a palette");
     liq_set_max_colors(liq.attr, static_cast<int>(maxColours));
@@ -189,7 +191,8 @@ Result<Quantised> Quantise(const std::vector<std::unique_ptr<Bitmap>>& levels, s
     // A picture that has few enough colours keeps every one of them.
     else if (const auto colours = FewColours(*levels.front(), maxColours))
         for (std::uint32_t c : *colours)
-            fixColour(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c >> 16));
+            fixColour(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
+                      static_cast<std::uint8_t>(c >> 16));
     if (liq_image_quantize(liq.images.front(), liq.attr, &liq.result) != LIQ_OK)
         return Result<Quantised>::Failure("The picture cannot be given a palette");
     liq_set_dithering_level(liq.result, 0);
@@ -282,7 +285,8 @@ TmResult ReplaceTmImage(ByteView bytes, std::int32_t imageNumber, const Bitmap& 
         return TmResult::Failure("The texture is damaged; it cannot take a picture");
 
     const auto levels = MipChain(picture, imageChunk.Body.MipCount);
-    const Result<Quantised> quantised = Quantise(levels, paletteLength, sharedPalette ? &paletteChunk.Body.Palette : nullptr);
+    const Result<Quantised> quantised =
+        Quantise(levels, paletteLength, sharedPalette ? &paletteChunk.Body.Palette : nullptr);
     if (!quantised)
         return TmResult::Failure(quantised.Reason());
 

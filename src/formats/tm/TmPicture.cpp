@@ -68,7 +68,8 @@ void DrawLevel(Bitmap& bitmap, const std::vector<std::uint8_t>* stored, const Mi
     if (w <= 0 || h <= 0)
         return;
     const std::size_t storedBytes = stored ? stored->size() : 0;
-    const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(w * h) > storedBytes ? static_cast<std::size_t>(w) : 0);
+    const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(w * h) > storedBytes ? static_cast<std::size_t>(w)
+                                                                                        : 0);
     for (std::int64_t y = 0; y < h; ++y) {
         std::uint8_t* row = bitmap.Row(static_cast<std::int32_t>(level.top + y));
         const auto begin = static_cast<std::size_t>(y * w);
@@ -95,15 +96,15 @@ namespace {
 // Hands `take` the palette and image records of every numbered image, image
 // 1 first: each image chunk after a palette chunk, with the last palette
 // chunk before it. Stops when `take` returns false.
-template <class Take>
-void WalkNumberedImages(const TTMFile& tm, Take take)
+template <class Take> void WalkNumberedImages(const TTMFile& tm, Take take)
 {
     std::int32_t lastPalette = -1;
     for (std::size_t i = 0; i < tm.Chunks.size(); ++i) {
         const std::int32_t type = tm.Chunks[i].ChunkType;
         if (type == kTmPaletteChunk)
             lastPalette = static_cast<std::int32_t>(i);
-        else if (type == kTmImageChunk && lastPalette >= 0 && !take(TmChoice{lastPalette, static_cast<std::int32_t>(i)}))
+        else if (type == kTmImageChunk && lastPalette >= 0 &&
+                 !take(TmChoice{lastPalette, static_cast<std::int32_t>(i)}))
             return;
     }
 }
@@ -147,7 +148,8 @@ std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, TmChoice& choice, bool wit
 {
     choice.Width = choice.Height = 0;
     const auto records = static_cast<std::int64_t>(tm.Chunks.size());
-    if (choice.PaletteIndex < 0 || choice.PaletteIndex >= records || choice.ImageIndex < 0 || choice.ImageIndex >= records)
+    if (choice.PaletteIndex < 0 || choice.PaletteIndex >= records || choice.ImageIndex < 0 ||
+        choice.ImageIndex >= records)
         return nullptr;
     const TTMChunks& palette = tm.Chunks[static_cast<std::size_t>(choice.PaletteIndex)];
     const TTMChunks& image = tm.Chunks[static_cast<std::size_t>(choice.ImageIndex)];
@@ -202,8 +204,8 @@ std::string TMInfoText(const TTMFile& tm)
     std::string text;
     for (std::size_t i = 0; i < tm.Chunks.size(); ++i) {
         const TTMChunkSecond& body = tm.Chunks[i].Body;
-        text += std::to_string(i) + ") " + body.Name + " W:" + std::to_string(body.Width) + " H:" +
-                std::to_string(body.Height) + "\r\n";
+        text += std::to_string(i) + ") " + body.Name + " W:" + std::to_string(body.Width) +
+                " H:" + std::to_string(body.Height) + "\r\n";
     }
     return text;
 }

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "EntryNames.h"
 #include "XArcWriter.h"
@@ -105,7 +105,8 @@ Result<FileHandle> TakeEditLock(const std::string& path)
         if (!file.IsOpen())
             return Result<FileHandle>::Failure(FileProblem("open", path, errno));
         if (::flock(file.Fd(), LOCK_EX | LOCK_NB) == 0) {
-            struct stat locked {}, named {};
+            struct stat locked {
+            }, named{};
             if (::fstat(file.Fd(), &locked) == 0 && ::stat(path.c_str(), &named) == 0 && SameFile(locked, named))
                 return file;
             continue;  // replaced meanwhile: the new file's lock is the one that counts
@@ -117,8 +118,8 @@ Result<FileHandle> TakeEditLock(const std::string& path)
         if (errno != EWOULDBLOCK && errno != EINTR)
             return Result<FileHandle>::Failure(FileProblem("lock", path, errno));
         if (Clock::now() >= giveUp)
-            return Result<FileHandle>::Failure("\"" + path +
-                                               "\" is being changed by another program; try again once it has finished");
+            return Result<FileHandle>::Failure(
+                "\"" + path + "\" is being changed by another program; try again once it has finished");
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
@@ -126,7 +127,9 @@ Result<FileHandle> TakeEditLock(const std::string& path)
 }  // namespace
 
 ArchiveEditor::ArchiveEditor(std::string path, TXArc archive, FileHandle lock)
-    : path_(std::move(path)), archive_(std::move(archive)), lock_(std::move(lock))
+    : path_(std::move(path)),
+      archive_(std::move(archive)),
+      lock_(std::move(lock))
 {
     entries_.reserve(archive_.Entries.size());
     for (std::size_t i = 0; i < archive_.Entries.size(); ++i) {
@@ -202,7 +205,8 @@ Result<std::string> ArchiveEditor::UsableName(std::string_view name, std::int32_
         return Result<std::string>::Failure("The archive already holds an entry named \"" + stored + "\"");
     // Names that differ only in letter case or separators extract to one file.
     for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (!entries_[i].removed && static_cast<std::int32_t>(i) != except && ExtractToOneFile(entries_[i].name, stored))
+        if (!entries_[i].removed && static_cast<std::int32_t>(i) != except &&
+            ExtractToOneFile(entries_[i].name, stored))
             return Result<std::string>::Failure("The archive already holds \"" + entries_[i].name + "\", which \"" +
                                                 stored + "\" would be extracted over");
     return stored;
@@ -300,9 +304,8 @@ Result<void> ArchiveEditor::Remove(std::int32_t index)
 Result<void> ArchiveEditor::CheckArchiveEntry(const PlannedEntry& entry, off_t archiveSize) const
 {
     const TXArcFileHeader& header = archive_.Entries[static_cast<std::size_t>(entry.original)];
-    const bool inside = static_cast<std::size_t>(entry.original) < archive_.FirstOverflowingStart &&
-                        header.Size >= 0 && header.Start >= 0 &&
-                        std::int64_t{header.Start} + header.Size <= std::int64_t{archiveSize};
+    const bool inside = static_cast<std::size_t>(entry.original) < archive_.FirstOverflowingStart && header.Size >= 0 &&
+                        header.Start >= 0 && std::int64_t{header.Start} + header.Size <= std::int64_t{archiveSize};
     if (!inside)
         return Problem("The data of \"" + entry.name + "\" lie outside the archive; replace or remove the entry");
     return {};
@@ -374,7 +377,7 @@ Result<void> ArchiveEditor::WriteNewBytes(const PlannedEntry& entry, int to, con
 }
 
 Result<void> ArchiveEditor::WriteEntries(int archiveFd, int to, const std::string& target, std::int64_t start,
-                                        std::int64_t shared) const
+                                         std::int64_t shared) const
 {
     // Entries that lay back to back in the archive and still do are copied
     // in one go.
@@ -476,7 +479,9 @@ Result<void> ArchiveEditor::WriteTo(const std::string& target) const
     int error = 0;
     if (!SeekTo(out.Fd(), 0, error) || !WriteAll(out.Fd(), *catalogue, error))
         return Problem(FileProblem("write", target, error));
-    if (auto problem = WriteEntries(archive.Fd(), out.Fd(), target, static_cast<std::int64_t>(catalogue->size()), shared); problem.Failed())
+    if (auto problem =
+            WriteEntries(archive.Fd(), out.Fd(), target, static_cast<std::int64_t>(catalogue->size()), shared);
+        problem.Failed())
         return problem;
     // An archive written over a file keeps that file's permissions.
     struct stat replaced {};

@@ -96,7 +96,7 @@ private:
     // The entries from `start` on; the first `shared` bytes hold the old
     // archive's already.
     Result<void> WriteEntries(int archiveFd, int to, const std::string& target, std::int64_t start,
-                             std::int64_t shared) const;
+                              std::int64_t shared) const;
 
     // The archive's state as read; a write needs the file in that state.
     Result<void> CheckUnchanged() const;

@@ -31,7 +31,11 @@ public:
 
 private:
     EntryPages(FileHandle file, std::int64_t start, std::int64_t size, std::optional<ArchiveStamp> stamp)
-        : file_(std::move(file)), start_(start), size_(size), stamp_(stamp) {}
+        : file_(std::move(file)),
+          start_(start),
+          size_(size),
+          stamp_(stamp)
+    {}
 
     FileHandle file_;
     std::int64_t start_ = 0;

@@ -142,7 +142,9 @@ ReplaceVerdict ReplaceRule::Decide(std::string_view fileName)
 
 EntryExtractor::EntryExtractor(const TXArc& archive, std::string archivePath, const std::string& destination,
                                ExtractSettings settings)
-    : archive_(archive), archivePath_(std::move(archivePath)), settings_(settings),
+    : archive_(archive),
+      archivePath_(std::move(archivePath)),
+      settings_(settings),
       replace_(settings.replace, settings_.ask)
 {
     std::error_code ignored;
@@ -204,7 +206,8 @@ ExtractResult EntryExtractor::DecideReplace(int folder, const std::string& name,
     if (node.kind == NodeKind::Absent)
         return {};
     if (node.kind == NodeKind::Other)
-        return Refuse("Error. Something other than a file is in the way, not extracted: '" + std::string(fileName) + "'");
+        return Refuse("Error. Something other than a file is in the way, not extracted: '" + std::string(fileName) +
+                      "'");
     if (node.device == archiveNode_.device && node.inode == archiveNode_.inode)
         return Refuse("Error. Entry would replace the archive itself, not extracted: '" + std::string(fileName) + "'");
     switch (replace_.Decide(fileName)) {
@@ -225,7 +228,8 @@ ExtractResult EntryExtractor::WriteEntry(int folder, const std::string& name, co
     AtomicFile target(folder, name);
     if (const int error = target.Open())
         return Fail(EFCreateError(FullPath(fileName), error));
-    const CopyResult copy = CopyFileRange(archiveFile_.Fd(), entry.Start, entry.Size, target.Fd(), &cancelled_, &copied_);
+    const CopyResult copy =
+        CopyFileRange(archiveFile_.Fd(), entry.Start, entry.Size, target.Fd(), &cancelled_, &copied_);
     switch (copy.status) {
     case CopyStatus::Done:
         break;
@@ -253,7 +257,8 @@ ExtractResult EntryExtractor::OpenEntryFolder(std::string_view fileName, const s
                                               int& folder)
 {
     // The name up to its last separator stands for the folder.
-    const std::string_view folderName = folders.empty() ? std::string_view() : fileName.substr(0, folders.back().end() - fileName.begin());
+    const std::string_view folderName =
+        folders.empty() ? std::string_view() : fileName.substr(0, folders.back().end() - fileName.begin());
     if (!lastFolder_.IsOpen() || folderName != lastFolderName_) {
         FolderWalk walk = OpenFolderBelow(destinationFolder_.Fd(), folders, settings_.createFolders);
         if (walk.error == ENOTDIR || walk.error == ELOOP)

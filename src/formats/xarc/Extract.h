@@ -11,8 +11,8 @@
 
 #include "EntryNames.h"
 #include "XArc.h"
-#include "_MyFunc/SafeFiles.h"
 #include "_MyFunc/Notices.h"
+#include "_MyFunc/SafeFiles.h"
 #include "_MyFunc/Streams.h"
 
 namespace morvek {
@@ -104,8 +104,7 @@ private:
                              std::string_view fileName);
     // The folder an entry goes into, walked from the destination; Written
     // with `folder` set, or why not.
-    ExtractResult OpenEntryFolder(std::string_view fileName, const std::vector<std::string_view>& folders,
-                                  int& folder);
+    ExtractResult OpenEntryFolder(std::string_view fileName, const std::vector<std::string_view>& folders, int& folder);
     std::string FullPath(std::string_view fileName) const;
     void SweepOnce(int folder);
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "XArc.h"
 #include "_MyFunc/ByteCursor.h"
 #include "_MyFunc/Errors.h"
 #include "_MyFunc/Streams.h"
-#include "XArc.h"
 
 namespace morvek {
 
@@ -27,9 +27,9 @@ public:
     // The first block holds the whole of a small file: a megabyte made
     // ready for a catalogue of a few entries costs more than reading it.
     BlockReader(TFileStream& file, std::int64_t fileSize)
-        : file_(file), buffer_(std::min(kBlockSize, static_cast<std::size_t>(std::max<std::int64_t>(fileSize, 0)) + kBlockSlack))
-    {
-    }
+        : file_(file),
+          buffer_(std::min(kBlockSize, static_cast<std::size_t>(std::max<std::int64_t>(fileSize, 0)) + kBlockSlack))
+    {}
 
     std::int64_t Position() const { return static_cast<std::int64_t>(consumedBefore_ + begin_); }
 
@@ -37,8 +37,7 @@ public:
     // the file ends first.
     ByteCursor Unconsumed(std::size_t wanted)
     {
-        while (end_ - begin_ < wanted && Refill()) {
-        }
+        while (end_ - begin_ < wanted && Refill()) {}
         return ByteCursor(ByteView(buffer_).subspan(begin_, end_ - begin_));
     }
 
@@ -142,7 +141,7 @@ void ReadRecord(BlockReader& reader, TXArc& archive)
 void TellWrongFilesCount(std::int32_t filesCount, std::size_t recordsRead, Notices& notices)
 {
     notices.Message("Error. Wrong FilesCount. FilesCount: " + std::to_string(filesCount) + " Real files count " +
-                std::to_string(recordsRead));
+                    std::to_string(recordsRead));
 }
 
 // Room for the records the file can hold at most, and for names of a

@@ -56,7 +56,8 @@ ArchiveState StateOfArchive(const std::string& path, const TXArc& archive)
 
 std::string ArchiveChangedText(const std::string& path)
 {
-    return "The archive '" + path + "' changed on disk after it was opened: its catalogue no longer tells where "
+    return "The archive '" + path +
+           "' changed on disk after it was opened: its catalogue no longer tells where "
            "the entries are. Open it again.";
 }
 

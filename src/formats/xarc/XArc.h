@@ -6,8 +6,8 @@
 
 #include <sys/types.h>
 
-#include <cstdint>
 #include <climits>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,10 +50,10 @@ struct ArchiveStamp {
 // then not all the archive holds, or not all real.
 enum class CatalogueFault {
     None,
-    NegativeCount,  // FilesCount below 0, with bytes after the header
-    CountTooLarge,  // the file ended before FilesCount records
-    RecordsInData,  // the records run past BaseOffset, into the data
-    RecordsLeftOut, // a record lies between the last one read and BaseOffset
+    NegativeCount,   // FilesCount below 0, with bytes after the header
+    CountTooLarge,   // the file ended before FilesCount records
+    RecordsInData,   // the records run past BaseOffset, into the data
+    RecordsLeftOut,  // a record lies between the last one read and BaseOffset
 };
 
 struct TXArc {

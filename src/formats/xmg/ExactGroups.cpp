@@ -21,8 +21,8 @@ public:
         for (int cr = 0; cr < 256; ++cr)
             for (int cb = 0; cb < 256; ++cb) {
                 // Luma 0 shows an offset when it is positive, luma 255 when it is not.
-                const std::uint8_t group[6] = {0, 255, 0, 0, static_cast<std::uint8_t>(cr),
-                                               static_cast<std::uint8_t>(cb)};
+                const std::uint8_t group[6] = {
+                    0, 255, 0, 0, static_cast<std::uint8_t>(cr), static_cast<std::uint8_t>(cb)};
                 const XmgTile tile = ConvertYCbCrTile(group);
                 std::array<int, 3> offset;
                 for (std::size_t c = 0; c < 3; ++c)

@@ -4,8 +4,8 @@
 
 #include "Xmg.h"
 #include "_MyFunc/CheckedInt.h"
-#include "_MyFunc/NumberFormat.h"
 #include "_MyFunc/Notices.h"
+#include "_MyFunc/NumberFormat.h"
 
 namespace morvek {
 
@@ -87,8 +87,7 @@ RunTotals CountRuns(ByteView data)
 // Copies a run's payload of `count` records of `recordBytes` into `target`;
 // a payload the data cannot hold is reported, and what is there is copied.
 // Returns false when the run was cut short (reading then ends).
-bool CopyPayload(ByteCursor& data, std::uint8_t* target, std::int32_t count, std::size_t recordBytes,
-                 Notices& notices)
+bool CopyPayload(ByteCursor& data, std::uint8_t* target, std::int32_t count, std::size_t recordBytes, Notices& notices)
 {
     const bool whole = FitsInRemaining(count, recordBytes, data.Remaining());
     if (!whole)

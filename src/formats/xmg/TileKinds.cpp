@@ -83,17 +83,18 @@ void ClassifyTilesHere(const std::uint8_t* upper, const std::uint8_t* lower, std
             outside = hn::Or(outside, hn::And(luma[k], notByte));
         }
         const M32 exact = hn::AndNot(hn::Eq(entry, hn::Zero(d)), hn::Eq(outside, hn::Zero(d)));
-        const V32 kind = hn::IfThenElse(isFill, hn::Set(d, static_cast<std::int32_t>(TileKind::Fill)),
-                                        hn::IfThenElse(exact, hn::Set(d, static_cast<std::int32_t>(TileKind::ExactGroup)),
-                                                       hn::Set(d, static_cast<std::int32_t>(TileKind::Other))));
+        const V32 kind =
+            hn::IfThenElse(isFill, hn::Set(d, static_cast<std::int32_t>(TileKind::Fill)),
+                           hn::IfThenElse(exact, hn::Set(d, static_cast<std::int32_t>(TileKind::ExactGroup)),
+                                          hn::Set(d, static_cast<std::int32_t>(TileKind::Other))));
         hn::StoreU(hn::DemoteTo(d8, kind), d8, reinterpret_cast<std::uint8_t*>(kinds + i));
 
         // Lumas outside 0..255 belong to tiles whose group is of no use.
         const V32 lumas01 = hn::Or(PixelPair::Low(luma[0]), hn::ShiftLeft<8>(PixelPair::Low(luma[1])));
         const V32 lumas23 = hn::Or(PixelPair::Low(luma[2]), hn::ShiftLeft<8>(PixelPair::Low(luma[3])));
         const V32 chromaPair = hn::And(entry, hn::Set(d, 0xFFFF));
-        hn::StoreInterleaved3(hn::DemoteTo(d16, lumas01), hn::DemoteTo(d16, lumas23), hn::DemoteTo(d16, chromaPair), d16,
-                              reinterpret_cast<std::uint16_t*>(groups + 6 * i));
+        hn::StoreInterleaved3(hn::DemoteTo(d16, lumas01), hn::DemoteTo(d16, lumas23), hn::DemoteTo(d16, chromaPair),
+                              d16, reinterpret_cast<std::uint16_t*>(groups + 6 * i));
     }
     for (; i < count; ++i)
         kinds[i] = ClassifyTile(upper + 6 * i, lower + 6 * i, fill, groups + 6 * i);

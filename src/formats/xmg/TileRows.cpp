@@ -29,8 +29,7 @@ void CopyTilesToRowPairHere(const XmgTile* tiles, std::size_t count, std::uint8_
         hn::LoadInterleaved3(d, words + 6 * i, first[0], first[1], first[2]);
         hn::LoadInterleaved3(d, words + 6 * i + 3 * lanes, second[0], second[1], second[2]);
         hn::StoreInterleaved3(hn::ConcatEven(d, second[0], first[0]), hn::ConcatEven(d, second[1], first[1]),
-                              hn::ConcatEven(d, second[2], first[2]), d,
-                              reinterpret_cast<std::uint16_t*>(top + 6 * i));
+                              hn::ConcatEven(d, second[2], first[2]), d, reinterpret_cast<std::uint16_t*>(top + 6 * i));
         hn::StoreInterleaved3(hn::ConcatOdd(d, second[0], first[0]), hn::ConcatOdd(d, second[1], first[1]),
                               hn::ConcatOdd(d, second[2], first[2]), d,
                               reinterpret_cast<std::uint16_t*>(bottom + 6 * i));

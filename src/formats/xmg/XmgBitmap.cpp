@@ -64,10 +64,7 @@ public:
 
 private:
     // Tiles from here on that lie inside the picture with all four pixels.
-    std::int32_t WholeTilesLeftInBand() const
-    {
-        return y_ + 1 < bitmap_.Height() ? (bitmap_.Width() - x_) / 2 : 0;
-    }
+    std::int32_t WholeTilesLeftInBand() const { return y_ + 1 < bitmap_.Height() ? (bitmap_.Width() - x_) / 2 : 0; }
 
     // Never past the end of the band.
     void Advance(std::int32_t tiles)

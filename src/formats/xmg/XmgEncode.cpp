@@ -72,7 +72,10 @@ std::array<std::uint8_t, 6> NearestGroup(const TileRows& tile)
 // output grows by plain copies and is never filled first.
 class RunWriter {
 public:
-    explicit RunWriter(std::string& out) : out_(out), pending_(std::make_unique_for_overwrite<std::uint8_t[]>(kPendingBytes)) {}
+    explicit RunWriter(std::string& out)
+        : out_(out),
+          pending_(std::make_unique_for_overwrite<std::uint8_t[]>(kPendingBytes))
+    {}
 
     struct Stretch {
         std::uint8_t* payload;
@@ -170,14 +173,16 @@ void WriteTiles(RunWriter& runs, const TileRows& rows, std::size_t count, const 
         if (kind == TileKind::Fill) {
             WriteStretch(runs, kKindFill, n, 0, [](std::uint8_t*, std::size_t, std::size_t) {});
         } else if (kind == TileKind::ExactGroup) {
-            WriteStretch(runs, kKindLumaChroma, n, kGroupBytes, [&](std::uint8_t* at, std::size_t first, std::size_t tiles) {
-                std::memcpy(at, groups + kGroupBytes * (from + first), kGroupBytes * tiles);
-            });
+            WriteStretch(runs, kKindLumaChroma, n, kGroupBytes,
+                         [&](std::uint8_t* at, std::size_t first, std::size_t tiles) {
+                             std::memcpy(at, groups + kGroupBytes * (from + first), kGroupBytes * tiles);
+                         });
         } else if (encoding == XmgEncoding::Lossy) {
-            WriteStretch(runs, kKindLumaChroma, n, kGroupBytes, [&](std::uint8_t* at, std::size_t first, std::size_t tiles) {
-                for (std::size_t t = first; t < first + tiles; ++t, at += kGroupBytes)
-                    std::memcpy(at, NearestGroup({upper + 6 * t, lower + 6 * t}).data(), kGroupBytes);
-            });
+            WriteStretch(runs, kKindLumaChroma, n, kGroupBytes,
+                         [&](std::uint8_t* at, std::size_t first, std::size_t tiles) {
+                             for (std::size_t t = first; t < first + tiles; ++t, at += kGroupBytes)
+                                 std::memcpy(at, NearestGroup({upper + 6 * t, lower + 6 * t}).data(), kGroupBytes);
+                         });
         } else {
             WriteStretch(runs, kKindRgb, n, kRgbTileBytes, [&](std::uint8_t* at, std::size_t first, std::size_t tiles) {
                 for (std::size_t t = first; t < first + tiles; ++t, at += kRgbTileBytes) {
@@ -202,8 +207,7 @@ public:
           encoding_(encoding),
           kinds_(static_cast<std::size_t>(picture.Width() / 2) + 1),
           groups_(kinds_.size() * kGroupBytes)
-    {
-    }
+    {}
 
     void Write(std::int32_t y)
     {
@@ -295,7 +299,8 @@ std::string EncodeXmg(const Bitmap& picture, const XmgFileHeader& header, XmgEnc
 {
     XmgFileHeader fields = header;
     if (std::int64_t{header.ScanLineLength} == std::int64_t{header.Width} * 3)
-        fields.ScanLineLength = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{picture.Width()} * 3, INT32_MAX));
+        fields.ScanLineLength =
+            static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{picture.Width()} * 3, INT32_MAX));
     fields.Width = picture.Width();
     fields.Height = picture.Height();
     ByteWriter head;
