@@ -1,7 +1,9 @@
 #include "TmEncode.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <limits>
+#include <optional>
+#include <unordered_map>
 
 #include <libimagequant.h>
 
@@ -115,23 +117,126 @@ std::vector<std::uint8_t> Rgba(const Bitmap& picture)
     return rgba;
 }
 
-// The picture's colours when there are no more than `limit` of them.
-std::optional<std::vector<std::uint32_t>> FewColours(const Bitmap& picture, std::size_t limit)
-{
-    std::unordered_set<std::uint32_t> colours;
-    for (std::size_t i = 0; i < picture.ByteCount(); i += 3) {
-        const std::uint8_t* p = picture.Bytes() + i;
-        colours.insert(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16);
-        if (colours.size() > limit)
-            return std::nullopt;
-    }
-    return std::vector<std::uint32_t>(colours.begin(), colours.end());
-}
-
 struct Quantised {
     std::vector<TmColor> palette;
     std::vector<std::vector<std::uint8_t>> levels;
 };
+
+using Rgb = std::uint32_t;
+
+Rgb ColourAt(const Bitmap& picture, std::size_t pixel)
+{
+    const std::uint8_t* p = picture.Bytes() + pixel * 3;
+    return Rgb{p[0]} | Rgb{p[1]} << 8 | Rgb{p[2]} << 16;
+}
+
+std::size_t PixelCount(const Bitmap& picture)
+{
+    return picture.ByteCount() / 3;
+}
+
+// Palette indices for colours: the first index holding a colour exactly,
+// or the nearest one (squared RGB distance, the first of equals). Box
+// filtering repeats its means, so each nearest colour is searched once.
+class PaletteIndices {
+public:
+    explicit PaletteIndices(const std::vector<TmColor>& palette) : palette_(palette)
+    {
+        for (std::size_t i = 0; i < palette.size(); ++i) {
+            const TmColor c = palette[i];
+            exact_.try_emplace(Rgb{c.Red} | Rgb{c.Green} << 8 | Rgb{c.Blue} << 16, static_cast<std::uint8_t>(i));
+        }
+    }
+
+    std::optional<std::uint8_t> Exact(Rgb colour) const
+    {
+        const auto found = exact_.find(colour);
+        return found == exact_.end() ? std::nullopt : std::optional(found->second);
+    }
+
+    std::uint8_t Nearest(Rgb colour)
+    {
+        if (const auto exact = Exact(colour))
+            return *exact;
+        const auto [known, added] = nearest_.try_emplace(colour, 0);
+        if (added)
+            known->second = SearchNearest(colour);
+        return known->second;
+    }
+
+private:
+    std::uint8_t SearchNearest(Rgb colour) const
+    {
+        const int r = static_cast<int>(colour & 0xFF), g = static_cast<int>(colour >> 8 & 0xFF),
+                  b = static_cast<int>(colour >> 16);
+        std::size_t best = 0;
+        int bestDistance = std::numeric_limits<int>::max();
+        for (std::size_t i = 0; i < palette_.size(); ++i) {
+            const int dr = palette_[i].Red - r, dg = palette_[i].Green - g, db = palette_[i].Blue - b;
+            const int distance = dr * dr + dg * dg + db * db;
+            if (distance < bestDistance) {
+                best = i;
+                bestDistance = distance;
+            }
+        }
+        return static_cast<std::uint8_t>(best);
+    }
+
+    const std::vector<TmColor>& palette_;
+    std::unordered_map<Rgb, std::uint8_t> exact_;
+    std::unordered_map<Rgb, std::uint8_t> nearest_;
+};
+
+// A picture with no more colours than the palette holds needs no
+// quantiser: the palette is its colours in order of first appearance, each
+// pixel indexes its own colour, and the box-filtered levels, whose means
+// are new colours, take the nearest.
+std::optional<Quantised> OwnColours(const std::vector<std::unique_ptr<Bitmap>>& levels, std::size_t maxColours)
+{
+    Quantised out;
+    std::unordered_map<Rgb, std::uint8_t> seen;
+    const Bitmap& picture = *levels.front();
+    std::vector<std::uint8_t>& indices = out.levels.emplace_back(PixelCount(picture));
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        const Rgb colour = ColourAt(picture, i);
+        const auto [known, added] = seen.try_emplace(colour, static_cast<std::uint8_t>(out.palette.size()));
+        if (added) {
+            if (out.palette.size() == maxColours)
+                return std::nullopt;
+            out.palette.push_back({static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
+                                   static_cast<std::uint8_t>(colour >> 16)});
+        }
+        indices[i] = known->second;
+    }
+    PaletteIndices palette(out.palette);
+    for (std::size_t k = 1; k < levels.size(); ++k) {
+        std::vector<std::uint8_t>& level = out.levels.emplace_back(PixelCount(*levels[k]));
+        for (std::size_t i = 0; i < level.size(); ++i)
+            level[i] = palette.Nearest(ColourAt(*levels[k], i));
+    }
+    return out;
+}
+
+// Every level indexed into a kept palette, when each of its colours is in
+// that palette as it is; any nearest colour is left to the quantiser, so
+// that a kept palette is drawn with one measure of nearness.
+std::optional<Quantised> KeptColoursExactly(const std::vector<std::unique_ptr<Bitmap>>& levels,
+                                            const std::vector<TmColor>& keep)
+{
+    Quantised out;
+    const PaletteIndices palette(keep);
+    for (const auto& level : levels) {
+        std::vector<std::uint8_t>& indices = out.levels.emplace_back(PixelCount(*level));
+        for (std::size_t i = 0; i < indices.size(); ++i) {
+            const auto index = palette.Exact(ColourAt(*level, i));
+            if (!index)
+                return std::nullopt;
+            indices[i] = *index;
+        }
+    }
+    out.palette = keep;
+    return out;
+}
 
 // libimagequant's objects, released together.
 struct LiqSession {
@@ -182,17 +287,9 @@ Result<Quantised> Quantise(const std::vector<std::unique_ptr<Bitmap>>& levels, s
         return Result<Quantised>::Failure("The picture cannot be given a palette");
     liq_set_max_colors(liq.attr, static_cast<int>(maxColours));
     liq_set_quality(liq.attr, 0, 100);
-    const auto fixColour = [&](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-        liq_image_add_fixed_color(liq.images.front(), {r, g, b, 255});
-    };
     if (keep)
         for (const TmColor& c : *keep)
-            fixColour(c.Red, c.Green, c.Blue);
-    // A picture that has few enough colours keeps every one of them.
-    else if (const auto colours = FewColours(*levels.front(), maxColours))
-        for (std::uint32_t c : *colours)
-            fixColour(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
-                      static_cast<std::uint8_t>(c >> 16));
+            liq_image_add_fixed_color(liq.images.front(), {c.Red, c.Green, c.Blue, 255});
     if (liq_image_quantize(liq.images.front(), liq.attr, &liq.result) != LIQ_OK)
         return Result<Quantised>::Failure("The picture cannot be given a palette");
     liq_set_dithering_level(liq.result, 0);
@@ -215,6 +312,18 @@ Result<Quantised> Quantise(const std::vector<std::unique_ptr<Bitmap>>& levels, s
     for (unsigned i = 0; i < palette->count; ++i)
         out.palette.push_back({palette->entries[i].r, palette->entries[i].g, palette->entries[i].b});
     return out;
+}
+
+// The quantiser only for what the exact paths cannot take: a picture of
+// more colours than its palette, or one drawn with a kept palette that
+// lacks some of its colours.
+Result<Quantised> ChoosePalette(const std::vector<std::unique_ptr<Bitmap>>& levels, std::size_t maxColours,
+                                const std::vector<TmColor>* keep)
+{
+    std::optional<Quantised> exact = keep ? KeptColoursExactly(levels, *keep) : OwnColours(levels, maxColours);
+    if (exact)
+        return std::move(*exact);
+    return Quantise(levels, maxColours, keep);
 }
 
 std::string PaletteBodyBytes(const std::vector<TmColor>& colours, std::size_t length)
@@ -286,7 +395,7 @@ TmResult ReplaceTmImage(ByteView bytes, std::int32_t imageNumber, const Bitmap& 
 
     const auto levels = MipChain(picture, imageChunk.Body.MipCount);
     const Result<Quantised> quantised =
-        Quantise(levels, paletteLength, sharedPalette ? &paletteChunk.Body.Palette : nullptr);
+        ChoosePalette(levels, paletteLength, sharedPalette ? &paletteChunk.Body.Palette : nullptr);
     if (!quantised)
         return TmResult::Failure(quantised.Reason());
 

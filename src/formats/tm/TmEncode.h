@@ -1,8 +1,9 @@
 #pragma once
 // Putting a picture into a TM texture: the chosen image gets the picture's
-// size and pixels, its palette a new choice of colours (libimagequant), and
-// its mipmap levels are made again by box filtering; every other byte of the
-// container stays as it was.
+// size and pixels, its palette the picture's own colours when they fit and
+// else a new choice of colours (libimagequant), and its mipmap levels are
+// made again by box filtering; every other byte of the container stays as
+// it was.
 
 #include <cstdint>
 #include <memory>
