@@ -1,9 +1,9 @@
 #include "TmEncode.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
-#include <unordered_map>
 
 #include <libimagequant.h>
 
@@ -135,44 +135,94 @@ std::size_t PixelCount(const Bitmap& picture)
     return picture.ByteCount() / 3;
 }
 
+// Colours and their palette indices, for at most 256 colours, in open
+// addressing: a pixel costs a hash and a probe or two. Colours have 24
+// bits, so an empty slot holds a key no colour has.
+class ColourIndexTable {
+public:
+    ColourIndexTable() { keys_.fill(kEmpty); }
+
+    // The index of `colour`, and whether it is new; a new colour is
+    // given `next`.
+    std::pair<std::uint8_t, bool> FindOrAdd(Rgb colour, std::uint8_t next)
+    {
+        std::size_t slot = SlotOf(colour);
+        while (keys_[slot] != kEmpty && keys_[slot] != colour)
+            slot = (slot + 1) % kSlots;
+        if (keys_[slot] == colour)
+            return {indices_[slot], false};
+        keys_[slot] = colour;
+        indices_[slot] = next;
+        return {next, true};
+    }
+
+    std::optional<std::uint8_t> Find(Rgb colour) const
+    {
+        std::size_t slot = SlotOf(colour);
+        while (keys_[slot] != kEmpty && keys_[slot] != colour)
+            slot = (slot + 1) % kSlots;
+        return keys_[slot] == colour ? std::optional(indices_[slot]) : std::nullopt;
+    }
+
+private:
+    // Twice the most colours a palette holds, so that probes stay short.
+    static constexpr std::size_t kSlots = 2 * kMaxPaletteColours;
+    static constexpr Rgb kEmpty = 0xFFFFFFFF;
+
+    static std::size_t SlotOf(Rgb colour) { return (colour * 0x9E3779B1u >> 16) % kSlots; }
+
+    std::array<Rgb, kSlots> keys_;
+    std::array<std::uint8_t, kSlots> indices_{};
+};
+
+Rgb ColourOf(const TmColor& c)
+{
+    return Rgb{c.Red} | Rgb{c.Green} << 8 | Rgb{c.Blue} << 16;
+}
+
+TmColor TmColourOf(Rgb colour)
+{
+    return {static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
+            static_cast<std::uint8_t>(colour >> 16)};
+}
+
 // Palette indices for colours: the first index holding a colour exactly,
 // or the nearest one (squared RGB distance, the first of equals). Box
-// filtering repeats its means, so each nearest colour is searched once.
+// filtering repeats its means, so the nearest colours last searched are
+// kept in a small cache.
 class PaletteIndices {
 public:
     explicit PaletteIndices(const std::vector<TmColor>& palette) : palette_(palette)
     {
-        for (std::size_t i = 0; i < palette.size(); ++i) {
-            const TmColor c = palette[i];
-            exact_.try_emplace(Rgb{c.Red} | Rgb{c.Green} << 8 | Rgb{c.Blue} << 16, static_cast<std::uint8_t>(i));
-        }
+        for (std::size_t i = 0; i < palette.size(); ++i)
+            exact_.FindOrAdd(ColourOf(palette[i]), static_cast<std::uint8_t>(i));
+        recent_.fill({kNoColour, 0});
     }
 
-    std::optional<std::uint8_t> Exact(Rgb colour) const
-    {
-        const auto found = exact_.find(colour);
-        return found == exact_.end() ? std::nullopt : std::optional(found->second);
-    }
+    std::optional<std::uint8_t> Exact(Rgb colour) const { return exact_.Find(colour); }
 
     std::uint8_t Nearest(Rgb colour)
     {
         if (const auto exact = Exact(colour))
             return *exact;
-        const auto [known, added] = nearest_.try_emplace(colour, 0);
-        if (added)
-            known->second = SearchNearest(colour);
-        return known->second;
+        auto& [recentColour, recentIndex] = recent_[(colour * 0x9E3779B1u >> 16) % recent_.size()];
+        if (recentColour != colour) {
+            recentColour = colour;
+            recentIndex = SearchNearest(colour);
+        }
+        return recentIndex;
     }
 
 private:
+    static constexpr Rgb kNoColour = 0xFFFFFFFF;
+
     std::uint8_t SearchNearest(Rgb colour) const
     {
-        const int r = static_cast<int>(colour & 0xFF), g = static_cast<int>(colour >> 8 & 0xFF),
-                  b = static_cast<int>(colour >> 16);
+        const TmColor c = TmColourOf(colour);
         std::size_t best = 0;
         int bestDistance = std::numeric_limits<int>::max();
         for (std::size_t i = 0; i < palette_.size(); ++i) {
-            const int dr = palette_[i].Red - r, dg = palette_[i].Green - g, db = palette_[i].Blue - b;
+            const int dr = palette_[i].Red - c.Red, dg = palette_[i].Green - c.Green, db = palette_[i].Blue - c.Blue;
             const int distance = dr * dr + dg * dg + db * db;
             if (distance < bestDistance) {
                 best = i;
@@ -183,8 +233,8 @@ private:
     }
 
     const std::vector<TmColor>& palette_;
-    std::unordered_map<Rgb, std::uint8_t> exact_;
-    std::unordered_map<Rgb, std::uint8_t> nearest_;
+    ColourIndexTable exact_;
+    std::array<std::pair<Rgb, std::uint8_t>, 64> recent_;
 };
 
 // A picture with no more colours than the palette holds needs no
@@ -194,19 +244,18 @@ private:
 std::optional<Quantised> OwnColours(const std::vector<std::unique_ptr<Bitmap>>& levels, std::size_t maxColours)
 {
     Quantised out;
-    std::unordered_map<Rgb, std::uint8_t> seen;
+    ColourIndexTable seen;
     const Bitmap& picture = *levels.front();
     std::vector<std::uint8_t>& indices = out.levels.emplace_back(PixelCount(picture));
     for (std::size_t i = 0; i < indices.size(); ++i) {
         const Rgb colour = ColourAt(picture, i);
-        const auto [known, added] = seen.try_emplace(colour, static_cast<std::uint8_t>(out.palette.size()));
+        const auto [index, added] = seen.FindOrAdd(colour, static_cast<std::uint8_t>(out.palette.size()));
         if (added) {
             if (out.palette.size() == maxColours)
                 return std::nullopt;
-            out.palette.push_back({static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
-                                   static_cast<std::uint8_t>(colour >> 16)});
+            out.palette.push_back(TmColourOf(colour));
         }
-        indices[i] = known->second;
+        indices[i] = index;
     }
     PaletteIndices palette(out.palette);
     for (std::size_t k = 1; k < levels.size(); ++k) {
