@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <set>
 
 #include "_MyFunc/SafeFiles.h"
 #include "fixtures/TmEncoder.h"
@@ -552,6 +553,162 @@ TEST(ReplaceTmImage, ASharedPaletteIsKeptAndOtherImagesStayAsTheyWere)
         [](const TmColor& a, const TmColor& b) { return a.Red == b.Red && a.Green == b.Green && a.Blue == b.Blue; }));
     EXPECT_EQ(now.Chunks[2].Body.Mips, old.Chunks[2].Body.Mips);
     EXPECT_GT(Psnr(*RenderTm(*after, 1), *picture), 20);  // the cube's colours only
+}
+
+using Rgb = std::array<std::uint8_t, 3>;
+
+Rgb ColourAt(const Bitmap& picture, std::int32_t x, std::int32_t y)
+{
+    const std::uint8_t* p = picture.Row(y) + x * 3;
+    return {p[0], p[1], p[2]};
+}
+
+Rgb ColourOf(const TmColor& c)
+{
+    return {c.Red, c.Green, c.Blue};
+}
+
+std::set<Rgb> ColoursOf(const Bitmap& picture)
+{
+    std::set<Rgb> colours;
+    for (std::int32_t y = 0; y < picture.Height(); ++y)
+        for (std::int32_t x = 0; x < picture.Width(); ++x)
+            colours.insert(ColourAt(picture, x, y));
+    return colours;
+}
+
+// A picture whose colour at (x, y) is colours[pick(x, y)].
+std::unique_ptr<Bitmap> Painted(std::int32_t width, std::int32_t height, const std::vector<std::uint32_t>& colours,
+                                const std::function<std::size_t(int, int)>& pick)
+{
+    auto picture = Bitmap::Create(width, height);
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x)
+            picture->SetPixel(x, y, colours[pick(x, y)]);
+    return picture;
+}
+
+// The first index of the colour nearest to `colour` (squared RGB distance)
+// among the first `count` of `palette`.
+std::size_t NearestIn(const std::vector<TmColor>& palette, std::size_t count, Rgb colour)
+{
+    std::size_t best = 0;
+    int bestDistance = 1 << 30;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Rgb p = ColourOf(palette[i]);
+        int distance = 0;
+        for (std::size_t c = 0; c < 3; ++c)
+            distance += (p[c] - colour[c]) * (p[c] - colour[c]);
+        if (distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+TEST(ReplaceTmImage, APictureThatFitsItsPaletteKeepsExactlyItsColoursAndOneThatDoesNotIsQuantised)
+{
+    const auto checker = [](int x, int y) { return static_cast<std::size_t>((x + y) % 2); };
+    const auto quadrants = [](int x, int y) { return static_cast<std::size_t>((x / 4) + 2 * (y / 4)); };
+    // Four tight pairs of colours: eight in all for a palette of four.
+    const std::vector<std::uint32_t> pairs = {0x102030, 0x102036, 0x806040, 0x806046,
+                                              0x30C0A0, 0x30C0A6, 0xF0F0E0, 0xF0F0E6};
+    struct Case {
+        const char* name;
+        std::unique_ptr<Bitmap> picture;
+        std::int32_t image;  // 1 draws with a palette of 4 colours, 2 with one of 216
+        bool exact;
+    };
+    Case cases[] = {
+        {"black and white checks, whose levels are grey", Painted(8, 8, {0x000000, 0xFFFFFF}, checker), 1, true},
+        {"four colours filling the palette", Painted(8, 8, {0x0000FF, 0x00FF00, 0xFF0000, 0x808080}, quadrants), 1,
+         true},
+        {"one colour, odd sides", Painted(5, 3, {0x123456}, checker), 2, true},
+        {"eight colours for four places", Painted(8, 8, pairs, [](int x, int y) { return (x + 8 * y) % 8u; }), 1,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result<std::string> after = ReplaceTmImage(AsBytes(Texture()), c.image, *c.picture, PresentAfterCall{});
+        ASSERT_TRUE(after) << after.Reason();
+        TTMFile tm;
+        ReadTM(AsBytes(*after), tm, PresentAfterCall{});
+        const TTMChunks& image = tm.Chunks[c.image == 1 ? 1 : 3];
+        const std::vector<TmColor>& palette = tm.Chunks[c.image == 1 ? 0 : 2].Body.Palette;
+        const auto back = RenderTm(*after, c.image);
+        ASSERT_TRUE(back);
+        const std::set<Rgb> colours = ColoursOf(*c.picture);
+
+        if (!c.exact) {
+            // The quantiser's choice: near every colour, though not all of them.
+            EXPECT_FALSE(SamePixels(*back, *c.picture));
+            for (std::int32_t y = 0; y < 8; ++y)
+                for (std::int32_t x = 0; x < 8; ++x)
+                    for (std::size_t k = 0; k < 3; ++k)
+                        EXPECT_NEAR(ColourAt(*back, x, y)[k], ColourAt(*c.picture, x, y)[k], 8) << x << "," << y;
+            continue;
+        }
+        EXPECT_TRUE(SamePixels(*back, *c.picture));
+        // The palette holds the picture's colours and black past them.
+        std::set<Rgb> held;
+        for (std::size_t i = 0; i < colours.size(); ++i)
+            held.insert(ColourOf(palette[i]));
+        EXPECT_EQ(held, colours);
+        for (std::size_t i = colours.size(); i < palette.size(); ++i)
+            EXPECT_EQ(ColourOf(palette[i]), (Rgb{0, 0, 0})) << i;
+        // Each level draws the picture's colour nearest to its box-filtered
+        // pixels.
+        auto level = HalveBox(*c.picture);
+        for (std::size_t k = 1; k < image.Body.Mips.size(); ++k, level = HalveBox(*level)) {
+            ASSERT_TRUE(level);
+            ASSERT_EQ(image.Body.Mips[k].size(), level->ByteCount() / 3);
+            for (std::int32_t y = 0; y < level->Height(); ++y)
+                for (std::int32_t x = 0; x < level->Width(); ++x)
+                    EXPECT_EQ(image.Body.Mips[k][static_cast<std::size_t>(y * level->Width() + x)],
+                              NearestIn(palette, colours.size(), ColourAt(*level, x, y)))
+                        << "level " << k << " at " << x << "," << y;
+        }
+    }
+}
+
+TEST(ReplaceTmImage, ChecksWhoseLevelsAreGreyDrawTheLevelsInTheNearerOfTheirTwoColours)
+{
+    // Every 2x2 block of the checks means grey 128, one nearer white (127)
+    // than black (128).
+    const auto picture = Painted(8, 8, {0x000000, 0xFFFFFF}, [](int x, int y) { return (x + y) % 2u; });
+    const Result<std::string> after = ReplaceTmImage(AsBytes(Texture()), 1, *picture, PresentAfterCall{});
+    ASSERT_TRUE(after) << after.Reason();
+    TTMFile tm;
+    ReadTM(AsBytes(*after), tm, PresentAfterCall{});
+    const std::vector<TmColor>& palette = tm.Chunks[0].Body.Palette;
+    ASSERT_EQ(tm.Chunks[1].Body.Mips.size(), 4u);
+    for (std::size_t k = 1; k < 4; ++k)
+        for (std::uint8_t index : tm.Chunks[1].Body.Mips[k])
+            EXPECT_EQ(ColourOf(palette.at(index)), (Rgb{255, 255, 255})) << "level " << k;
+}
+
+TEST(ReplaceTmImage, ASharedPaletteHoldingEveryColourOfEveryLevelDrawsThePictureExactly)
+{
+    TmFileSpec texture;
+    texture.chunks = {ColourCubePalette(), EncodeTmImage("one", TestCard(8, 8, kFill)),
+                      EncodeTmImage("two", TestCard(4, 4, kFill))};
+    const std::string before = BuildTm(texture);
+    // Quadrants of cube colours whose means, down to 1 x 1, are cube colours.
+    const auto picture = Painted(8, 8, {0x000000, 0x0000CC, 0x00CC00, 0xCCCCCC},
+                                 [](int x, int y) { return static_cast<std::size_t>((x / 4) + 2 * (y / 4)); });
+    const Result<std::string> after = ReplaceTmImage(AsBytes(before), 1, *picture, PresentAfterCall{});
+    ASSERT_TRUE(after) << after.Reason();
+    EXPECT_TRUE(SamePixels(*RenderTm(*after, 1), *picture));
+    TTMFile old, now;
+    ReadTM(AsBytes(before), old, PresentAfterCall{});
+    ReadTM(AsBytes(*after), now, PresentAfterCall{});
+    ASSERT_EQ(now.Chunks[0].Body.Palette.size(), old.Chunks[0].Body.Palette.size());
+    for (std::size_t i = 0; i < old.Chunks[0].Body.Palette.size(); ++i)
+        EXPECT_EQ(ColourOf(now.Chunks[0].Body.Palette[i]), ColourOf(old.Chunks[0].Body.Palette[i])) << i;
+    const auto levels = RenderTm(*after, 1, true);
+    ASSERT_TRUE(levels);
+    EXPECT_EQ(ColourAt(*levels, 0, 8 + 4 + 4 + 4 + 2 + 4), (Rgb{102, 102, 51}));  // the 1 x 1 level
 }
 
 TEST(ReplaceTmImage, WhatCannotTakeThePictureIsRefusedWithTheReason)
