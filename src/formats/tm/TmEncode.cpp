@@ -112,8 +112,12 @@ std::vector<std::unique_ptr<Bitmap>> MipChain(const Bitmap& picture, std::int32_
 std::vector<std::uint8_t> Rgba(const Bitmap& picture)
 {
     std::vector<std::uint8_t> rgba(picture.ByteCount() / 3 * 4, 255);
-    for (std::size_t i = 0, j = 0; i < picture.ByteCount(); i += 3, j += 4)
-        std::copy_n(picture.Bytes() + i, 3, rgba.begin() + static_cast<std::ptrdiff_t>(j));
+    const std::uint8_t* rgb = picture.Bytes();
+    for (std::size_t i = 0, j = 0; i < picture.ByteCount(); i += 3, j += 4) {
+        rgba[j] = rgb[i];
+        rgba[j + 1] = rgb[i + 1];
+        rgba[j + 2] = rgb[i + 2];
+    }
     return rgba;
 }
 
@@ -305,17 +309,11 @@ struct LiqSession {
 // The palette index nearest to each colour of liq's palette.
 std::vector<std::uint8_t> NearestIndices(const liq_palette& chosen, const std::vector<TmColor>& palette)
 {
+    PaletteIndices indices(palette);
     std::vector<std::uint8_t> nearest;
     for (unsigned i = 0; i < chosen.count; ++i) {
         const liq_color c = chosen.entries[i];
-        const auto distance = [&](const TmColor& p) {
-            const int r = p.Red - c.r, g = p.Green - c.g, b = p.Blue - c.b;
-            return r * r + g * g + b * b;
-        };
-        const auto best = std::min_element(palette.begin(), palette.end(), [&](const TmColor& a, const TmColor& b) {
-            return distance(a) < distance(b);
-        });
-        nearest.push_back(static_cast<std::uint8_t>(best - palette.begin()));
+        nearest.push_back(indices.Nearest(Rgb{c.r} | Rgb{c.g} << 8 | Rgb{c.b} << 16));
     }
     return nearest;
 }
@@ -409,10 +407,12 @@ std::unique_ptr<Bitmap> HalveBox(const Bitmap& picture)
         const std::uint8_t* top = picture.Row(2 * y);
         const std::uint8_t* bottom = picture.Row(2 * y + 1);
         std::uint8_t* out = half->Row(y);
-        for (std::size_t i = 0; i < static_cast<std::size_t>(w) * 3; ++i) {
-            const std::size_t left = (i / 3) * 6 + i % 3;
-            out[i] = static_cast<std::uint8_t>((top[left] + top[left + 3] + bottom[left] + bottom[left + 3] + 2) / 4);
-        }
+        for (std::size_t x = 0; x < static_cast<std::size_t>(w); ++x)
+            for (std::size_t c = 0; c < 3; ++c) {
+                const std::size_t left = x * 6 + c;
+                out[x * 3 + c] =
+                    static_cast<std::uint8_t>((top[left] + top[left + 3] + bottom[left] + bottom[left + 3] + 2) / 4);
+            }
     }
     return half;
 }
