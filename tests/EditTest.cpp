@@ -624,7 +624,7 @@ TEST(ReplaceTmImage, APictureThatFitsItsPaletteKeepsExactlyItsColoursAndOneThatD
         {"black and white checks, whose levels are grey", Painted(8, 8, {0x000000, 0xFFFFFF}, checker), 1, true},
         {"four colours filling the palette", Painted(8, 8, {0x0000FF, 0x00FF00, 0xFF0000, 0x808080}, quadrants), 1,
          true},
-        {"one colour, odd sides", Painted(5, 3, {0x123456}, checker), 2, true},
+        {"one colour, odd sides", Painted(5, 3, {0x123456}, [](int, int) { return std::size_t{0}; }), 2, true},
         {"eight colours for four places", Painted(8, 8, pairs, [](int x, int y) { return (x + 8 * y) % 8u; }), 1,
          false},
     };
