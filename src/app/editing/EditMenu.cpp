@@ -105,19 +105,14 @@ void EditMenu::Connect()
 
 // --- state -----------------------------------------------------------------------
 
-bool EditMenu::ArchiveIsOpen() const
-{
-    return archive_.IsOpen();
-}
-
 void EditMenu::ShowTitle()
 {
-    window_.setWindowTitle(HasChanges() ? QStringLiteral("*") + baseTitle_ : baseTitle_);
+    window_.setWindowTitle(Plan().HasChanges() ? QStringLiteral("*") + baseTitle_ : baseTitle_);
 }
 
 bool EditMenu::ChangesSettled()
 {
-    if (!HasChanges())
+    if (!Plan().HasChanges())
         return true;
     switch (AskYesNoCancel("Confirm", "The archive '" + FileNamePart(archive_.Path()) +
                                           "' has changes that are not saved. Save them?")) {

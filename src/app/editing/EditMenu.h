@@ -53,9 +53,6 @@ public:
     void Build(QMenuBar& bar, QMenu& before, QMenu& file, QAction& fileBefore);
     const EditActions& Actions() const { return actions_; }
 
-    bool ArchiveIsOpen() const;
-    bool HasChanges() const { return Plan().HasChanges(); }
-    bool HoldsUnsavedBytes(std::int32_t entry) const { return Plan().HoldsUnsavedBytes(entry); }
     // Before the archive goes (another opens, the window closes): changes
     // not saved are saved, dropped or kept as the person answers. False
     // when they stay and the archive with them.

@@ -54,19 +54,19 @@ void TForm1::UpdateActions()
     Savepicture1->setEnabled(previewIsPicture_);
     mount_->Action()->setEnabled(document_.IsOpen());
     for (QAction* item : Recent1->actions())
-        item->setEnabled(item != NoRecent1 && FileExists(item->data().toByteArray().toStdString()));
+        item->setEnabled(item != NoRecent1 && item->data().toBool());
 
     const EditActions& edit = edit_->Actions();
     const bool anySelected = ListView1->selectionModel()->hasSelection();
     const std::optional<std::int32_t> entry = anySelected ? selection_->SelectedEntry() : std::nullopt;
     const EntryFormat& format = FormatOfEntry(entry ? EntryName(*entry) : std::string_view());
-    edit.Addfiles1->setEnabled(edit_->ArchiveIsOpen());
+    edit.Addfiles1->setEnabled(document_.IsOpen());
     edit.Replaceentry1->setEnabled(entry.has_value());
     edit.Importpicture1->setEnabled(format.importPicture != nullptr);
     edit.Rename1->setEnabled(entry.has_value());
     edit.Delete1->setEnabled(anySelected);
-    edit.Savearchive1->setEnabled(edit_->HasChanges());
-    edit.Savearchiveas1->setEnabled(edit_->ArchiveIsOpen());
+    edit.Savearchive1->setEnabled(document_.Edits().HasChanges());
+    edit.Savearchiveas1->setEnabled(document_.IsOpen());
 
     const BrowserRowActions& row = browser_->RowActions();
     for (QAction* action : {row.extractHere, row.copyName, row.copyNames})

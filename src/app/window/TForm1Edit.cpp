@@ -56,7 +56,7 @@ void TForm1::DropFiles(const std::vector<std::string>& paths, bool onList)
     std::vector<std::string> files;
     std::copy_if(paths.begin(), paths.end(), std::back_inserter(files),
                  [](const std::string& path) { return !IsArchiveName(path); });
-    if (onList && edit_->ArchiveIsOpen() && !files.empty())
+    if (onList && document_.IsOpen() && !files.empty())
         edit_->AddFiles(files);
     else if (paths.size() == 1)
         OpenArchive(paths.front());

@@ -40,7 +40,7 @@ void TForm1::ListView1Change()
         return;
     }
     previewHint_->Hide();
-    if (edit_->HoldsUnsavedBytes(*entry))
+    if (document_.Edits().HoldsUnsavedBytes(*entry))
         return ShowUnsavedEntry();
     QElapsedTimer took;
     took.start();
@@ -179,7 +179,7 @@ void TForm1::SetBrightness(float factor)
 void TForm1::Edit2Change()
 {
     const std::optional<std::int32_t> entry = selection_->SelectedEntry();
-    if (!entry || KindOfEntry(EntryName(*entry)) != EntryKind::Tm || edit_->HoldsUnsavedBytes(*entry))
+    if (!entry || KindOfEntry(EntryName(*entry)) != EntryKind::Tm || document_.Edits().HoldsUnsavedBytes(*entry))
         return;
     QElapsedTimer took;
     took.start();
@@ -191,7 +191,7 @@ void TForm1::Edit2Change()
 void TForm1::Label3Click()
 {
     const std::optional<std::int32_t> entry = selection_->SelectedEntry();
-    if (!entry || edit_->HoldsUnsavedBytes(*entry))
+    if (!entry || document_.Edits().HoldsUnsavedBytes(*entry))
         return;
     const EntryKind kind = KindOfEntry(EntryName(*entry));
     if (FormatOf(kind).detailText)

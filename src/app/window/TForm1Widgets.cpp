@@ -135,15 +135,15 @@ void TForm1::BuildMenu()
     Help1 = menus.help;
 }
 
-// The archives opened before, newest first, each item holding its path;
-// "(none)" while there are none.
+// The archives opened before, newest first, each item holding whether its
+// file was there when the menu opened; "(none)" while there are none.
 void TForm1::FillRecentMenu()
 {
     Recent1->clear();  // the items of paths go; "(none)" is the window's
     const std::vector<std::string> paths = settings_.RecentArchives();
     for (const std::string& path : paths) {
         QAction* item = Recent1->addAction(ToQtPath(path));
-        item->setData(QByteArray::fromStdString(path));
+        item->setData(FileExists(path));
         connect(item, &QAction::triggered, this, [this, path] { Guard([&] { OpenArchive(path); }); });
     }
     if (paths.empty())

@@ -139,6 +139,12 @@ std::size_t PixelCount(const Bitmap& picture)
     return picture.ByteCount() / 3;
 }
 
+// Spreads the colours of a picture, which often differ in one channel only.
+std::size_t ColourHash(Rgb colour)
+{
+    return colour * 0x9E3779B1u >> 16;
+}
+
 // Colours and their palette indices, for at most 256 colours, in open
 // addressing: a pixel costs a hash and a probe or two. Colours have 24
 // bits, so an empty slot holds a key no colour has.
@@ -173,7 +179,7 @@ private:
     static constexpr std::size_t kSlots = 2 * kMaxPaletteColours;
     static constexpr Rgb kEmpty = 0xFFFFFFFF;
 
-    static std::size_t SlotOf(Rgb colour) { return (colour * 0x9E3779B1u >> 16) % kSlots; }
+    static std::size_t SlotOf(Rgb colour) { return ColourHash(colour) % kSlots; }
 
     std::array<Rgb, kSlots> keys_;
     std::array<std::uint8_t, kSlots> indices_{};
@@ -209,7 +215,7 @@ public:
     {
         if (const auto exact = Exact(colour))
             return *exact;
-        auto& [recentColour, recentIndex] = recent_[(colour * 0x9E3779B1u >> 16) % recent_.size()];
+        auto& [recentColour, recentIndex] = recent_[ColourHash(colour) % recent_.size()];
         if (recentColour != colour) {
             recentColour = colour;
             recentIndex = SearchNearest(colour);
