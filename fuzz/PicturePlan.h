@@ -22,10 +22,16 @@
 
 namespace morvek::fuzz {
 
-// Wide enough for a run of more tiles than one run header counts, small
-// enough that a thousand pictures a second are encoded.
+#ifdef MORVEK_FUZZ_SMALL
+// Pictures of up to a few hundred pixels, so that thousands of inputs a
+// second are encoded.
+constexpr std::int32_t kWidest = 32;
+constexpr std::int32_t kTallest = 16;
+#else
+// Wide enough for a run of more tiles than one run header counts.
 constexpr std::int32_t kWidest = 512;
 constexpr std::int32_t kTallest = 32;
+#endif
 constexpr std::int32_t kMostFewColours = 8;
 constexpr std::int32_t kMostMipLevels = 4;
 

@@ -234,7 +234,7 @@ int main(int argc, char** argv)
                      {BuildTm(texture), BuildTm(version2), BuildTm(noPalette), BuildTm(manyImages),
                       BuildTm(smallNoPalette), BuildTm(someImages)});
     WriteSeeds(out / "fuzz_archive_edit", ArchiveEditSeeds());
-    WriteSeeds(out / "fuzz_picture_encode", PictureEncodeSeeds());
+    WriteReaderSeeds(out, "fuzz_picture_encode", PictureEncodeSeeds());
     WriteReaderSeeds(out, "fuzz_picture_import", PictureFileSeeds());
     WriteSeeds(out / "fuzz_list_text", ListNameSeeds());
     WriteSeeds(out / "fuzz_cli_args", CommandLineSeeds());
