@@ -99,6 +99,12 @@ TEST(NamePatternTest, MarkingNeverMatchesAcrossTheJoinOfTwoNames)
     EXPECT_EQ(NamePattern("b*c").MarkMatches(archive), (std::vector<std::uint8_t>{0, 0, 0, 1, 1}));
 }
 
+TEST(NamePatternTest, AnArchiveWithoutEntriesHasNothingToMark)
+{
+    for (const char* pattern : {"", "a", "a*b", "?"})
+        EXPECT_TRUE(NamePattern(pattern).MarkMatches(TXArc()).empty()) << pattern;
+}
+
 TEST(NamePatternTest, MarkingAgreesWithMatchingOnManyNames)
 {
     // Long enough for the sixteen-byte steps, with matches at every offset.

@@ -154,6 +154,8 @@ std::size_t EntryHolding(const TXArc& archive, std::size_t from, std::size_t at,
 
 void NamePattern::MarkRange(const TXArc& archive, std::size_t first, std::size_t end, std::uint8_t* marks) const
 {
+    if (first >= end)
+        return;
     const auto endOf = [&](std::size_t entry) { return static_cast<std::size_t>(archive.Entries[entry].NameEnd); };
     // The range's own names: a match cannot run on into the next range.
     const std::string_view names = std::string_view(archive.Names).substr(0, endOf(end - 1));
