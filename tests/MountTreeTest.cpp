@@ -333,7 +333,7 @@ TEST(ArchiveFolderTest, WhatCannotBeReadIsReportedAsValues)
     WriteFile(dir / "game/vanished.xarc", "");
     std::vector<FoundArchive> found = FindArchives(dir / "game").archives;
     fs::remove(dir / "game/vanished.xarc");
-    const std::vector<LoadedArchive> loaded = LoadArchives(found);
+    const std::vector<LoadedArchive> loaded = LoadArchives(found, 2);
     ASSERT_EQ(loaded.size(), 2u);
     EXPECT_TRUE(loaded[0].catalogue);
     EXPECT_EQ(loaded[0].catalogue->Count(), 1);

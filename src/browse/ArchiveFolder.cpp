@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "_MyFunc/SafeFiles.h"
@@ -122,16 +124,27 @@ ArchiveFolderScan FindArchives(const std::string& path)
     return ArchiveWalk(path).Run();
 }
 
-std::vector<LoadedArchive> LoadArchives(const std::vector<FoundArchive>& archives)
+LoadedArchive LoadArchive(const FoundArchive& found)
 {
-    std::vector<LoadedArchive> loaded;
-    loaded.reserve(archives.size());
-    for (const FoundArchive& found : archives) {
-        LoadedCatalogue read = LoadCatalogue(found.path);
-        if (read.catalogue)
-            loaded.push_back({found, std::move(*read.catalogue), {}, std::move(read.notices)});
-        else
-            loaded.push_back({found, std::nullopt, read.catalogue.Reason(), std::move(read.notices)});
+    LoadedCatalogue read = LoadCatalogue(found.path);
+    if (read.catalogue)
+        return {found, std::move(*read.catalogue), {}, std::move(read.notices)};
+    return {found, std::nullopt, read.catalogue.Reason(), std::move(read.notices)};
+}
+
+std::vector<LoadedArchive> LoadArchives(const std::vector<FoundArchive>& archives, unsigned threads)
+{
+    std::vector<LoadedArchive> loaded(archives.size());
+    std::atomic<std::size_t> next = 0;
+    const auto work = [&] {
+        for (std::size_t i; (i = next++) < archives.size();)
+            loaded[i] = LoadArchive(archives[i]);
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (unsigned t = 1; t < std::min<std::size_t>(threads, archives.size()); ++t)
+            helpers.emplace_back(work);
+        work();
     }
     return loaded;
 }

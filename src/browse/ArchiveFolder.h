@@ -41,8 +41,12 @@ struct LoadedArchive {
     Notices notices;                 // what reading it had to tell
 };
 
-// Reads the catalogue of every found archive; one that cannot be read is
-// kept with its reason.
-std::vector<LoadedArchive> LoadArchives(const std::vector<FoundArchive>& archives);
+// Reads the catalogue of a found archive; one that cannot be read is kept
+// with its reason.
+LoadedArchive LoadArchive(const FoundArchive& found);
+
+// LoadArchive for every found archive, on up to `threads` threads, in the
+// order found.
+std::vector<LoadedArchive> LoadArchives(const std::vector<FoundArchive>& archives, unsigned threads);
 
 }  // namespace morvek

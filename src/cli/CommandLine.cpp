@@ -10,7 +10,7 @@ std::unique_ptr<CommandLine> BuildCommandLine()
 {
     auto line = std::make_unique<CommandLine>();
     CLI::App& app = line->app;
-    app.description("morvek: list, check, extract, show, render, convert, pack, modify and mount .xarc game archives");
+    app.description("morvek: list, check, extract, show, render, convert, pack, modify, mount and search .xarc game archives");
     app.name("morvek");
     const std::string version = std::string("morvek ") + morvek::kVersion;
     app.set_version_flag("--version", version, "Show the version and exit");
@@ -18,7 +18,8 @@ std::unique_ptr<CommandLine> BuildCommandLine()
     app.add_flag("--events", line->global.logEvents, "Log every beep, message and question on stderr, one line each");
     for (auto add : {AddListCommand, AddCheckCommand, AddExtractCommand, AddTextCommand, AddRenderCommand,
                      AddCatCommand, AddConvertCommand, AddPackCommand, AddAddCommand, AddRemoveCommand,
-                     AddRenameCommand, AddReplaceCommand, AddImportCommand, AddMountCommand, AddHelpCommand}) {
+                     AddRenameCommand, AddReplaceCommand, AddImportCommand, AddMountCommand, AddFindCommand,
+                     AddGrepCommand, AddHelpCommand}) {
         CommandRunner runner = add(app, line->global);
         line->commands.emplace_back(app.get_subcommands({}).back(), std::move(runner));
     }

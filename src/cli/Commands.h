@@ -29,6 +29,8 @@ CommandRunner AddRenameCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddReplaceCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddImportCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddMountCommand(CLI::App& app, const GlobalOptions& global);
+CommandRunner AddFindCommand(CLI::App& app, const GlobalOptions& global);
+CommandRunner AddGrepCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddHelpCommand(CLI::App& app, const GlobalOptions& global);
 
 }  // namespace morvek::cli

@@ -5,6 +5,7 @@
 
 #include "ArchiveInput.h"
 #include "Commands.h"
+#include "OrderedPool.h"
 #include "StderrEvents.h"
 #include "_MyFunc/Errors.h"
 #include "_MyFunc/UserEvents.h"
@@ -31,7 +32,7 @@ std::vector<mount::MountSource> FolderSources(const std::string& folder)
     const ArchiveFolderScan scan = FindArchives(folder);
     for (const FolderProblem& problem : scan.problems)
         ReportError("'" + (problem.relativePath.empty() ? folder : problem.relativePath) + "': " + problem.reason);
-    std::vector<LoadedArchive> archives = LoadArchives(scan.archives);
+    std::vector<LoadedArchive> archives = LoadArchives(scan.archives, BatchThreads());
     // What the readers told comes first, as it did while they read.
     for (const LoadedArchive& loaded : archives)
         Present(loaded.notices);
