@@ -23,10 +23,10 @@
 namespace morvek::fuzz {
 
 #ifdef MORVEK_FUZZ_SMALL
-// Pictures of up to a few hundred pixels, so that thousands of inputs a
-// second are encoded.
-constexpr std::int32_t kWidest = 32;
-constexpr std::int32_t kTallest = 16;
+// Pictures of up to 128 pixels, so that thousands of inputs a second are
+// encoded.
+constexpr std::int32_t kWidest = 16;
+constexpr std::int32_t kTallest = 8;
 #else
 // Wide enough for a run of more tiles than one run header counts.
 constexpr std::int32_t kWidest = 512;
