@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -173,9 +174,43 @@ std::optional<std::int32_t> ChooseEntry(const TXArc& archive, const OneEntry& en
     return index;
 }
 
+namespace {
+
+// A loose entry file read whole, as an entry of the kind its name gives;
+// no larger than an entry can be.
+bool ReadLooseEntryFile(const std::string& path, TMemoryStream& bytes)
+{
+    TFileStream file = TFileStream::OpenRead(path);
+    const std::int64_t size = file.Size();
+    if (size > INT32_MAX) {
+        ReportError("'" + path + "' is larger than an archive entry can be");
+        return false;
+    }
+    if (size == 0) {
+        Notices notices;
+        notices.Refuse("Error. Size of file = 0.");
+        Present(notices);
+        return false;
+    }
+    bytes.CopyFrom(file, size);
+    bytes.SetPosition(0);
+    return true;
+}
+
+}  // namespace
+
 bool ReadOneEntry(const std::string& archivePath, const OneEntry& entry, std::initializer_list<EntryKind> kinds,
                   const std::string& kindsText, EntryKind& kind, TMemoryStream& bytes)
 {
+    if (!entry.Named()) {
+        kind = KindOfEntry(archivePath);
+        if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
+            ReportError("'" + archivePath + "' is not " + kindsText + " file");
+            return false;
+        }
+        SetMessageEntry(archivePath);
+        return ReadLooseEntryFile(archivePath, bytes);
+    }
     const std::optional<TXArc> archive = ReadCatalogue(archivePath);
     if (!archive)
         return false;

@@ -44,7 +44,9 @@ std::optional<TXArc> ReadCatalogue(const std::string& archivePath);
 std::optional<std::int32_t> ChooseEntry(const TXArc& archive, const OneEntry& entry);
 
 // Copies the one entry the selection names into `bytes` when it is of one
-// of the kinds given (`kindsText` names them in the report otherwise).
+// of the kinds given (`kindsText` names them in the report otherwise). With
+// no entry named, `archivePath` is a loose entry file, read whole as the
+// kind its name gives.
 // False after a report: the archive's catalogue cannot be read, the
 // selection names no entry, or the entry cannot be copied.
 bool ReadOneEntry(const std::string& archivePath, const OneEntry& entry, std::initializer_list<EntryKind> kinds,

@@ -19,7 +19,7 @@ std::unique_ptr<CommandLine> BuildCommandLine()
     for (auto add : {AddListCommand, AddCheckCommand, AddExtractCommand, AddTextCommand, AddRenderCommand,
                      AddCatCommand, AddConvertCommand, AddPackCommand, AddAddCommand, AddRemoveCommand,
                      AddRenameCommand, AddReplaceCommand, AddImportCommand, AddMountCommand, AddFindCommand,
-                     AddGrepCommand, AddHelpCommand}) {
+                     AddGrepCommand, AddThumbnailCommand, AddHelpCommand}) {
         CommandRunner runner = add(app, line->global);
         line->commands.emplace_back(app.get_subcommands({}).back(), std::move(runner));
     }

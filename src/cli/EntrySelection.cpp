@@ -9,6 +9,7 @@
 #include "StderrEvents.h"
 #include "_MyFunc/MyF.h"
 #include "browse/NamePattern.h"
+#include "formats/EntryFormats.h"
 
 namespace morvek::cli {
 
@@ -132,7 +133,12 @@ std::vector<std::int32_t> EntrySelection::Resolve(const TXArc& archive, bool& co
     return chosen;
 }
 
-void AddOneEntryOptions(CLI::App& command, OneEntry& entry)
+bool IsLooseEntryFile(const std::string& path)
+{
+    return KindOfEntry(path) != EntryKind::Other;
+}
+
+void AddOneEntryOptions(CLI::App& command, OneEntry& entry, const std::string* looseFile)
 {
     auto* name = command.add_option("entry", entry.name, "The entry's name as listed, or a pattern with * and ?")
                      ->type_name("ENTRY");
@@ -140,8 +146,8 @@ void AddOneEntryOptions(CLI::App& command, OneEntry& entry)
                       ->type_name("N")
                       ->excludes(name);
     name->excludes(index);
-    command.callback([name, index] {
-        if (name->count() == 0 && index->count() == 0)
+    command.callback([name, index, looseFile] {
+        if (name->count() == 0 && index->count() == 0 && !(looseFile && IsLooseEntryFile(*looseFile)))
             throw CLI::ValidationError("name exactly one entry: ENTRY or --index N");
     });
 }

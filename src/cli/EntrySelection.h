@@ -45,6 +45,8 @@ struct OneEntry {
     std::string name;
     std::optional<std::int32_t> index;
 
+    bool Named() const { return !name.empty() || index; }
+
     // The entry's index, or nothing after a report.
     std::optional<std::int32_t> Resolve(const TXArc& archive) const;
     // The same as a selection, for commands that take every entry a pattern
@@ -52,7 +54,13 @@ struct OneEntry {
     EntrySelection AsSelection() const;
 };
 
-// Adds the ENTRY positional and --index N, one of which must be given.
-void AddOneEntryOptions(CLI::App& command, OneEntry& entry);
+// Adds the ENTRY positional and --index N, one of which must be given,
+// unless `looseFile` (the ARCHIVE argument) names a loose .xmg, .tm or .cir
+// file: then neither may be.
+void AddOneEntryOptions(CLI::App& command, OneEntry& entry, const std::string* looseFile = nullptr);
+
+// Whether `path`, given as ARCHIVE, names a loose entry file (by its name's
+// "Type": .xmg, .tm or .cir).
+bool IsLooseEntryFile(const std::string& path);
 
 }  // namespace morvek::cli

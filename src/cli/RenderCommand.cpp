@@ -73,9 +73,10 @@ int RunRender(const RenderOptions& options, const GlobalOptions& global)
 CommandRunner AddRenderCommand(CLI::App& app, const GlobalOptions& global)
 {
     auto options = std::make_shared<RenderOptions>();
-    auto* command = app.add_subcommand("render", "Write the picture the window shows for an .xmg or .tm entry");
+    auto* command = app.add_subcommand(
+        "render", "Write the picture the window shows for an .xmg or .tm entry, or a loose .xmg or .tm file");
     AddArchiveOption(*command, options->archivePath);
-    AddOneEntryOptions(*command, options->entry);
+    AddOneEntryOptions(*command, options->entry, &options->archivePath);
     command->add_option("-o,--output", options->outputPath, "The picture file to write; - for stdout")->required();
     command->add_option("--image", options->imageNumber, "For .tm: the image number (default 1)");
     command->add_flag("--no-mipmaps", options->noMipmaps, "For .tm: draw the first level only");

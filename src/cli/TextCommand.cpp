@@ -61,9 +61,10 @@ int RunText(const TextOptions& options, const GlobalOptions& global)
 CommandRunner AddTextCommand(CLI::App& app, const GlobalOptions& global)
 {
     auto options = std::make_shared<TextOptions>();
-    auto* command = app.add_subcommand("text", "Print the text the window shows for an entry (CR LF line ends)");
+    auto* command = app.add_subcommand(
+        "text", "Print the text the window shows for an entry or a loose .xmg, .tm or .cir file (CR LF line ends)");
     AddArchiveOption(*command, options->archivePath);
-    AddOneEntryOptions(*command, options->entry);
+    AddOneEntryOptions(*command, options->entry, &options->archivePath);
     command->add_flag("--chunks", options->chunks, "For .tm: list the chunks instead of the header");
     command->add_option(
         "--level", options->level,

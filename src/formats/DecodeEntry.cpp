@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "imaging/Thumbnail.h"
+
 namespace morvek {
 
 DecodedEntry DecodeEntry(EntryKind kind, ByteView bytes, const DecodeRequest& request)
@@ -32,6 +34,26 @@ Notices ForEachPictureOfEntry(EntryKind kind, ByteView bytes, bool withMipmaps, 
         return take(number, std::move(picture));
     });
     return readerReports;
+}
+
+EntryPicture DrawThumbnail(EntryKind kind, ByteView bytes, std::int32_t side)
+{
+    const EntryFormat& format = FormatOf(kind);
+    EntryPicture thumbnail;
+    if (!format.HoldsPictures())
+        return thumbnail;
+    const ParsedEntry parsed = format.read(bytes, thumbnail.notices);
+    EntryPicture drawn = format.drawAtLeast(parsed, side);
+    thumbnail.notices.Append(std::move(drawn.notices));
+    thumbnail.problem = std::move(drawn.problem);
+    thumbnail.imageName = std::move(drawn.imageName);
+    if (drawn.bitmap)
+        thumbnail.bitmap = ScaledToFit(*drawn.bitmap, side);
+    if (thumbnail.bitmap) {
+        thumbnail.width = thumbnail.bitmap->Width();
+        thumbnail.height = thumbnail.bitmap->Height();
+    }
+    return thumbnail;
 }
 
 }  // namespace morvek

@@ -41,4 +41,10 @@ DecodedEntry DecodeEntry(EntryKind kind, ByteView bytes, const DecodeRequest& re
 // holds no picture.
 Notices ForEachPictureOfEntry(EntryKind kind, ByteView bytes, bool withMipmaps, const PictureTaker& take);
 
+// The entry's first picture scaled to fit a square of `side` pixels, drawn
+// from the least it can be (a TM's smallest large enough mipmap level).
+// None for an entry of a kind without pictures; the reader's and the
+// drawing's reports come in the picture's notices, in order.
+EntryPicture DrawThumbnail(EntryKind kind, ByteView bytes, std::int32_t side);
+
 }  // namespace morvek

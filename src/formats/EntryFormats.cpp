@@ -72,6 +72,11 @@ EntryPicture Draw(const ParsedEntry& parsed, const PictureChoice&)
     return picture;
 }
 
+EntryPicture DrawAtLeast(const ParsedEntry& parsed, std::int32_t)
+{
+    return Draw(parsed, {});
+}
+
 void ForEachPicture(const ParsedEntry& parsed, bool withMipmaps, const PictureTaker& take)
 {
     take(1, Draw(parsed, {1, withMipmaps}));
@@ -130,6 +135,23 @@ EntryPicture Draw(const ParsedEntry& parsed, const PictureChoice& choice)
 {
     const TTMFile& tm = std::get<TTMFile>(parsed);
     return DrawImage(tm, ChooseTmChunks(tm, choice.imageNumber), choice.withMipmaps);
+}
+
+// Image 1 at its smallest level that is large enough: the levels are the
+// image already scaled down, so the thumbnail reads the least.
+EntryPicture DrawAtLeast(const ParsedEntry& parsed, std::int32_t side)
+{
+    const TTMFile& tm = std::get<TTMFile>(parsed);
+    TmChoice choice = ChooseTmChunks(tm, 1);
+    EntryPicture picture;
+    if (tm.Chunks.size() >= 2)
+        picture.bitmap = TMLevelToBitmap(tm, choice, SmallestLevelAtLeast(tm, choice, side), picture.notices);
+    if (picture.bitmap)
+        picture.imageName = tm.Chunks[static_cast<std::size_t>(choice.ImageIndex)].Body.Name;
+    else
+        picture.notices.Message("Error. BitMap = 0.");
+    NoteSize(picture, choice.Width, choice.Height);
+    return picture;
 }
 
 // The images are found in one walk over the chunks.
@@ -205,6 +227,7 @@ constexpr std::array<EntryFormat, 4> kFormats{{
      .describe = xmg::Describe,
      .pictureCount = xmg::PictureCount,
      .draw = xmg::Draw,
+     .drawAtLeast = xmg::DrawAtLeast,
      .forEachPicture = xmg::ForEachPicture,
      .pictureFacts = xmg::Facts,
      .numberedImages = false,
@@ -219,6 +242,7 @@ constexpr std::array<EntryFormat, 4> kFormats{{
      .describe = tm::Describe,
      .pictureCount = tm::PictureCount,
      .draw = tm::Draw,
+     .drawAtLeast = tm::DrawAtLeast,
      .forEachPicture = tm::ForEachPicture,
      .pictureFacts = tm::Facts,
      .numberedImages = true,
@@ -233,6 +257,7 @@ constexpr std::array<EntryFormat, 4> kFormats{{
      .describe = cir::Describe,
      .pictureCount = NoPictures,
      .draw = nullptr,
+     .drawAtLeast = nullptr,
      .forEachPicture = nullptr,
      .pictureFacts = nullptr,
      .numberedImages = false,
@@ -247,6 +272,7 @@ constexpr std::array<EntryFormat, 4> kFormats{{
      .describe = DescribeNothing,
      .pictureCount = NoPictures,
      .draw = nullptr,
+     .drawAtLeast = nullptr,
      .forEachPicture = nullptr,
      .pictureFacts = nullptr,
      .numberedImages = false,

@@ -80,6 +80,10 @@ struct EntryFormat {
     // The picture the preview shows, with what drawing it has to tell;
     // none for kinds without pictures.
     EntryPicture (*draw)(const ParsedEntry& parsed, const PictureChoice& choice);
+    // The first picture at the least cost for a picture whose longer side
+    // is `side`: a TM's smallest mipmap level at least that large, an XMG's
+    // picture. For thumbnails.
+    EntryPicture (*drawAtLeast)(const ParsedEntry& parsed, std::int32_t side);
     // Every picture the entry holds, in order, in one walk.
     void (*forEachPicture)(const ParsedEntry& parsed, bool withMipmaps, const PictureTaker& take);
     // The status bar's facts of a drawn picture, after its size.

@@ -1,6 +1,7 @@
 #include "TmPicture.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "MipLevels.h"
@@ -144,19 +145,90 @@ std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, std::int32_t imageNumber, 
     return TMToBitmap(tm, choice, withMipmaps, notices);
 }
 
-std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, TmChoice& choice, bool withMipmaps, Notices& notices)
+namespace {
+
+// The palette and image records the choice names, when they are a palette
+// and an image.
+struct ChosenRecords {
+    const TTMChunks* palette = nullptr;
+    const TTMChunks* image = nullptr;
+};
+
+ChosenRecords RecordsOf(const TTMFile& tm, const TmChoice& choice)
 {
-    choice.Width = choice.Height = 0;
     const auto records = static_cast<std::int64_t>(tm.Chunks.size());
     if (choice.PaletteIndex < 0 || choice.PaletteIndex >= records || choice.ImageIndex < 0 ||
         choice.ImageIndex >= records)
-        return nullptr;
+        return {};
     const TTMChunks& palette = tm.Chunks[static_cast<std::size_t>(choice.PaletteIndex)];
     const TTMChunks& image = tm.Chunks[static_cast<std::size_t>(choice.ImageIndex)];
     if (palette.ChunkType != kTmPaletteChunk || image.ChunkType != kTmImageChunk)
-        return nullptr;
+        return {};
+    return {&palette, &image};
+}
 
-    const TTMChunkSecond& body = image.Body;
+// The level `index` of the image, when it is one with pixels.
+std::optional<MipLevel> LevelOf(const TTMChunkSecond& body, std::int32_t index)
+{
+    std::optional<MipLevel> found;
+    WalkMipLevels(body.Width, body.Height, std::min<std::int64_t>(body.MipCount, kMipLevelsWithPixels),
+                  [&](const MipLevel& level) {
+                      if (level.index == index && level.width > 0 && level.height > 0)
+                          found = level;
+                      return level.index < index;
+                  });
+    return found;
+}
+
+}  // namespace
+
+std::unique_ptr<Bitmap> TMLevelToBitmap(const TTMFile& tm, TmChoice& choice, std::int32_t level, Notices& notices)
+{
+    choice.Width = choice.Height = 0;
+    const ChosenRecords records = RecordsOf(tm, choice);
+    if (!records.image)
+        return nullptr;
+    const TTMChunkSecond& body = records.image->Body;
+    std::optional<MipLevel> drawn = LevelOf(body, level);
+    if (!drawn)
+        return nullptr;
+    choice.Width = drawn->width;
+    choice.Height = drawn->height;
+    std::unique_ptr<Bitmap> bitmap = Bitmap::CreateUnpainted(drawn->width, drawn->height);
+    if (!bitmap)
+        return nullptr;
+    const auto k = static_cast<std::size_t>(level);
+    drawn->top = 0;
+    DrawLevel(*bitmap, k < body.Mips.size() ? &body.Mips[k] : nullptr, *drawn,
+              PaletteChannels(records.palette->Body.Palette), notices);
+    return bitmap;
+}
+
+std::int32_t SmallestLevelAtLeast(const TTMFile& tm, const TmChoice& choice, std::int64_t side)
+{
+    const ChosenRecords records = RecordsOf(tm, choice);
+    std::int32_t chosen = 0;
+    if (!records.image)
+        return chosen;
+    const TTMChunkSecond& body = records.image->Body;
+    WalkMipLevels(body.Width, body.Height, std::min<std::int64_t>(body.MipCount, kMipLevelsWithPixels),
+                  [&](const MipLevel& level) {
+                      if (std::max(level.width, level.height) < side || level.width <= 0 || level.height <= 0)
+                          return false;
+                      chosen = level.index;
+                      return true;
+                  });
+    return chosen;
+}
+
+std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, TmChoice& choice, bool withMipmaps, Notices& notices)
+{
+    choice.Width = choice.Height = 0;
+    const ChosenRecords records = RecordsOf(tm, choice);
+    if (!records.image)
+        return nullptr;
+    const TTMChunks& palette = *records.palette;
+    const TTMChunkSecond& body = records.image->Body;
     const std::int64_t levels = withMipmaps ? body.MipCount : std::min(body.MipCount, 1);
     const Layout layout = MeasureLevels(body.Width, body.Height, levels);
     choice.Width = layout.width;

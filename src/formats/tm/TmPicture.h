@@ -42,6 +42,16 @@ std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, std::int32_t imageNumber, 
 // fills in the choice's size.
 std::unique_ptr<Bitmap> TMToBitmap(const TTMFile& tm, TmChoice& choice, bool withMipmaps, Notices& notices);
 
+// Level `level` alone of the image of records already chosen (0 is the
+// image itself); none where TMToBitmap would give none, or when the image
+// has no such level with pixels. Fills in the choice's size with the
+// level's.
+std::unique_ptr<Bitmap> TMLevelToBitmap(const TTMFile& tm, TmChoice& choice, std::int32_t level, Notices& notices);
+
+// The smallest level of the image whose longer side is at least `side`
+// (level 0 when none is that large).
+std::int32_t SmallestLevelAtLeast(const TTMFile& tm, const TmChoice& choice, std::int64_t side);
+
 std::string TMHeaderText(const TTMFile& tm);
 std::string TMInfoText(const TTMFile& tm);
 
