@@ -22,6 +22,7 @@
 #include "editing/EditMenu.h"
 #include "extraction/ArchiveMount.h"
 #include "extraction/EntryExtraction.h"
+#include "game/GameFolderPane.h"
 #include "preview/BytesPreview.h"
 #include "preview/PictureView.h"
 #include "preview/PreviewHint.h"
@@ -116,6 +117,8 @@ void TForm1::Open1Click()
 
 void TForm1::OpenArchive(const std::string& path)
 {
+    if (IsFolder(path))
+        return game_->OpenFolder(path);
     if (edit_->ChangesSettled())
         document_.Open(path);
 }

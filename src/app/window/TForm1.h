@@ -45,6 +45,7 @@ class EditMenu;
 class ArchiveMount;
 class InfoTab;
 class EntryBrowser;
+class GameFolderPane;
 class ListSelection;
 class PagedLabel;
 class PictureView;
@@ -76,7 +77,8 @@ public:
 
     void Open1Click();
     // Opens `path` as Open1Click does after its dialog; a file that cannot be
-    // opened is reported and everything stays as it was.
+    // opened is reported and everything stays as it was. A folder opens as
+    // File -> "Open folder ..." opens it.
     void OpenArchive(const std::string& path);
     void ListView1ColumnClick(int column);
     // Selects the row of the first entry with this name, as a click would.
@@ -245,6 +247,7 @@ private:
     EntryBrowser* browser_ = nullptr;      // a child of the window
     EditMenu* edit_ = nullptr;             // a child of the window
     ArchiveMount* mount_ = nullptr;        // a child of the window
+    GameFolderPane* game_ = nullptr;       // a child of the window
     ArchiveChangeWatch* watch_ = nullptr;  // a child of the window
     PagedLabel* label3Pages_ = nullptr;    // a child of Label3
     PreviewHint* previewHint_ = nullptr;   // over the preview area until an entry is previewed

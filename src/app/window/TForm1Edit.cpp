@@ -18,6 +18,7 @@
 #include "preview/BytesPreview.h"
 #include "preview/InfoTab.h"
 #include "preview/PreviewFacts.h"
+#include "qtsupport/QtPaths.h"
 
 namespace morvek::app {
 
@@ -55,7 +56,7 @@ void TForm1::DropFiles(const std::vector<std::string>& paths, bool onList)
 {
     std::vector<std::string> files;
     std::copy_if(paths.begin(), paths.end(), std::back_inserter(files),
-                 [](const std::string& path) { return !IsArchiveName(path); });
+                 [](const std::string& path) { return !IsArchiveName(path) && !IsFolder(path); });
     if (onList && document_.IsOpen() && !files.empty())
         edit_->AddFiles(files);
     else if (paths.size() == 1)

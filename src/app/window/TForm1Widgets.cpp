@@ -22,6 +22,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QUrl>
 
 #include <algorithm>
@@ -36,6 +37,7 @@
 #include "browser/ListSelection.h"
 #include "editing/EditMenu.h"
 #include "extraction/ArchiveMount.h"
+#include "game/GameFolderPane.h"
 #include "preview/BytesPreview.h"
 #include "preview/PictureView.h"
 #include "preview/PictureViewer.h"
@@ -128,6 +130,7 @@ void TForm1::BuildMenu()
     Savepicture1 = File1->addAction(QStringLiteral("Save picture ..."));
     Savepicture1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     mount_ = new ArchiveMount(*File1, ArchiveMount::ProgramBesideWindow(), document_, this);
+    game_ = new GameFolderPane(*File1, Recent1->menuAction(), dialogs_, settings_, document_, *statusBar(), *this);
     N1 = File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("Exit"));
     const BrowserMenus menus = EntryBrowser::AddMenus(*menuBar());
@@ -135,15 +138,15 @@ void TForm1::BuildMenu()
     Help1 = menus.help;
 }
 
-// The archives opened before, newest first, each item holding whether its
-// file was there when the menu opened; "(none)" while there are none.
+// The archives and game folders opened before, newest first, each item
+// holding whether it was there when the menu opened; "(none)" while there are none.
 void TForm1::FillRecentMenu()
 {
     Recent1->clear();  // the items of paths go; "(none)" is the window's
     const std::vector<std::string> paths = settings_.RecentArchives();
     for (const std::string& path : paths) {
         QAction* item = Recent1->addAction(ToQtPath(path));
-        item->setData(FileExists(path));
+        item->setData(FileExists(path) || IsFolder(path));
         connect(item, &QAction::triggered, this, [this, path] { Guard([&] { OpenArchive(path); }); });
     }
     if (paths.empty())
@@ -186,7 +189,14 @@ QWidget* TForm1::BuildEntryList(QWidget* parent)
                                 {Extract1, ExtractWithFolders1, Savepicture1}, *this);
     browser_->FillViewMenu(*View1);
     FillHelpMenu(*Help1, *this);
-    listLayout->addWidget(browser_->Area());
+    // The archives of a game's folder, while one is open, left of the rest.
+    auto* archives = new QSplitter(Qt::Horizontal, Panel3);
+    archives->setChildrenCollapsible(false);
+    archives->addWidget(game_->Pane());
+    archives->addWidget(browser_->Area());
+    archives->setStretchFactor(1, 1);
+    archives->setSizes({220, 400});
+    listLayout->addWidget(archives);
     return Panel3;
 }
 
@@ -304,6 +314,8 @@ void TForm1::ConnectEvents()
         return [this, handler] { Guard([&] { (this->*handler)(); }); };
     };
     connect(Open1, &QAction::triggered, this, guarded(&TForm1::Open1Click));
+    connect(game_, &GameFolderPane::archiveChosen, this,
+            [this](const std::string& path) { Guard([&] { OpenArchive(path); }); });
     connect(Recent1, &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
     connect(Extract1, &QAction::triggered, this, guarded(&TForm1::BitBtn1Click));
     connect(ExtractWithFolders1, &QAction::triggered, this, guarded(&TForm1::ExtractWithFolders1Click));

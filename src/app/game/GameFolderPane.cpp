@@ -1,0 +1,178 @@
+#include "GameFolderPane.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QStatusBar>
+#include <QStyle>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <numeric>
+
+#include "_MyFunc/UserEvents.h"
+#include "browse/ArchiveFolder.h"
+#include "browser/FolderTreeModel.h"
+#include "document/OpenedArchive.h"
+#include "qtsupport/BackgroundWork.h"
+#include "qtsupport/FileDialogs.h"
+#include "qtsupport/QtPaths.h"
+#include "qtsupport/WindowSettings.h"
+
+namespace morvek::app {
+
+namespace {
+
+enum Column { ArchiveColumn, EntriesColumn, BytesColumn, ColumnCount };
+
+std::int64_t BytesOf(const TXArc& catalogue)
+{
+    return std::accumulate(catalogue.Entries.begin(), catalogue.Entries.end(), std::int64_t{0},
+                           [](std::int64_t sum, const TXArcFileHeader& entry) { return sum + entry.Size; });
+}
+
+// Why an archive is marked: the reason it could not be read, or what its
+// reader told of its damaged catalogue, one message a line.
+QString TroubleOf(const LoadedArchive& loaded)
+{
+    QStringList lines;
+    if (!loaded.catalogue)
+        lines << QString::fromStdString(loaded.problem);
+    loaded.notices.ForEach([] {}, [&](const std::string& text) { lines << QString::fromStdString(text); });
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+GameFolderPane::GameFolderPane(QMenu& fileMenu, QAction* before, FileDialogs& dialogs, WindowSettings& settings,
+                               const OpenedArchive& archive, QStatusBar& status, QWidget& window)
+    : QObject(&window),
+      dialogs_(dialogs),
+      settings_(settings),
+      archive_(archive),
+      status_(status),
+      window_(window)
+{
+    action_ = new QAction(QStringLiteral("Open folder ..."), this);
+    action_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    fileMenu.insertAction(before, action_);
+    connect(action_, &QAction::triggered, this, [this] { AskForFolder(); });
+
+    pane_ = new QTreeWidget(&window);
+    pane_->setObjectName(QStringLiteral("GameFolderPane"));
+    pane_->setAccessibleName(QStringLiteral("Archives of the folder"));
+    pane_->setColumnCount(ColumnCount);
+    pane_->setHeaderLabels({QStringLiteral("Archive"), QStringLiteral("Entries"), QStringLiteral("Size")});
+    pane_->setRootIsDecorated(false);
+    pane_->setUniformRowHeights(true);
+    pane_->setTextElideMode(Qt::ElideLeft);
+    pane_->header()->setStretchLastSection(false);
+    pane_->header()->setSectionResizeMode(ArchiveColumn, QHeaderView::Stretch);
+    pane_->header()->setSectionResizeMode(EntriesColumn, QHeaderView::ResizeToContents);
+    pane_->header()->setSectionResizeMode(BytesColumn, QHeaderView::ResizeToContents);
+    pane_->hide();
+    connect(pane_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { Chosen(item); });
+    connect(&archive_, &OpenedArchive::opened, this, [this] { FollowArchive(); });
+}
+
+GameFolderPane::~GameFolderPane() = default;
+
+void GameFolderPane::AskForFolder()
+{
+    const std::optional<std::string> chosen =
+        dialogs_.ChooseFolder("Open folder", folder_.empty() ? CurrentFolder() : folder_);
+    if (chosen)
+        OpenFolder(*chosen);
+}
+
+void GameFolderPane::OpenFolder(const std::string& folder)
+{
+    ArchiveFolderScan scan;
+    std::vector<LoadedArchive> loaded;
+    status_.showMessage(QStringLiteral("Opening the archives below ") + ToQtPath(folder) + QStringLiteral(" ..."));
+    const unsigned threads = static_cast<unsigned>(std::max(1, QThread::idealThreadCount()));
+    BackgroundWork().Run([&] {
+        scan = FindArchives(folder);
+        loaded = LoadArchives(scan.archives, threads);
+    });
+    status_.clearMessage();
+    for (const FolderProblem& problem : scan.problems)
+        if (problem.relativePath.empty()) {
+            ShowMessage("Cannot open the folder '" + folder + "': " + problem.reason);
+            return;
+        }
+    std::vector<Listed> listed;
+    for (const LoadedArchive& archive : loaded)
+        listed.push_back({archive.where.relativePath, archive.where.path, archive.catalogue.has_value()});
+    Fill(folder, std::move(listed));
+    for (std::size_t row = 0; row < loaded.size(); ++row) {
+        QTreeWidgetItem* item = pane_->topLevelItem(static_cast<int>(row));
+        if (const QString trouble = TroubleOf(loaded[row]); !trouble.isEmpty()) {
+            item->setIcon(ArchiveColumn, pane_->style()->standardIcon(QStyle::SP_MessageBoxWarning));
+            item->setToolTip(ArchiveColumn, trouble);
+        }
+        if (loaded[row].catalogue) {
+            item->setText(EntriesColumn, QString::number(loaded[row].catalogue->Count()));
+            item->setText(BytesColumn, ReadableSize(BytesOf(*loaded[row].catalogue)));
+        }
+    }
+    // Places below the folder that could not be entered are listed too.
+    for (const FolderProblem& problem : scan.problems) {
+        auto* item = new QTreeWidgetItem(pane_, {ToQtPath(problem.relativePath)});
+        item->setIcon(ArchiveColumn, pane_->style()->standardIcon(QStyle::SP_MessageBoxWarning));
+        item->setToolTip(ArchiveColumn, QString::fromStdString(problem.reason));
+        listed_.push_back({problem.relativePath, {}, false});
+    }
+    status_.showMessage(QString::number(loaded.size()) + QStringLiteral(" archives below ") + ToQtPath(folder), 5000);
+    const auto first = std::find_if(listed_.begin(), listed_.end(), [](const Listed& one) { return one.readable; });
+    if (first != listed_.end())
+        Q_EMIT archiveChosen(first->path);
+    // After its first archive: Recent offers the folder first.
+    settings_.RememberRecent(folder);
+}
+
+void GameFolderPane::Fill(const std::string& folder, std::vector<Listed> listed)
+{
+    const QSignalBlocker quiet(pane_);
+    folder_ = folder;
+    listed_ = std::move(listed);
+    pane_->clear();
+    for (const Listed& archive : listed_) {
+        auto* item = new QTreeWidgetItem(pane_, {ToQtPath(archive.relativePath)});
+        item->setTextAlignment(EntriesColumn, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(BytesColumn, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    pane_->show();
+}
+
+void GameFolderPane::Chosen(QTreeWidgetItem* item)
+{
+    const int row = item ? pane_->indexOfTopLevelItem(item) : -1;
+    if (row < 0 || !listed_[static_cast<std::size_t>(row)].readable ||
+        listed_[static_cast<std::size_t>(row)].path == archive_.Path())
+        return;
+    Q_EMIT archiveChosen(listed_[static_cast<std::size_t>(row)].path);
+    // Kept when the window did not open it (changes waiting, a question
+    // answered with Cancel): the pane shows what is open.
+    QTimer::singleShot(0, this, [this] { FollowArchive(); });
+}
+
+void GameFolderPane::FollowArchive()
+{
+    const QSignalBlocker quiet(pane_);
+    const auto open = std::find_if(listed_.begin(), listed_.end(),
+                                   [&](const Listed& one) { return !one.path.empty() && one.path == archive_.Path(); });
+    if (open == listed_.end()) {
+        pane_->setCurrentItem(nullptr);
+        pane_->clearSelection();
+        return;
+    }
+    QTreeWidgetItem* item = pane_->topLevelItem(static_cast<int>(open - listed_.begin()));
+    pane_->setCurrentItem(item);
+    pane_->scrollToItem(item);
+}
+
+}  // namespace morvek::app
