@@ -139,7 +139,8 @@ std::vector<std::uint64_t> EntryStarts(const TXArc& archive)
 }
 
 Result<void> SearchEntry(int fd, const TXArc& archive, std::size_t index, std::uint64_t start,
-                         const ContentPattern& pattern, std::string& buffer, const ContentPattern::Found& found)
+                         const ContentPattern& pattern, std::string& buffer, const ContentPattern::Found& found,
+                         const std::atomic<bool>* stop)
 {
     const std::int32_t size = archive.Entries[index].Size;
     if (size < 0 || archive.BaseOffset < 0)
@@ -153,6 +154,8 @@ Result<void> SearchEntry(int fd, const TXArc& archive, std::size_t index, std::u
     std::size_t kept = 0;    // bytes at the buffer's start from the previous block
     std::uint64_t done = 0;  // bytes of the entry read so far
     while (done < entryBytes) {
+        if (stop && *stop)
+            return {};
         const std::size_t wanted =
             static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size() - kept, entryBytes - done));
         const ssize_t got = pread(fd, buffer.data() + kept, wanted, static_cast<off_t>(start + done));
@@ -175,7 +178,7 @@ Result<void> SearchEntry(int fd, const TXArc& archive, std::size_t index, std::u
 
 Result<void> SearchEntries(const std::string& path, const TXArc& archive, const std::vector<std::uint64_t>& starts,
                            std::size_t first, std::size_t end, const ContentPattern& pattern, bool firstPerEntry,
-                           const std::function<bool(const ContentMatch&)>& found)
+                           const std::function<bool(const ContentMatch&)>& found, const std::atomic<bool>* stop)
 {
     const FileHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!file.IsOpen())
@@ -185,12 +188,14 @@ Result<void> SearchEntries(const std::string& path, const TXArc& archive, const 
         return Problem("it changed on disk after its catalogue was read");
     std::string buffer;
     bool goOn = true;
-    for (std::size_t i = first; i < end && goOn; ++i) {
-        const Result<void> searched =
-            SearchEntry(fd, archive, i, starts[i], pattern, buffer, [&](std::uint64_t offset) {
+    for (std::size_t i = first; i < end && goOn && !(stop && *stop); ++i) {
+        const Result<void> searched = SearchEntry(
+            fd, archive, i, starts[i], pattern, buffer,
+            [&](std::uint64_t offset) {
                 goOn = found({i, offset});
                 return goOn && !firstPerEntry;
-            });
+            },
+            stop);
         if (searched.Failed())
             return searched;
     }

@@ -5,6 +5,7 @@
 // The places found in one entry are in order; those of one form of the text
 // do not overlap.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -72,7 +73,8 @@ private:
 // archive changed or is shorter than its catalogue says. `start` is where
 // the entry's bytes begin in the file (see EntryStarts).
 Result<void> SearchEntry(int fd, const TXArc& archive, std::size_t index, std::uint64_t start,
-                         const ContentPattern& pattern, std::string& buffer, const ContentPattern::Found& found);
+                         const ContentPattern& pattern, std::string& buffer, const ContentPattern::Found& found,
+                         const std::atomic<bool>* stop = nullptr);
 
 struct ContentMatch {
     std::size_t entry;
@@ -82,11 +84,14 @@ struct ContentMatch {
 // Looks through entries `first` to `end` (past the last) of the archive at
 // `path`, whose catalogue is `archive` and whose entries start at
 // `starts`; tells each match in order (only the first of each entry with
-// `firstPerEntry`) until `found` returns false. The reason when the file
-// cannot be opened, changed since its catalogue was read, or ends early.
+// `firstPerEntry`) until `found` returns false, or until `stop` (when
+// given) turns true, which is looked at between blocks. The reason when the
+// file cannot be opened, changed since its catalogue was read, or ends
+// early.
 Result<void> SearchEntries(const std::string& path, const TXArc& archive, const std::vector<std::uint64_t>& starts,
                            std::size_t first, std::size_t end, const ContentPattern& pattern, bool firstPerEntry,
-                           const std::function<bool(const ContentMatch&)>& found);
+                           const std::function<bool(const ContentMatch&)>& found,
+                           const std::atomic<bool>* stop = nullptr);
 
 // Where each entry's bytes start in the archive, summed in 64 bits so that
 // entries past 2 GiB are found too.

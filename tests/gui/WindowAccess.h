@@ -16,6 +16,7 @@
 #include "browser/EntryBrowser.h"
 #include "browser/ListSelection.h"
 #include "editing/EditMenu.h"
+#include "game/FindInArchives.h"
 #include "game/GameFolderPane.h"
 #include "preview/BytesPreview.h"
 #include "preview/InfoTab.h"
@@ -41,6 +42,7 @@ struct TForm1::TestAccess {
     QMenu* Help1() const { return form.Help1; }
     EntryBrowser& Browser() const { return *form.browser_; }
     GameFolderPane& Game() const { return *form.game_; }
+    FindInArchives& Find() const { return *form.find_; }
     const EditActions& Edit() const { return form.edit_->Actions(); }
     QTableView* ListView1() const { return form.ListView1; }
     CatalogueModel& Model() const { return *form.model_; }

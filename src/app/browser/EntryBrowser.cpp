@@ -172,6 +172,26 @@ void EntryBrowser::ShowFolder(std::int32_t folder)
     ApplyFilter();
 }
 
+std::optional<int> EntryBrowser::RowShowing(std::int32_t entry)
+{
+    const auto listedRow = [&]() -> std::optional<int> {
+        for (int row = 0; row < model_.rowCount(); ++row)
+            if (model_.EntryOfRow(row) == entry)
+                return row;
+        return std::nullopt;
+    };
+    if (entry < 0 || entry >= archive_.Catalogue().Count())
+        return std::nullopt;
+    if (const std::optional<int> row = listedRow())
+        return row;
+    filterBox_->clear();
+    if (const std::optional<int> row = listedRow())
+        return row;
+    if (!folderModel_->Tree().Folders().empty())
+        ShowFolder(folderModel_->Tree().FolderOf(entry));
+    return listedRow();
+}
+
 std::string EntryBrowser::CurrentFolderPath() const
 {
     return folderModel_->Tree().Folders().empty() ? std::string()

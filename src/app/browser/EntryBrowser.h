@@ -79,6 +79,11 @@ public:
     void AddStatusSegment(QStatusBar& bar);
     const BrowserRowActions& RowActions() const { return rowActions_; }
 
+    // The row that shows `entry`; when the filter or the folder hides it,
+    // the filter is cleared, and then the entry's own folder chosen. None
+    // for an entry the catalogue does not hold.
+    std::optional<int> RowShowing(std::int32_t entry);
+
     // The chosen folder's path, "\" between names; empty for the root.
     std::string CurrentFolderPath() const;
     // The window closes: widths and choices are stored, dragged files go.

@@ -41,6 +41,14 @@ public:
     // The folder open; empty while none is.
     const std::string& Folder() const { return folder_; }
 
+    struct Listed {
+        std::string relativePath;
+        std::string path;  // empty for a place below the folder that could not be entered
+        bool readable = false;
+    };
+    // The archives listed, in the pane's order.
+    const std::vector<Listed>& Archives() const { return listed_; }
+
     // Lists the archives below `folder` and opens the first that can be
     // read. A folder that cannot be read at all is told; the pane then
     // stays as it was.
@@ -51,12 +59,6 @@ Q_SIGNALS:
     void archiveChosen(const std::string& path);
 
 private:
-    struct Listed {
-        std::string relativePath;
-        std::string path;
-        bool readable = false;
-    };
-
     void AskForFolder();
     void Fill(const std::string& folder, std::vector<Listed> listed);
     void Chosen(QTreeWidgetItem* item);

@@ -149,6 +149,20 @@ void TForm1::ShowChangedArchive()
     UpdateActions();
 }
 
+void TForm1::ShowFoundEntry(const std::string& path, std::int32_t entry)
+{
+    if (path != document_.Path())
+        OpenArchive(path);
+    if (path != document_.Path())
+        return;
+    if (const std::optional<int> row = browser_->RowShowing(entry)) {
+        const QModelIndex index = model_->index(*row, 0);
+        ListView1->selectionModel()->setCurrentIndex(index,
+                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        ListView1->scrollTo(index);
+    }
+}
+
 void TForm1::ListView1ColumnClick(int column)
 {
     SortColumn = column;

@@ -45,6 +45,7 @@ class EditMenu;
 class ArchiveMount;
 class InfoTab;
 class EntryBrowser;
+class FindInArchives;
 class GameFolderPane;
 class ListSelection;
 class PagedLabel;
@@ -166,6 +167,9 @@ private:
     void OpenRowView();
 
     void ExtractSelection(bool withFolders);
+    // A match found in the archives: its archive opens as a choice in the
+    // game pane opens one, and the row of its entry becomes the current one.
+    void ShowFoundEntry(const std::string& path, std::int32_t entry);
 
     // --- editing the archive (TForm1Edit.cpp) -------------------------------------------
     void BuildEditMenu();
@@ -248,6 +252,7 @@ private:
     EditMenu* edit_ = nullptr;             // a child of the window
     ArchiveMount* mount_ = nullptr;        // a child of the window
     GameFolderPane* game_ = nullptr;       // a child of the window
+    FindInArchives* find_ = nullptr;       // a child of the window
     ArchiveChangeWatch* watch_ = nullptr;  // a child of the window
     PagedLabel* label3Pages_ = nullptr;    // a child of Label3
     PreviewHint* previewHint_ = nullptr;   // over the preview area until an entry is previewed

@@ -37,6 +37,7 @@
 #include "browser/ListSelection.h"
 #include "editing/EditMenu.h"
 #include "extraction/ArchiveMount.h"
+#include "game/FindInArchives.h"
 #include "game/GameFolderPane.h"
 #include "preview/BytesPreview.h"
 #include "preview/PictureView.h"
@@ -109,6 +110,7 @@ TForm1::TForm1(FileDialogs& dialogs, QWidget* parent)
     setCentralWidget(Splitter2);
     BuildStatusBar();
     BuildViewMenu();
+    find_ = new FindInArchives(*View1, *game_, document_, *this);
     selection_ = std::make_unique<ListSelection>(*ListView1, *model_, document_);
     BuildEditMenu();
     SetTabOrder();
@@ -316,6 +318,8 @@ void TForm1::ConnectEvents()
     connect(Open1, &QAction::triggered, this, guarded(&TForm1::Open1Click));
     connect(game_, &GameFolderPane::archiveChosen, this,
             [this](const std::string& path) { Guard([&] { OpenArchive(path); }); });
+    connect(find_, &FindInArchives::matchChosen, this,
+            [this](const std::string& path, std::int32_t entry) { Guard([&] { ShowFoundEntry(path, entry); }); });
     connect(Recent1, &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
     connect(Extract1, &QAction::triggered, this, guarded(&TForm1::BitBtn1Click));
     connect(ExtractWithFolders1, &QAction::triggered, this, guarded(&TForm1::ExtractWithFolders1Click));
