@@ -132,13 +132,17 @@ LoadedArchive LoadArchive(const FoundArchive& found)
     return {found, std::nullopt, read.catalogue.Reason(), std::move(read.notices)};
 }
 
-std::vector<LoadedArchive> LoadArchives(const std::vector<FoundArchive>& archives, unsigned threads)
+std::vector<LoadedArchive> LoadArchives(const std::vector<FoundArchive>& archives, unsigned threads,
+                                        std::atomic<std::size_t>* read)
 {
     std::vector<LoadedArchive> loaded(archives.size());
     std::atomic<std::size_t> next = 0;
     const auto work = [&] {
-        for (std::size_t i; (i = next++) < archives.size();)
+        for (std::size_t i; (i = next++) < archives.size();) {
             loaded[i] = LoadArchive(archives[i]);
+            if (read)
+                ++*read;
+        }
     };
     {
         std::vector<std::jthread> helpers;

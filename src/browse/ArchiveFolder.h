@@ -5,6 +5,7 @@
 // by their path relative to the folder, "/" between folders, and come in
 // byte order of that path.
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,7 +47,9 @@ struct LoadedArchive {
 LoadedArchive LoadArchive(const FoundArchive& found);
 
 // LoadArchive for every found archive, on up to `threads` threads, in the
-// order found.
-std::vector<LoadedArchive> LoadArchives(const std::vector<FoundArchive>& archives, unsigned threads);
+// order found. `read`, when given, counts the archives read so far, for
+// whoever shows the progress.
+std::vector<LoadedArchive> LoadArchives(const std::vector<FoundArchive>& archives, unsigned threads,
+                                        std::atomic<std::size_t>* read = nullptr);
 
 }  // namespace morvek

@@ -434,5 +434,20 @@ TEST_F(RealDialogsTest, EditingAsksWithTheRealDialogs)
     EXPECT_NE(ReadFile(copy).find("keep.txt"), std::string::npos);  // the unsaved delete is dropped
 }
 
+TEST_F(RealDialogsTest, AGameFolderIsChosenInTheFolderDialogAndOpensWithoutAQuestion)
+{
+    fs::create_directories(dir_.Path() / "game/maps");
+    WriteArchive({{"a.txt", "a"}}, "game/maps/one.xarc");
+    WriteFile(dir_ / "game/broken.xarc", XArcHeader(0, 10, 132));  // sorts first; no records at all
+    Person person;
+    person.Then("Open folder", [&](QWidget* dialog) { TypeIntoFileDialog(dialog, dir_ / "game"); });
+    Ui().Game().Action()->trigger();  // a message about the damaged archive would be a dialog nobody expects
+    EXPECT_TRUE(person.WaitUntilDone());
+    Settle();
+    ASSERT_EQ(Ui().Game().Pane()->topLevelItemCount(), 2);
+    EXPECT_EQ(Panel(1), "File name: one.xarc") << "the archive in good order opens first";
+    EXPECT_EQ(RowName(0), "a.txt");
+}
+
 }  // namespace
 }  // namespace morvek::testing

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 
 #include "_MyFunc/UserEvents.h"
@@ -27,6 +28,9 @@ namespace morvek::app {
 namespace {
 
 enum Column { ArchiveColumn, EntriesColumn, BytesColumn, ColumnCount };
+
+constexpr int kProgressEveryMs = 100;
+constexpr int kNoteShownMs = 5000;
 
 std::int64_t BytesOf(const TXArc& catalogue)
 {
@@ -88,64 +92,96 @@ void GameFolderPane::AskForFolder()
         OpenFolder(*chosen);
 }
 
-void GameFolderPane::OpenFolder(const std::string& folder)
+// Reads the folder's archives on worker threads; meanwhile the status bar
+// counts them.
+GameFolderPane::ReadFolder GameFolderPane::Read(const std::string& folder)
 {
-    ArchiveFolderScan scan;
-    std::vector<LoadedArchive> loaded;
-    status_.showMessage(QStringLiteral("Opening the archives below ") + ToQtPath(folder) + QStringLiteral(" ..."));
+    ReadFolder read;
+    std::atomic<std::size_t> found = 0, done = 0;
+    const QString below = QStringLiteral(" below ") + ToQtPath(folder);
+    status_.showMessage(QStringLiteral("Looking for archives") + below + QStringLiteral(" ..."));
+    QTimer progress;
+    progress.setInterval(kProgressEveryMs);
+    connect(&progress, &QTimer::timeout, this, [&] {
+        if (found > 0)
+            status_.showMessage(QStringLiteral("Reading archive ") + QString::number(done + 1) +
+                                QStringLiteral(" of ") + QString::number(found) + below + QStringLiteral(" ..."));
+    });
+    progress.start();
     const unsigned threads = static_cast<unsigned>(std::max(1, QThread::idealThreadCount()));
     BackgroundWork().Run([&] {
-        scan = FindArchives(folder);
-        loaded = LoadArchives(scan.archives, threads);
+        read.scan = FindArchives(folder);
+        found = read.scan.archives.size();
+        read.archives = LoadArchives(read.scan.archives, threads, &done);
     });
     status_.clearMessage();
-    for (const FolderProblem& problem : scan.problems)
+    return read;
+}
+
+void GameFolderPane::OpenFolder(const std::string& folder)
+{
+    const ReadFolder read = Read(folder);
+    for (const FolderProblem& problem : read.scan.problems)
         if (problem.relativePath.empty()) {
             ShowMessage("Cannot open the folder '" + folder + "': " + problem.reason);
             return;
         }
-    std::vector<Listed> listed;
-    for (const LoadedArchive& archive : loaded)
-        listed.push_back({archive.where.relativePath, archive.where.path, archive.catalogue.has_value()});
-    Fill(folder, std::move(listed));
-    for (std::size_t row = 0; row < loaded.size(); ++row) {
-        QTreeWidgetItem* item = pane_->topLevelItem(static_cast<int>(row));
-        if (const QString trouble = TroubleOf(loaded[row]); !trouble.isEmpty()) {
-            item->setIcon(ArchiveColumn, pane_->style()->standardIcon(QStyle::SP_MessageBoxWarning));
-            item->setToolTip(ArchiveColumn, trouble);
-        }
-        if (loaded[row].catalogue) {
-            item->setText(EntriesColumn, QString::number(loaded[row].catalogue->Count()));
-            item->setText(BytesColumn, ReadableSize(BytesOf(*loaded[row].catalogue)));
-        }
-    }
-    // Places below the folder that could not be entered are listed too.
-    for (const FolderProblem& problem : scan.problems) {
-        auto* item = new QTreeWidgetItem(pane_, {ToQtPath(problem.relativePath)});
-        item->setIcon(ArchiveColumn, pane_->style()->standardIcon(QStyle::SP_MessageBoxWarning));
-        item->setToolTip(ArchiveColumn, QString::fromStdString(problem.reason));
-        listed_.push_back({problem.relativePath, {}, false});
-    }
-    status_.showMessage(QString::number(loaded.size()) + QStringLiteral(" archives below ") + ToQtPath(folder), 5000);
-    const auto first = std::find_if(listed_.begin(), listed_.end(), [](const Listed& one) { return one.readable; });
-    if (first != listed_.end())
+    List(folder, read);
+    status_.showMessage(QString::number(read.archives.size()) + QStringLiteral(" archives below ") + ToQtPath(folder),
+                        kNoteShownMs);
+    if (const Listed* first = FirstToOpen())
         Q_EMIT archiveChosen(first->path);
     // After its first archive: Recent offers the folder first.
     settings_.RememberRecent(folder);
 }
 
-void GameFolderPane::Fill(const std::string& folder, std::vector<Listed> listed)
+// Each archive with its entries and bytes, those in trouble marked; then the
+// places below the folder that could not be entered.
+void GameFolderPane::List(const std::string& folder, const ReadFolder& read)
 {
     const QSignalBlocker quiet(pane_);
     folder_ = folder;
-    listed_ = std::move(listed);
+    listed_.clear();
     pane_->clear();
-    for (const Listed& archive : listed_) {
-        auto* item = new QTreeWidgetItem(pane_, {ToQtPath(archive.relativePath)});
+    const auto add = [&](const std::string& relativePath, const QString& trouble) {
+        auto* item = new QTreeWidgetItem(pane_, {ToQtPath(relativePath)});
         item->setTextAlignment(EntriesColumn, Qt::AlignRight | Qt::AlignVCenter);
         item->setTextAlignment(BytesColumn, Qt::AlignRight | Qt::AlignVCenter);
+        if (!trouble.isEmpty()) {
+            item->setIcon(ArchiveColumn, pane_->style()->standardIcon(QStyle::SP_MessageBoxWarning));
+            item->setToolTip(ArchiveColumn, trouble);
+        }
+        return item;
+    };
+    for (const LoadedArchive& archive : read.archives) {
+        const QString trouble = TroubleOf(archive);
+        QTreeWidgetItem* item = add(archive.where.relativePath, trouble);
+        if (archive.catalogue) {
+            item->setText(EntriesColumn, QString::number(archive.catalogue->Count()));
+            item->setText(BytesColumn, ReadableSize(BytesOf(*archive.catalogue)));
+        }
+        listed_.push_back(
+            {archive.where.relativePath, archive.where.path, archive.catalogue.has_value(), !trouble.isEmpty()});
+    }
+    for (const FolderProblem& problem : read.scan.problems) {
+        add(problem.relativePath, QString::fromStdString(problem.reason));
+        listed_.push_back({problem.relativePath, {}, false, true});
     }
     pane_->show();
+}
+
+// The first archive in good order opens, so that opening a folder asks
+// nothing; a damaged one only when nothing else can be read.
+const GameFolderPane::Listed* GameFolderPane::FirstToOpen() const
+{
+    const Listed* fallback = nullptr;
+    for (const Listed& archive : listed_) {
+        if (archive.readable && !archive.damaged)
+            return &archive;
+        if (archive.readable && !fallback)
+            fallback = &archive;
+    }
+    return fallback;
 }
 
 void GameFolderPane::Chosen(QTreeWidgetItem* item)

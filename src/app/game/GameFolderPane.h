@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "browse/ArchiveFolder.h"
+
 class QAction;
 class QMenu;
 class QStatusBar;
@@ -45,6 +47,7 @@ public:
         std::string relativePath;
         std::string path;  // empty for a place below the folder that could not be entered
         bool readable = false;
+        bool damaged = false;  // marked: its reader told of trouble
     };
     // The archives listed, in the pane's order.
     const std::vector<Listed>& Archives() const { return listed_; }
@@ -59,8 +62,15 @@ Q_SIGNALS:
     void archiveChosen(const std::string& path);
 
 private:
+    struct ReadFolder {
+        ArchiveFolderScan scan;
+        std::vector<LoadedArchive> archives;
+    };
+
     void AskForFolder();
-    void Fill(const std::string& folder, std::vector<Listed> listed);
+    ReadFolder Read(const std::string& folder);
+    void List(const std::string& folder, const ReadFolder& read);
+    const Listed* FirstToOpen() const;
     void Chosen(QTreeWidgetItem* item);
     // The row of the archive open is the current one, or none is.
     void FollowArchive();
