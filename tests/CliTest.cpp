@@ -15,6 +15,7 @@
 #include "formats/xmg/XmgBitmap.h"
 #include "imaging/Brightness.h"
 #include "support/RecordingEvents.h"
+#include "support/MorvekProgram.h"
 #include "support/RunCommand.h"
 #include "support/TempDir.h"
 #include "support/TreeSnapshot.h"
@@ -27,12 +28,6 @@ using namespace morvek::fixtures;
 namespace fs = std::filesystem;
 
 constexpr std::uint8_t kCheckFill[3] = {0, 64, 128};
-
-CommandResult Morvek(std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), MORVEK_CLI);
-    return RunCommand(arguments);
-}
 
 class CliTest : public ::testing::Test {
 protected:

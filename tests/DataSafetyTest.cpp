@@ -29,6 +29,7 @@
 #include "settings/IniFile.h"
 #include "support/InChild.h"
 #include "support/RecordingEvents.h"
+#include "support/MorvekProgram.h"
 #include "support/RunCommand.h"
 #include "support/Succeeded.h"
 #include "support/TempDir.h"
@@ -43,12 +44,6 @@ namespace {
 using namespace morvek::testing;
 using namespace morvek::fixtures;
 namespace fs = std::filesystem;
-
-CommandResult Morvek(std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), MORVEK_CLI);
-    return RunCommand(arguments);
-}
 
 bool Contains(const std::string& text, const std::string& part)
 {

@@ -7,6 +7,7 @@
 #include "fixtures/XmgEncoder.h"
 #include "imaging/PictureReaders.h"
 #include "imaging/PictureWriters.h"
+#include "support/MorvekProgram.h"
 #include "support/RunCommand.h"
 #include "support/TempDir.h"
 #include "support/TreeSnapshot.h"
@@ -18,12 +19,6 @@ using namespace morvek::testing;
 using namespace morvek::fixtures;
 
 const std::uint8_t kFill[3] = {200, 20, 20};
-
-CommandResult Morvek(std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), MORVEK_CLI);
-    return RunCommand(arguments);
-}
 
 class EditCliTest : public ::testing::Test {
 protected:

@@ -29,6 +29,7 @@
 #include "formats/xarc/EntryNames.h"
 #include "mount/MountTree.h"
 #include "support/Mounts.h"
+#include "support/MorvekProgram.h"
 #include "support/RunCommand.h"
 #include "support/TempDir.h"
 #include "support/TreeSnapshot.h"
@@ -53,12 +54,6 @@ template <typename Condition> bool WaitFor(Condition condition, std::chrono::mil
         if (condition())
             return true;
     return condition();
-}
-
-CommandResult Morvek(std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), MORVEK_CLI);
-    return RunCommand(arguments);
 }
 
 CommandResult Unmount(const std::string& mountPoint, bool lazy = false)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fixtures/XArcBuilder.h"
+#include "support/MorvekProgram.h"
 #include "support/RunCommand.h"
 #include "support/TempDir.h"
 
@@ -22,12 +23,6 @@ namespace {
 using namespace morvek::testing;
 using namespace morvek::fixtures;
 namespace fs = std::filesystem;
-
-CommandResult Morvek(std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), MORVEK_CLI);
-    return RunCommand(arguments);
-}
 
 // A game folder: two archives below it (one in a subfolder, its extension
 // in capitals) and a file beside them that is no archive at all.

@@ -13,6 +13,7 @@
 #include "fixtures/TmEncoder.h"
 #include "fixtures/XArcBuilder.h"
 #include "fixtures/XmgEncoder.h"
+#include "support/MorvekProgram.h"
 #include "support/RunCommand.h"
 #include "support/TempDir.h"
 
@@ -23,12 +24,6 @@ using namespace morvek::testing;
 using namespace morvek::fixtures;
 
 constexpr std::uint8_t kFill[3] = {0, 64, 128};
-
-CommandResult Morvek(std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), MORVEK_CLI);
-    return RunCommand(arguments);
-}
 
 struct Png {
     std::int32_t width = 0;
