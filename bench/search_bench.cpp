@@ -1,7 +1,8 @@
 // A whole game at once: a folder of 50 archives holding 1,000,000 entries.
-// Opening the folder (the walk and every catalogue, on two threads) against
-// reading the same catalogues one after another on one thread, and finding
-// names in all of them against one memchr pass over all their names.
+// Opening the folder as the window does (the walk, and every catalogue read
+// and summed up, on two threads) against reading the same catalogues one
+// after another on one thread, and finding names in all of them against one
+// memchr pass over all their names.
 
 #include <benchmark/benchmark.h>
 
@@ -46,30 +47,29 @@ GameFixture& Fixture()
     return fixture;
 }
 
-// The baseline: each catalogue read with ReadXArc, one after another, and
-// kept as the folder keeps them (memory freed by one read is not there for
-// the next to reuse).
+// The baseline: each catalogue read with ReadXArc, one after another.
 void BM_ReadXArcOneAfterAnother(benchmark::State& state)
 {
     const GameFixture& game = Fixture();
-    for (auto _ : state) {
-        std::vector<morvek::TXArc> catalogues(game.found.size());
-        for (std::size_t i = 0; i < game.found.size(); ++i) {
+    for (auto _ : state)
+        for (const morvek::FoundArchive& archive : game.found) {
+            morvek::TXArc catalogue;
             morvek::Notices notices;
-            morvek::ReadXArc(game.found[i].path, catalogues[i], notices);
+            morvek::ReadXArc(archive.path, catalogue, notices);
+            benchmark::DoNotOptimize(catalogue.Entries.data());
         }
-        benchmark::DoNotOptimize(catalogues.data());
-    }
 }
 BENCHMARK(BM_ReadXArcOneAfterAnother)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What the window does to open the folder: the walk, and every archive read
+// and summed up, on two threads.
 void BM_OpenGameFolder(benchmark::State& state)
 {
     const GameFixture& game = Fixture();
     for (auto _ : state) {
-        const std::vector<morvek::LoadedArchive> loaded =
-            morvek::LoadArchives(morvek::FindArchives(game.folder.string()).archives, kThreads);
-        benchmark::DoNotOptimize(loaded.data());
+        const std::vector<morvek::ArchiveSummary> summaries =
+            morvek::SummariseArchives(morvek::FindArchives(game.folder.string()).archives, kThreads);
+        benchmark::DoNotOptimize(summaries.data());
     }
 }
 BENCHMARK(BM_OpenGameFolder)->Unit(benchmark::kMillisecond)->UseRealTime();

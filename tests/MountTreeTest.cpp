@@ -343,4 +343,29 @@ TEST(ArchiveFolderTest, WhatCannotBeReadIsReportedAsValues)
 }
 
 }  // namespace
+TEST(ArchiveFolderTest, SummariesCountEntriesAndBytesAndKeepWhatReadingTold)
+{
+    TempDir dir;
+    fs::create_directories(dir.Path() / "game");
+    WriteFile(dir / "game/a.xarc", BuildXArc({{"x", "12"}, {"y", "345"}}));
+    WriteFile(dir / "game/damaged.xarc", XArcHeader(0, 10, 132));
+    WriteFile(dir / "game/vanished.xarc", "");
+    const std::vector<FoundArchive> found = FindArchives(dir / "game").archives;
+    fs::remove(dir / "game/vanished.xarc");
+    std::atomic<std::size_t> read = 0;
+    const std::vector<ArchiveSummary> summaries = SummariseArchives(found, 2, &read);
+    EXPECT_EQ(read, 3u);
+    ASSERT_EQ(summaries.size(), 3u);
+    EXPECT_EQ(summaries[0].where.relativePath, "a.xarc");
+    EXPECT_TRUE(summaries[0].readable);
+    EXPECT_EQ(summaries[0].entries, 2);
+    EXPECT_EQ(summaries[0].bytes, 5);
+    EXPECT_TRUE(summaries[0].notices.Empty());
+    EXPECT_TRUE(summaries[1].readable);
+    EXPECT_EQ(summaries[1].entries, 0);
+    EXPECT_FALSE(summaries[1].notices.Empty()) << "the damaged catalogue is told";
+    EXPECT_FALSE(summaries[2].readable);
+    EXPECT_FALSE(summaries[2].problem.empty());
+}
+
 }  // namespace morvek

@@ -132,25 +132,53 @@ LoadedArchive LoadArchive(const FoundArchive& found)
     return {found, std::nullopt, read.catalogue.Reason(), std::move(read.notices)};
 }
 
-std::vector<LoadedArchive> LoadArchives(const std::vector<FoundArchive>& archives, unsigned threads,
-                                        std::atomic<std::size_t>* read)
+namespace {
+
+// Calls work(i) for every i below `count` on up to `threads` threads.
+template <class Work> void InParallel(std::size_t count, unsigned threads, const Work& work)
+{
+    std::atomic<std::size_t> next = 0;
+    const auto take = [&] {
+        for (std::size_t i; (i = next++) < count;)
+            work(i);
+    };
+    std::vector<std::jthread> helpers;
+    for (unsigned t = 1; t < std::min<std::size_t>(threads, count); ++t)
+        helpers.emplace_back(take);
+    take();
+}
+
+ArchiveSummary Summary(LoadedArchive loaded)
+{
+    ArchiveSummary summary{std::move(loaded.where),   loaded.catalogue.has_value(), 0, 0,
+                           std::move(loaded.problem), std::move(loaded.notices)};
+    if (loaded.catalogue) {
+        summary.entries = loaded.catalogue->Count();
+        for (const TXArcFileHeader& entry : loaded.catalogue->Entries)
+            summary.bytes += entry.Size;
+    }
+    return summary;
+}
+
+}  // namespace
+
+std::vector<LoadedArchive> LoadArchives(const std::vector<FoundArchive>& archives, unsigned threads)
 {
     std::vector<LoadedArchive> loaded(archives.size());
-    std::atomic<std::size_t> next = 0;
-    const auto work = [&] {
-        for (std::size_t i; (i = next++) < archives.size();) {
-            loaded[i] = LoadArchive(archives[i]);
-            if (read)
-                ++*read;
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        for (unsigned t = 1; t < std::min<std::size_t>(threads, archives.size()); ++t)
-            helpers.emplace_back(work);
-        work();
-    }
+    InParallel(archives.size(), threads, [&](std::size_t i) { loaded[i] = LoadArchive(archives[i]); });
     return loaded;
+}
+
+std::vector<ArchiveSummary> SummariseArchives(const std::vector<FoundArchive>& archives, unsigned threads,
+                                              std::atomic<std::size_t>* read)
+{
+    std::vector<ArchiveSummary> summaries(archives.size());
+    InParallel(archives.size(), threads, [&](std::size_t i) {
+        summaries[i] = Summary(LoadArchive(archives[i]));
+        if (read)
+            ++*read;
+    });
+    return summaries;
 }
 
 }  // namespace morvek

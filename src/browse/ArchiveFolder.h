@@ -6,6 +6,7 @@
 // byte order of that path.
 
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,9 +48,27 @@ struct LoadedArchive {
 LoadedArchive LoadArchive(const FoundArchive& found);
 
 // LoadArchive for every found archive, on up to `threads` threads, in the
-// order found. `read`, when given, counts the archives read so far, for
+// order found.
+std::vector<LoadedArchive> LoadArchives(const std::vector<FoundArchive>& archives, unsigned threads);
+
+// What an overview of a folder shows of one archive: its number of entries
+// and their bytes, or why it could not be read, and what reading it told.
+// Its catalogue is let go at once, so that the next archive read on the
+// same thread takes its memory again: a game's folder opens without holding
+// every catalogue, and without the cost of fresh memory for each.
+struct ArchiveSummary {
+    FoundArchive where;
+    bool readable = false;
+    std::int32_t entries = 0;
+    std::int64_t bytes = 0;
+    std::string problem;  // the reader's reason when it could not be read
+    Notices notices;
+};
+
+// The summary of every found archive, read on up to `threads` threads, in
+// the order found. `read`, when given, counts the archives read so far, for
 // whoever shows the progress.
-std::vector<LoadedArchive> LoadArchives(const std::vector<FoundArchive>& archives, unsigned threads,
-                                        std::atomic<std::size_t>* read = nullptr);
+std::vector<ArchiveSummary> SummariseArchives(const std::vector<FoundArchive>& archives, unsigned threads,
+                                              std::atomic<std::size_t>* read = nullptr);
 
 }  // namespace morvek

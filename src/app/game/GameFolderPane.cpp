@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <numeric>
 
 #include "_MyFunc/UserEvents.h"
 #include "browse/ArchiveFolder.h"
@@ -32,18 +31,12 @@ enum Column { ArchiveColumn, EntriesColumn, BytesColumn, ColumnCount };
 constexpr int kProgressEveryMs = 100;
 constexpr int kNoteShownMs = 5000;
 
-std::int64_t BytesOf(const TXArc& catalogue)
-{
-    return std::accumulate(catalogue.Entries.begin(), catalogue.Entries.end(), std::int64_t{0},
-                           [](std::int64_t sum, const TXArcFileHeader& entry) { return sum + entry.Size; });
-}
-
 // Why an archive is marked: the reason it could not be read, or what its
 // reader told of its damaged catalogue, one message a line.
-QString TroubleOf(const LoadedArchive& loaded)
+QString TroubleOf(const ArchiveSummary& loaded)
 {
     QStringList lines;
-    if (!loaded.catalogue)
+    if (!loaded.readable)
         lines << QString::fromStdString(loaded.problem);
     loaded.notices.ForEach([] {}, [&](const std::string& text) { lines << QString::fromStdString(text); });
     return lines.join(QLatin1Char('\n'));
@@ -112,7 +105,7 @@ GameFolderPane::ReadFolder GameFolderPane::Read(const std::string& folder)
     BackgroundWork().Run([&] {
         read.scan = FindArchives(folder);
         found = read.scan.archives.size();
-        read.archives = LoadArchives(read.scan.archives, threads, &done);
+        read.archives = SummariseArchives(read.scan.archives, threads, &done);
     });
     status_.clearMessage();
     return read;
@@ -153,15 +146,14 @@ void GameFolderPane::List(const std::string& folder, const ReadFolder& read)
         }
         return item;
     };
-    for (const LoadedArchive& archive : read.archives) {
+    for (const ArchiveSummary& archive : read.archives) {
         const QString trouble = TroubleOf(archive);
         QTreeWidgetItem* item = add(archive.where.relativePath, trouble);
-        if (archive.catalogue) {
-            item->setText(EntriesColumn, QString::number(archive.catalogue->Count()));
-            item->setText(BytesColumn, ReadableSize(BytesOf(*archive.catalogue)));
+        if (archive.readable) {
+            item->setText(EntriesColumn, QString::number(archive.entries));
+            item->setText(BytesColumn, ReadableSize(archive.bytes));
         }
-        listed_.push_back(
-            {archive.where.relativePath, archive.where.path, archive.catalogue.has_value(), !trouble.isEmpty()});
+        listed_.push_back({archive.where.relativePath, archive.where.path, archive.readable, !trouble.isEmpty()});
     }
     for (const FolderProblem& problem : read.scan.problems) {
         add(problem.relativePath, QString::fromStdString(problem.reason));

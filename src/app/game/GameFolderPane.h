@@ -6,7 +6,7 @@
 // archive. Archives that cannot be read, or whose catalogues are damaged,
 // are marked, with the reader's words as their tool tip; nothing is asked
 // while the folder opens. The catalogues are read on worker threads while
-// the window goes on.
+// the window goes on, and only their summaries are kept.
 
 #include <QObject>
 
@@ -64,7 +64,7 @@ Q_SIGNALS:
 private:
     struct ReadFolder {
         ArchiveFolderScan scan;
-        std::vector<LoadedArchive> archives;
+        std::vector<ArchiveSummary> archives;
     };
 
     void AskForFolder();
