@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <filesystem>
 #include <optional>
