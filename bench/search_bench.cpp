@@ -95,8 +95,7 @@ void BM_FindNameInAllArchives(benchmark::State& state)
     const GameFixture& game = Fixture();
     const morvek::NamePattern pattern("QZX");
     for (auto _ : state)
-        for (const morvek::LoadedArchive& archive : game.loaded)
-            benchmark::DoNotOptimize(pattern.MarkMatches(*archive.catalogue).data());
+        benchmark::DoNotOptimize(morvek::MarkMatchesInEach(pattern, game.loaded, kThreads).data());
 }
 BENCHMARK(BM_FindNameInAllArchives)->Unit(benchmark::kMillisecond);
 

@@ -169,6 +169,17 @@ std::vector<LoadedArchive> LoadArchives(const std::vector<FoundArchive>& archive
     return loaded;
 }
 
+std::vector<std::vector<std::uint8_t>> MarkMatchesInEach(const NamePattern& pattern,
+                                                         const std::vector<LoadedArchive>& archives, unsigned threads)
+{
+    std::vector<std::vector<std::uint8_t>> marks(archives.size());
+    InParallel(archives.size(), threads, [&](std::size_t i) {
+        if (archives[i].catalogue)
+            marks[i] = pattern.MarkMatches(*archives[i].catalogue);
+    });
+    return marks;
+}
+
 std::vector<ArchiveSummary> SummariseArchives(const std::vector<FoundArchive>& archives, unsigned threads,
                                               std::atomic<std::size_t>* read)
 {

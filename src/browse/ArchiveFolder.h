@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "NamePattern.h"
 #include "formats/xarc/XArc.h"
 
 namespace morvek {
@@ -50,6 +51,12 @@ LoadedArchive LoadArchive(const FoundArchive& found);
 // LoadArchive for every found archive, on up to `threads` threads, in the
 // order found.
 std::vector<LoadedArchive> LoadArchives(const std::vector<FoundArchive>& archives, unsigned threads);
+
+// The names `pattern` matches in each loaded archive, as MarkMatches marks
+// them (nothing for an archive that could not be read), the archives
+// shared among up to `threads` threads.
+std::vector<std::vector<std::uint8_t>> MarkMatchesInEach(const NamePattern& pattern,
+                                                         const std::vector<LoadedArchive>& archives, unsigned threads);
 
 // What an overview of a folder shows of one archive: its number of entries
 // and their bytes, or why it could not be read, and what reading it told.

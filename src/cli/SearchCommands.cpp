@@ -160,17 +160,16 @@ int RunFind(const FindOptions& options, const GlobalOptions& global)
     const CommandEvents events(global.logEvents, ConfirmPolicy::AlwaysNo);
     bool trouble = false;
     const std::vector<LoadedArchive> archives = ReadArchivesNamed(options.paths, trouble);
-    const NamePattern pattern(options.pattern);
+    const std::vector<std::vector<std::uint8_t>> marks =
+        MarkMatchesInEach(NamePattern(options.pattern), archives, BatchThreads());
     MatchOutput out(options.json);
-    for (const LoadedArchive& archive : archives) {
-        if (!archive.catalogue)
+    for (std::size_t a = 0; a < archives.size(); ++a) {
+        if (!archives[a].catalogue)
             continue;
-        const TXArc& catalogue = *archive.catalogue;
-        const std::vector<std::uint8_t> marks =
-            pattern.MatchesEverything() ? std::vector<std::uint8_t>() : pattern.MarkMatches(catalogue);
+        const TXArc& catalogue = *archives[a].catalogue;
         for (std::size_t i = 0; i < catalogue.Entries.size() && !StandardOutputFailed(); ++i)
-            if (marks.empty() || marks[i])
-                out.Row(archive.where.relativePath, catalogue, i);
+            if (marks[a][i])
+                out.Row(archives[a].where.relativePath, catalogue, i);
     }
     out.Finish();
     return ExitStatus(out.AnyFound(), trouble);
