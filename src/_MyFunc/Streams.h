@@ -81,5 +81,7 @@ private:
 };
 
 bool FileExists(const std::string& path);
+// Whether `path` names a folder (through links, as the user named it).
+bool IsFolder(const std::string& path);
 
 }  // namespace morvek

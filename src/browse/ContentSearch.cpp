@@ -67,14 +67,13 @@ ContentPattern::ContentPattern(const ContentQuery& query) : matchCase_(query.mat
 {
     if (query.text.empty())
         return;
-    Form utf8{query.text, std::string(query.text.size(), '\1'), false};
-    utf8.anyFoldable = std::any_of(query.text.begin(), query.text.end(),
-                                   [](char c) { return IsAsciiLetter(static_cast<unsigned char>(c)); });
-    forms_.push_back(std::move(utf8));
+    std::string foldable;
+    for (const char c : query.text)
+        foldable += static_cast<char>(IsAsciiLetter(static_cast<unsigned char>(c)));
+    forms_.push_back(Form(query.text, std::move(foldable)));
     if (query.utf16) {
-        auto [bytes, foldable] = Utf16Form(query.text);
-        const bool anyFoldable = foldable.find('\1') != std::string::npos;
-        forms_.push_back({std::move(bytes), std::move(foldable), anyFoldable});
+        auto [bytes, utf16Foldable] = Utf16Form(query.text);
+        forms_.push_back(Form(std::move(bytes), std::move(utf16Foldable)));
     }
     for (const Form& form : forms_)
         longest_ = std::max(longest_, form.bytes.size());
@@ -89,7 +88,8 @@ std::size_t ContentPattern::FindForm(const Form& form, std::string_view bytes, s
         return at ? static_cast<std::size_t>(static_cast<const char*>(at) - bytes.data()) : std::string_view::npos;
     }
     // Letters fold everywhere in the candidate; a byte that may not fold
-    // (a UTF-16 unit's high byte) must then be exactly the text's.
+    // (a UTF-16 unit's high byte that reads as a letter) must then be
+    // exactly the text's.
     for (std::size_t at = FindFolded(bytes, from, form.bytes); at != std::string_view::npos;
          at = FindFolded(bytes, at + 1, form.bytes)) {
         bool exact = true;

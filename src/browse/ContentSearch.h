@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "_MyFunc/Result.h"
@@ -54,10 +55,15 @@ public:
 
 private:
     struct Form {
+        Form(std::string text, std::string folds)
+            : bytes(std::move(text)),
+              foldable(std::move(folds)),
+              anyFoldable(foldable.find('\1') != std::string::npos)
+        {}
         std::string bytes;
         // Per byte: 1 where an ASCII letter may match in either case.
         std::string foldable;
-        bool anyFoldable = false;
+        bool anyFoldable;
     };
     // The first place of `form` in `bytes` at or after `from`; npos when none.
     std::size_t FindForm(const Form& form, std::string_view bytes, std::size_t from) const;

@@ -4,8 +4,6 @@
 // nothing was and an archive could not be read (every such archive is
 // reported on stderr either way).
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +18,7 @@
 #include "StandardOutput.h"
 #include "StderrEvents.h"
 #include "TerminalText.h"
+#include "_MyFunc/Streams.h"
 #include "browse/ArchiveFolder.h"
 #include "browse/ContentSearch.h"
 #include "browse/NamePattern.h"
@@ -103,8 +102,7 @@ std::vector<FoundArchive> ArchivesNamed(const std::vector<std::string>& paths, b
 {
     std::vector<FoundArchive> archives;
     for (const std::string& path : paths) {
-        struct stat status {};
-        if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        if (!IsFolder(path)) {
             archives.push_back({ArchiveShownAs(path), path});
             continue;
         }

@@ -24,12 +24,6 @@ std::string FileNamePart(const std::string& path)
     return std::filesystem::path(path).filename().string();
 }
 
-bool IsFolder(const std::string& path)
-{
-    std::error_code ignored;
-    return std::filesystem::is_directory(path, ignored);
-}
-
 std::string CurrentFolder()
 {
     std::error_code ignored;

@@ -15,9 +15,6 @@ QString ToQtPath(const std::string& path);
 // The last part of a path, without its folders.
 std::string FileNamePart(const std::string& path);
 
-// Whether `path` names a folder (through links, as the user named it).
-bool IsFolder(const std::string& path);
-
 // The process's working folder; empty when it cannot be told.
 std::string CurrentFolder();
 

@@ -10,6 +10,7 @@
 
 #include "TForm1.h"
 #include "_MyFunc/FileNames.h"
+#include "_MyFunc/Streams.h"
 #include "_MyFunc/TextCompare.h"
 #include "browser/ArchiveChangeWatch.h"
 #include "browser/CatalogueModel.h"
@@ -18,7 +19,6 @@
 #include "preview/BytesPreview.h"
 #include "preview/InfoTab.h"
 #include "preview/PreviewFacts.h"
-#include "qtsupport/QtPaths.h"
 
 namespace morvek::app {
 
