@@ -118,6 +118,38 @@ TEST_F(ExtractTest, SizesSummingPastThirtyTwoBitsRaiseIntegerOverflow)
     EXPECT_THROW(ExtractToStream(1, archive, archivePath_, stream, PresentAfterCall{}), EIntOverflow);
 }
 
+// A worker reads an entry through a catalogue of that entry alone, while the
+// window's catalogue may change: the bytes are the entry's, and an archive
+// changed since it was read is still noticed.
+TEST_F(ExtractTest, ACatalogueOfOneEntryReadsThatEntryAndKnowsTheArchive)
+{
+    UseArchive(BuildXArc({{"a", std::string(10, 'a')}, {"dir\\b", std::string(20, 'b')}, {"c", "ccc"}}));
+    for (std::int32_t index = 0; index < archive.Count(); ++index) {
+        const TXArc one = CatalogueOfOneEntry(archive, index);
+        ASSERT_EQ(one.Count(), 1);
+        EXPECT_EQ(one.FileName(0), archive.FileName(static_cast<std::size_t>(index)));
+        TMemoryStream alone;
+        TMemoryStream whole;
+        ASSERT_TRUE(ExtractToStream(0, one, archivePath_, alone, PresentAfterCall{}));
+        ASSERT_TRUE(ExtractToStream(index, archive, archivePath_, whole, PresentAfterCall{}));
+        EXPECT_EQ(ToByteString(alone.Bytes()), ToByteString(whole.Bytes())) << index;
+    }
+
+    const TXArc one = CatalogueOfOneEntry(archive, 1);
+    WriteFile(archivePath_, BuildXArc({{"a", std::string(10, 'x')}, {"dir\\b", std::string(21, 'y')}}));
+    TMemoryStream stream;
+    EXPECT_FALSE(ExtractToStream(0, one, archivePath_, stream, PresentAfterCall{}));
+    EXPECT_EQ(stream.Size(), 0);
+}
+
+TEST_F(ExtractTest, ACatalogueOfOneEntryPastThirtyTwoBitStartsStaysPastThem)
+{
+    UseArchive(XArcHeader(0, 3, 30) + XArcRecord("a", INT32_MAX, 0) + XArcRecord("b", 5, 0) + XArcRecord("c", 5, 0));
+    TMemoryStream stream;
+    EXPECT_THROW(ExtractToStream(0, CatalogueOfOneEntry(archive, 2), archivePath_, stream, PresentAfterCall{}),
+                 EIntOverflow);
+}
+
 TEST_F(ExtractTest, NegativeSizesAndStartsFailWithoutCopying)
 {
     const std::string tail = "0123456789";

@@ -16,6 +16,9 @@
 #include "browser/EntryBrowser.h"
 #include "browser/ListSelection.h"
 #include "editing/EditMenu.h"
+#include "gallery/EntryGallery.h"
+#include "gallery/GalleryModel.h"
+#include "gallery/GalleryThumbnails.h"
 #include "game/FindInArchives.h"
 #include "game/GameFolderPane.h"
 #include "preview/BytesPreview.h"
@@ -43,6 +46,7 @@ struct TForm1::TestAccess {
     EntryBrowser& Browser() const { return *form.browser_; }
     GameFolderPane& Game() const { return *form.game_; }
     FindInArchives& Find() const { return *form.find_; }
+    EntryGallery& Gallery() const { return *form.gallery_; }
     const EditActions& Edit() const { return form.edit_->Actions(); }
     QTableView* ListView1() const { return form.ListView1; }
     CatalogueModel& Model() const { return *form.model_; }

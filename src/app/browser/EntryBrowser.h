@@ -84,6 +84,10 @@ public:
     // for an entry the catalogue does not hold.
     std::optional<int> RowShowing(std::int32_t entry);
 
+    // Puts `other` in the list's place in the panes, hidden: another view
+    // of the rows that shows instead of the list.
+    void PlaceBesideList(QWidget& other);
+
     // The chosen folder's path, "\" between names; empty for the root.
     std::string CurrentFolderPath() const;
     // The window closes: widths and choices are stored, dragged files go.

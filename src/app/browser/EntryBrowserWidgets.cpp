@@ -130,6 +130,13 @@ void EntryBrowser::BuildArea(QWidget& window)
     RestoreSettings();
 }
 
+void EntryBrowser::PlaceBesideList(QWidget& other)
+{
+    other.hide();
+    panes_->insertWidget(panes_->indexOf(&list_) + 1, &other);
+    panes_->setStretchFactor(panes_->indexOf(&other), 1);
+}
+
 void EntryBrowser::FillViewMenu(QMenu& view)
 {
     QMenu* const menu = &view;

@@ -45,6 +45,7 @@ class EditMenu;
 class ArchiveMount;
 class InfoTab;
 class EntryBrowser;
+class EntryGallery;
 class FindInArchives;
 class GameFolderPane;
 class ListSelection;
@@ -253,6 +254,7 @@ private:
     ArchiveMount* mount_ = nullptr;        // a child of the window
     GameFolderPane* game_ = nullptr;       // a child of the window
     FindInArchives* find_ = nullptr;       // a child of the window
+    EntryGallery* gallery_ = nullptr;      // a child of the window
     ArchiveChangeWatch* watch_ = nullptr;  // a child of the window
     PagedLabel* label3Pages_ = nullptr;    // a child of Label3
     PreviewHint* previewHint_ = nullptr;   // over the preview area until an entry is previewed

@@ -37,6 +37,7 @@
 #include "browser/ListSelection.h"
 #include "editing/EditMenu.h"
 #include "extraction/ArchiveMount.h"
+#include "gallery/EntryGallery.h"
 #include "game/FindInArchives.h"
 #include "game/GameFolderPane.h"
 #include "preview/BytesPreview.h"
@@ -111,6 +112,7 @@ TForm1::TForm1(FileDialogs& dialogs, QWidget* parent)
     BuildStatusBar();
     BuildViewMenu();
     find_ = new FindInArchives(*View1, *game_, document_, *this);
+    gallery_ = new EntryGallery(*ListView1, *model_, *browser_, document_, settings_, *View1, this);
     selection_ = std::make_unique<ListSelection>(*ListView1, *model_, document_);
     BuildEditMenu();
     SetTabOrder();
@@ -341,6 +343,7 @@ void TForm1::ConnectEvents()
     for (QToolButton* button : {SpeedButton1, SpeedButton2, SpeedButton3})
         connect(button, &QToolButton::clicked, this, [this, button] { Guard([&] { SpeedButton1Click(button); }); });
     connect(browser_, &EntryBrowser::previewAsked, this, guarded(&TForm1::OpenRowView));
+    connect(gallery_, &EntryGallery::previewAsked, this, guarded(&TForm1::OpenRowView));
     connect(browser_, &EntryBrowser::brightnessResetAsked, this,
             [this] { Guard([&] { SpeedButton1Click(SpeedButton3); }); });
     connect(browser_, &EntryBrowser::sortAsked, this,

@@ -104,6 +104,20 @@ void AppendEntry(TXArc& archive, std::string_view fileName, std::int32_t size, s
     archive.Entries.push_back(entry);
 }
 
+TXArc CatalogueOfOneEntry(const TXArc& archive, std::int32_t index)
+{
+    const auto at = static_cast<std::size_t>(index);
+    const TXArcFileHeader& entry = archive.Entries.at(at);
+    TXArc one;
+    one.FilesCount = 1;
+    one.BaseOffset = entry.Start;
+    one.Stamp = archive.Stamp;
+    AppendEntry(one, archive.FileName(at), entry.Size, entry.Unknown);
+    if (at >= archive.FirstOverflowingStart)
+        one.FirstOverflowingStart = 0;
+    return one;
+}
+
 namespace {
 // A dot followed by a folder separator or a drive colon starts no Type.
 constexpr std::string_view kNotInType = "\\:";

@@ -85,6 +85,12 @@ void ClearXArc(TXArc& archive);
 // Appends an entry, keeping Names and the entry's data position up to date.
 void AppendEntry(TXArc& archive, std::string_view fileName, std::int32_t size, std::int32_t unknown);
 
+// A catalogue of entry `index` alone, at its place in the archive and with
+// the archive's stamp: a worker reads that entry through it while the full
+// catalogue may change on another thread. An entry past the starts the
+// catalogue could sum stays past them.
+TXArc CatalogueOfOneEntry(const TXArc& archive, std::int32_t index);
+
 // The "Type" of an entry: its extension with the dot, from the last "." of
 // the name unless a "\" or ":" follows that dot; otherwise empty.
 std::string_view EntryType(std::string_view fileName);
