@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -182,6 +183,33 @@ TEST_F(GalleryTest, ItemsAreThePicturesTheListShowsInItsOrderNamedByTheEntries)
     EXPECT_EQ(Items().rowCount(), 0) << "another archive, no stale items";
 }
 
+TEST_F(GalleryTest, OtherPicturesAreShownFromTheTopUnlessTheChosenOneIsAmongThem)
+{
+    std::vector<XArcFixtureEntry> entries;
+    const std::string picture = Xmg(8, 8);
+    for (int i = 0; i < 200; ++i)
+        entries.push_back({"p" + std::to_string(100 + i) + ".xmg", picture});
+    Open(WriteArchive(entries));
+    ShowGallery();
+    QScrollBar* bar = View()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    QTest::keyClicks(Ui().Browser().FilterBox(), "p2");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Items().rowCount() == 100; }, 5000));
+    EXPECT_EQ(bar->value(), 0);
+
+    SelectRows({90});  // no current row: what is selected is scrolled to
+    EXPECT_GT(bar->value(), 0);
+    const QString chosen = View()->selectionModel()->selectedIndexes().value(0).data().toString();
+    EXPECT_EQ(chosen.toStdString(), "p290.xmg");
+    Ui().Browser().FilterBox()->clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Items().rowCount() == 200; }, 5000));
+    const QModelIndex chosenNow = View()->selectionModel()->selectedIndexes().value(0);
+    EXPECT_EQ(chosenNow.data().toString(), chosen);
+    EXPECT_TRUE(View()->viewport()->rect().intersects(View()->visualRect(chosenNow)))
+        << "the chosen picture stays in sight";
+}
+
 TEST_F(GalleryTest, AClickOnAThumbnailSelectsItsRowAndThePreviewFollows)
 {
     OpenPictures();
@@ -307,7 +335,8 @@ TEST_F(GalleryTest, ThumbnailsAreKeptOnDiskForTheArchiveAsItIs)
     Open(path);
     WaitForThumbnails();
     EXPECT_LT(ThumbnailOf("a.xmg")->image.pixelColor(5, 5).red(), 200);
-    EXPECT_EQ(FilesBelow(cacheRoot).size(), 6u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FilesBelow(cacheRoot).size() == 6; }, 10000))
+        << "kept beside the first archive's, in a folder of its own";
 }
 
 TEST_F(GalleryTest, EnterAndADoubleClickOpenThePreviewAndTheContextMenuIsTheLists)

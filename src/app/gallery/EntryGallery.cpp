@@ -157,7 +157,12 @@ EntryGallery::EntryGallery(QTableView& list, CatalogueModel& rows, EntryBrowser&
     connect(toggle_, &QAction::toggled, this, [this](bool on) { Show(on); });
 
     connect(thumbnails_, &GalleryThumbnails::ready, this, [this](std::int32_t entry) { ShowReady(entry); });
-    connect(items_, &QAbstractItemModel::modelReset, this, [this] { FollowList(); });
+    connect(items_, &QAbstractItemModel::modelReset, this, [this] {
+        FollowList();
+        // Other pictures: the grid starts at its top unless a chosen one is shown.
+        if (!view_->selectionModel()->hasSelection() && !view_->currentIndex().isValid())
+            view_->scrollToTop();
+    });
     connect(list_.selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { FollowList(); });
     connect(list_.selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { FollowList(); });
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { TellList(); });
@@ -292,6 +297,8 @@ void EntryGallery::FollowList()
     chosen.select(selection, QItemSelectionModel::ClearAndSelect);
     if (current)
         view_->scrollTo(items_->index(*current));
+    else if (!selection.isEmpty())
+        view_->scrollTo(selection.first().topLeft());
 }
 
 void EntryGallery::TellList()
