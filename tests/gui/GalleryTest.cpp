@@ -190,18 +190,21 @@ TEST_F(GalleryTest, OtherPicturesAreShownFromTheTopUnlessTheChosenOneIsAmongThem
     for (int i = 0; i < 200; ++i)
         entries.push_back({"p" + std::to_string(100 + i) + ".xmg", picture});
     Open(WriteArchive(entries));
+    SelectRows({150});
     ShowGallery();
+    EXPECT_TRUE(View()->viewport()->rect().intersects(View()->visualRect(Items().index(150))))
+        << "the picture chosen in the list is in sight when the gallery shows";
     QScrollBar* bar = View()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     bar->setValue(bar->maximum());
-    QTest::keyClicks(Ui().Browser().FilterBox(), "p2");
+    QTest::keyClicks(Ui().Browser().FilterBox(), "p1");  // hides the chosen p250
     ASSERT_TRUE(QTest::qWaitFor([&] { return Items().rowCount() == 100; }, 5000));
     EXPECT_EQ(bar->value(), 0);
 
     SelectRows({90});  // no current row: what is selected is scrolled to
     EXPECT_GT(bar->value(), 0);
     const QString chosen = View()->selectionModel()->selectedIndexes().value(0).data().toString();
-    EXPECT_EQ(chosen.toStdString(), "p290.xmg");
+    EXPECT_EQ(chosen.toStdString(), "p190.xmg");
     Ui().Browser().FilterBox()->clear();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Items().rowCount() == 200; }, 5000));
     const QModelIndex chosenNow = View()->selectionModel()->selectedIndexes().value(0);

@@ -13,6 +13,7 @@
 #include <QSlider>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -232,10 +233,14 @@ QWidget* EntryGallery::BuildArea()
 
 void EntryGallery::Show(bool shown)
 {
-    items_->SetFollowing(shown);
     const bool listHadFocus = list_.hasFocus();
     area_->setVisible(shown);
     list_.setVisible(!shown);
+    items_->SetFollowing(shown);
+    // The grid is laid out for its size once it is in sight; only then can
+    // the chosen picture be scrolled to.
+    if (shown)
+        QTimer::singleShot(0, view_, [this] { ScrollToChosen(); });
     if (shown && listHadFocus)
         view_->setFocus(Qt::OtherFocusReason);
     else if (!shown && view_->hasFocus())
@@ -295,10 +300,17 @@ void EntryGallery::FollowList()
     const std::optional<int> current = items_->ItemOfListRow(list_.selectionModel()->currentIndex().row());
     chosen.setCurrentIndex(current ? items_->index(*current) : QModelIndex(), QItemSelectionModel::NoUpdate);
     chosen.select(selection, QItemSelectionModel::ClearAndSelect);
-    if (current)
-        view_->scrollTo(items_->index(*current));
-    else if (!selection.isEmpty())
-        view_->scrollTo(selection.first().topLeft());
+    ScrollToChosen();
+}
+
+void EntryGallery::ScrollToChosen()
+{
+    const QModelIndex current = view_->currentIndex();
+    const QModelIndexList selected = view_->selectionModel()->selectedIndexes();
+    if (current.isValid() && view_->selectionModel()->isSelected(current))
+        view_->scrollTo(current);
+    else if (!selected.isEmpty())
+        view_->scrollTo(selected.first());
 }
 
 void EntryGallery::TellList()

@@ -61,6 +61,8 @@ private:
     void ShowReady(std::int32_t entry);
     // The list's selection and current row, shown as the gallery's.
     void FollowList();
+    // Brings the chosen picture in sight: the current one, else the first selected.
+    void ScrollToChosen();
     // The gallery's selection and current item, made the list's.
     void TellList();
 
