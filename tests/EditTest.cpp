@@ -117,6 +117,119 @@ TEST_F(EditTest, AddRenameRemoveAndReplaceGiveTheExpectedCatalogueAndData)
     EXPECT_TRUE(events_.events.empty());
 }
 
+// A plan, entry by entry, as it would be written: for comparing plans
+// before and after steps are taken back and made again.
+std::vector<std::string> PlanOf(const ArchiveEditor& editor)
+{
+    std::vector<std::string> plan;
+    for (std::size_t i = 0; i < editor.Entries().size(); ++i) {
+        const ArchiveEditor::PlannedEntry& entry = editor.Entries()[i];
+        if (entry.removed) {
+            plan.push_back(entry.name + " removed");
+            continue;
+        }
+        const Result<std::string> bytes = editor.EntryBytes(static_cast<std::int32_t>(i));
+        plan.push_back(entry.name + (entry.renamed ? " renamed " : " ") + (bytes ? *bytes : bytes.Reason()));
+    }
+    return plan;
+}
+
+struct UndoCase {
+    const char* what;
+    std::vector<std::string> labels;
+    // Each step's changes, made through the editor.
+    std::function<void(ArchiveEditor&, const std::string& folder)> steps;
+};
+
+// Every kind of change, alone and mixed, is taken back whole step by step
+// and made again exactly: the plan after each undo is the plan before that
+// step, and the archive written after redoing all is the one planned.
+TEST_F(EditTest, EveryKindOfChangeAndAnyMixIsTakenBackAndMadeAgainStepByStep)
+{
+    const auto step = [](ArchiveEditor& editor, const std::string& label, const std::function<void()>& change) {
+        editor.BeginStep(label);
+        change();
+        editor.EndStep();
+    };
+    const std::vector<UndoCase> cases = {
+        {"add", {"addition"}, [&](ArchiveEditor& e, const std::string& folder) {
+             step(e, "addition", [&] { ASSERT_TRUE(Succeeded(e.AddFile("new.dat", folder + "/new.dat"))); });
+         }},
+        {"replace with a file and with bytes", {"replace", "import"}, [&](ArchiveEditor& e, const std::string& folder) {
+             step(e, "replace", [&] { ASSERT_TRUE(Succeeded(e.ReplaceWithFile(0, folder + "/new.dat"))); });
+             step(e, "import", [&] { ASSERT_TRUE(Succeeded(e.ReplaceWithBytes(0, "imported"))); });
+         }},
+        {"rename twice", {"rename", "rename again"}, [&](ArchiveEditor& e, const std::string&) {
+             step(e, "rename", [&] { ASSERT_TRUE(Succeeded(e.Rename(1, "x/b.bin"))); });
+             step(e, "rename again", [&] { ASSERT_TRUE(Succeeded(e.Rename(1, "y.bin"))); });
+         }},
+        {"delete several at once", {"delete"}, [&](ArchiveEditor& e, const std::string&) {
+             step(e, "delete", [&] {
+                 ASSERT_TRUE(Succeeded(e.Remove(0)));
+                 ASSERT_TRUE(Succeeded(e.Remove(2)));
+             });
+         }},
+        {"a mix, an added entry changed in later steps", {"add", "rename added", "replace added", "delete first"},
+         [&](ArchiveEditor& e, const std::string&) {
+             step(e, "add", [&] { ASSERT_TRUE(Succeeded(e.AddBytes("made.bin", "xyz"))); });
+             step(e, "rename added", [&] { ASSERT_TRUE(Succeeded(e.Rename(3, "made2.bin"))); });
+             step(e, "replace added", [&] { ASSERT_TRUE(Succeeded(e.ReplaceWithBytes(3, "longer bytes"))); });
+             step(e, "delete first", [&] { ASSERT_TRUE(Succeeded(e.Remove(0))); });
+         }},
+    };
+    for (const UndoCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ArchiveEditor editor = Open();
+        std::vector<std::vector<std::string>> plans{PlanOf(editor)};
+        // The same steps in an editor that never takes them back.
+        ArchiveEditor stepwise = Open();
+        c.steps(stepwise, dir_.Path().string());
+        ASSERT_EQ(stepwise.DoneSteps(), c.labels);
+        c.steps(editor, dir_.Path().string());
+        for (std::size_t i = 0; i < c.labels.size(); ++i)
+            ASSERT_TRUE(editor.Undo());
+        EXPECT_EQ(PlanOf(editor), plans.front()) << "all taken back";
+        EXPECT_FALSE(editor.HasChanges());
+        EXPECT_EQ(editor.UndoneSteps(), c.labels);
+        EXPECT_FALSE(editor.Undo());
+        for (std::size_t i = 0; i < c.labels.size(); ++i)
+            ASSERT_TRUE(editor.Redo());
+        EXPECT_FALSE(editor.Redo());
+        EXPECT_EQ(PlanOf(editor), PlanOf(stepwise)) << "all made again";
+        ASSERT_TRUE(editor.Undo());
+        ASSERT_TRUE(stepwise.Undo());
+        EXPECT_EQ(PlanOf(editor), PlanOf(stepwise)) << "the last step alone";
+
+        ASSERT_TRUE(editor.Redo());
+        const std::string redone = dir_ / "redone.xarc";
+        const std::string direct = dir_ / "direct.xarc";
+        ASSERT_TRUE(Succeeded(stepwise.Redo() ? stepwise.WriteTo(direct) : Problem("no redo")));
+        ASSERT_TRUE(Succeeded(editor.WriteTo(redone)));
+        EXPECT_EQ(ReadFile(redone), ReadFile(direct));
+    }
+}
+
+TEST_F(EditTest, ANewStepDropsWhatWasTakenBackAndRefusedOrEmptyStepsAreNotKept)
+{
+    ArchiveEditor editor = Open();
+    editor.BeginStep("rename");
+    ASSERT_TRUE(Succeeded(editor.Rename(0, "z.txt")));
+    editor.EndStep();
+    ASSERT_TRUE(editor.Undo());
+    editor.BeginStep("refused");
+    EXPECT_FALSE(Succeeded(editor.Rename(0, "c.txt")));  // the name is taken
+    editor.EndStep();
+    EXPECT_EQ(editor.UndoneSteps(), std::vector<std::string>{"rename"}) << "a step that changed nothing";
+    editor.BeginStep("delete");
+    ASSERT_TRUE(Succeeded(editor.Remove(2)));
+    editor.EndStep();
+    EXPECT_EQ(editor.DoneSteps(), std::vector<std::string>{"delete"});
+    EXPECT_TRUE(editor.UndoneSteps().empty()) << "what was taken back cannot be made again after another change";
+
+    ASSERT_TRUE(Succeeded(editor.Rename(1, "outside.bin")));  // outside any step
+    EXPECT_EQ(editor.DoneSteps(), std::vector<std::string>{"delete"});
+}
+
 TEST_F(EditTest, AnArchiveWrittenInPlaceKeepsItsPermissions)
 {
     fs::permissions(archive_, fs::perms::owner_read | fs::perms::owner_write);

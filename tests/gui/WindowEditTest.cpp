@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QFont>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 #include <QTableView>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "Person.h"
 #include "WindowFixture.h"
 #include "browser/FolderTreeModel.h"
 #include "fixtures/RgbPicture.h"
@@ -200,6 +202,104 @@ TEST_F(EditTest, AddedFilesShowInItalicsUntilSavedAndTheSavedArchiveHoldsThem)
     EXPECT_EQ(Ui().ListView1()->selectionModel()->selectedRows().size(), 2);
     EXPECT_EQ(CurrentName(), "one.txt");
     EXPECT_EQ(Ui().OpenDialog1FileName(), archive_);
+}
+
+// Three changes of different kinds, each its own step.
+void RenameDeleteAndReplace(EditTest& test);
+
+TEST_F(EditTest, UndoAndRedoTakeChangesBackOneByOneAndSayWhichWithTheirKeys)
+{
+    EXPECT_FALSE(Edit().Undo1->isEnabled());
+    EXPECT_FALSE(Edit().Redo1->isEnabled());
+    SelectNamed("one.txt");
+    RenameTo("docs/first.txt");
+    SelectNamed("two.txt");
+    events.answers = {true};
+    Trigger(Edit().Delete1);
+    SelectNamed("textures\\wall.txt");
+    dialogs.openAnswers.push_back(WriteSource("stone.txt", "stones, not bricks"));
+    Trigger(Edit().Replaceentry1);
+    EXPECT_EQ(Edit().Undo1->text().toStdString(), "Undo replace of 'textures\\wall.txt'");
+    EXPECT_FALSE(Edit().Redo1->isEnabled());
+
+    struct Step {
+        std::vector<std::string> rows;
+        const char* undo;
+        const char* redo;
+    };
+    const std::vector<Step> back = {
+        {{"docs\\first.txt", "textures\\wall.txt"}, "Undo delete of 'two.txt'", "Redo replace of 'textures\\wall.txt'"},
+        {{"docs\\first.txt", "two.txt", "textures\\wall.txt"}, "Undo rename of 'one.txt'", "Redo delete of 'two.txt'"},
+        {{"one.txt", "two.txt", "textures\\wall.txt"}, "Undo", "Redo rename of 'one.txt'"},
+    };
+    for (const Step& step : back) {
+        QTest::keyClick(Ui().ListView1(), Qt::Key_Z, Qt::ControlModifier);
+        Settle();
+        EXPECT_EQ(RowNames(), step.rows);
+        EXPECT_EQ(Edit().Undo1->text().toStdString(), step.undo);
+        EXPECT_EQ(Edit().Redo1->text().toStdString(), step.redo);
+        EXPECT_TRUE(Edit().Redo1->isEnabled());
+    }
+    EXPECT_FALSE(Edit().Undo1->isEnabled());
+    EXPECT_EQ(Title(), kTitle) << "nothing left to save";
+    EXPECT_EQ(Cell(RowOf("textures\\wall.txt"), 2), "6");
+
+    QTest::keyClick(Ui().ListView1(), Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(Ui().ListView1(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(Ui().ListView1(), Qt::Key_Y, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"docs\\first.txt", "textures\\wall.txt"}));
+    EXPECT_EQ(Cell(RowOf("textures\\wall.txt"), 2), "18");
+    EXPECT_TRUE(Italic(RowOf("textures\\wall.txt")));
+    EXPECT_EQ(Title(), kMarkedTitle);
+
+    Trigger(Edit().Savearchive1);
+    EXPECT_EQ(OnDisk(archive_), (std::vector<std::pair<std::string, std::string>>{
+                                    {"docs\\first.txt", "first"}, {"textures\\wall.txt", "stones, not bricks"}}));
+    EXPECT_FALSE(Edit().Undo1->isEnabled()) << "the saved archive is where history starts";
+}
+
+TEST_F(EditTest, TheHistoryGoesBackAndForthSeveralStepsAsChosenInItsDialog)
+{
+    for (const auto& [from, to] : {std::pair{"one.txt", "a.txt"}, {"a.txt", "b.txt"}, {"b.txt", "c.txt"}}) {
+        SelectNamed(from);
+        RenameTo(to);
+    }
+    const auto choose = [](const std::string& line, std::vector<std::string>* lines) {
+        return [line, lines](QWidget* dialog) {
+            auto* steps = dialog->findChild<QListWidget*>(QStringLiteral("HistorySteps"));
+            ASSERT_NE(steps, nullptr);
+            for (int row = 0; row < steps->count(); ++row)
+                lines->push_back(steps->item(row)->text().toStdString());
+            const auto found = steps->findItems(QString::fromStdString(line), Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1) << line;
+            QTest::mouseClick(steps->viewport(), Qt::LeftButton, {}, steps->visualItemRect(found.front()).center());
+            Click(dialog, "OK");
+        };
+    };
+    std::vector<std::string> seen;
+    Person person(20);
+    person.Then("History", choose("Rename of 'one.txt'", &seen));
+    Trigger(Edit().History1);
+    ASSERT_TRUE(person.WaitUntilDone());
+    EXPECT_EQ(seen, (std::vector<std::string>{"The archive as opened", "Rename of 'one.txt'", "Rename of 'a.txt'",
+                                               "Rename of 'b.txt'"}));
+    EXPECT_EQ(RowOf("a.txt"), 0) << "back to just after the first rename";
+
+    seen.clear();
+    person.Then("History", choose("The archive as opened", &seen));
+    Trigger(Edit().History1);
+    ASSERT_TRUE(person.WaitUntilDone());
+    EXPECT_EQ(seen, (std::vector<std::string>{"The archive as opened", "Rename of 'one.txt'",
+                                               "Rename of 'a.txt' (taken back)", "Rename of 'b.txt' (taken back)"}));
+    EXPECT_EQ(RowOf("one.txt"), 0);
+    EXPECT_EQ(Title(), kTitle);
+
+    seen.clear();
+    person.Then("History", choose("Rename of 'b.txt' (taken back)", &seen));
+    Trigger(Edit().History1);
+    ASSERT_TRUE(person.WaitUntilDone());
+    EXPECT_EQ(RowOf("c.txt"), 0) << "forth to the last change";
 }
 
 TEST_F(EditTest, ReplaceShowsTheNewSizeAndSaveAsLeavesTheOriginal)

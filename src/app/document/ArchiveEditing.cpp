@@ -130,6 +130,43 @@ Result<void> ArchiveEditing::Remove(const std::vector<std::int32_t>& entries)
     return {};
 }
 
+Result<void> ArchiveEditing::AsOneStep(std::string label, const std::function<Result<void>()>& change)
+{
+    if (Result<void> problem = StartEditing(); problem.Failed())
+        return problem;
+    editor_->BeginStep(std::move(label));
+    Result<void> outcome = change();
+    editor_->EndStep();
+    TakeShownEntries();
+    return outcome;
+}
+
+std::vector<std::string> ArchiveEditing::DoneSteps() const
+{
+    return editor_ ? editor_->DoneSteps() : std::vector<std::string>();
+}
+
+std::vector<std::string> ArchiveEditing::UndoneSteps() const
+{
+    return editor_ ? editor_->UndoneSteps() : std::vector<std::string>();
+}
+
+bool ArchiveEditing::Undo()
+{
+    if (!editor_ || !editor_->Undo())
+        return false;
+    TakeShownEntries();
+    return true;
+}
+
+bool ArchiveEditing::Redo()
+{
+    if (!editor_ || !editor_->Redo())
+        return false;
+    TakeShownEntries();
+    return true;
+}
+
 TXArc ArchiveEditing::PlannedCatalogue() const
 {
     TXArc planned;

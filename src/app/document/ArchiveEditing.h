@@ -6,6 +6,7 @@
 // ones follow the archive's own.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,19 @@ public:
     Result<void> ImportPicture(std::int32_t entry, const std::string& picturePath, const ImportSettings& settings);
     Result<void> Rename(std::int32_t entry, std::string_view newName);
     Result<void> Remove(const std::vector<std::int32_t>& entries);
+
+    // Runs `change` (one or more of the changes above) as one step that
+    // Undo takes back whole, named `label` ("rename of 'a.txt'").
+    Result<void> AsOneStep(std::string label, const std::function<Result<void>()>& change);
+    bool CanUndo() const { return editor_ && !editor_->DoneSteps().empty(); }
+    bool CanRedo() const { return editor_ && !editor_->UndoneSteps().empty(); }
+    // The steps that can be taken back, the oldest first; those taken back,
+    // the next to make again first.
+    std::vector<std::string> DoneSteps() const;
+    std::vector<std::string> UndoneSteps() const;
+    // False when there was nothing to take back, or to make again.
+    bool Undo();
+    bool Redo();
 
     // The catalogue as planned: the entries that stay, with their new names
     // and sizes. Entries that keep the archive's bytes still point at them.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "HistoryDialog.h"
 #include "_MyFunc/UserEvents.h"
 #include "browser/CatalogueModel.h"
 #include "browser/EntryBrowser.h"
@@ -21,10 +22,16 @@
 #include "qtsupport/ErrorGuard.h"
 #include "qtsupport/FileDialogs.h"
 #include "qtsupport/QtPaths.h"
+#include "qtsupport/QtText.h"
 
 namespace morvek::app {
 
 namespace {
+
+std::string Quoted(const std::string& name)
+{
+    return "'" + name + "'";
+}
 
 QAction* NamedAction(QMenu& menu, const char* name, const char* caption, const QKeySequence& shortcut = {})
 {
@@ -69,6 +76,11 @@ void EditMenu::Build(QMenuBar& bar, QMenu& before, QMenu& file, QAction& fileBef
     actions_.Edit1->setObjectName(QStringLiteral("Edit1"));
     bar.insertMenu(before.menuAction(), actions_.Edit1);
     QMenu& edit = *actions_.Edit1;
+    actions_.Undo1 = NamedAction(edit, "Undo1", "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z));
+    actions_.Redo1 = NamedAction(edit, "Redo1", "Redo");
+    actions_.Redo1->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    actions_.History1 = NamedAction(edit, "History1", "History ...");
+    edit.addSeparator();
     actions_.Addfiles1 = NamedAction(edit, "Addfiles1", "Add files ...");
     actions_.Replaceentry1 = NamedAction(edit, "Replaceentry1", "Replace entry ...");
     actions_.Importpicture1 = NamedAction(edit, "Importpicture1", "Import picture ...");
@@ -94,6 +106,9 @@ void EditMenu::Build(QMenuBar& bar, QMenu& before, QMenu& file, QAction& fileBef
 void EditMenu::Connect()
 {
     const auto guarded = [this](auto command) { return [this, command] { RunGuarded([&] { (this->*command)(); }); }; };
+    connect(actions_.Undo1, &QAction::triggered, this, guarded(&EditMenu::UndoClick));
+    connect(actions_.Redo1, &QAction::triggered, this, guarded(&EditMenu::RedoClick));
+    connect(actions_.History1, &QAction::triggered, this, guarded(&EditMenu::HistoryClick));
     connect(actions_.Addfiles1, &QAction::triggered, this, guarded(&EditMenu::AddfilesClick));
     connect(actions_.Replaceentry1, &QAction::triggered, this, guarded(&EditMenu::ReplaceentryClick));
     connect(actions_.Importpicture1, &QAction::triggered, this, guarded(&EditMenu::ImportpictureClick));
@@ -108,6 +123,10 @@ void EditMenu::Connect()
 void EditMenu::ShowTitle()
 {
     window_.setWindowTitle(Plan().HasChanges() ? QStringLiteral("*") + baseTitle_ : baseTitle_);
+    const std::vector<std::string> done = Plan().DoneSteps();
+    const std::vector<std::string> undone = Plan().UndoneSteps();
+    actions_.Undo1->setText(done.empty() ? QStringLiteral("Undo") : ToQtText("Undo " + done.back()));
+    actions_.Redo1->setText(undone.empty() ? QStringLiteral("Redo") : ToQtText("Redo " + undone.front()));
 }
 
 bool EditMenu::ChangesSettled()
@@ -183,13 +202,20 @@ void EditMenu::AddFiles(const std::vector<std::string>& paths)
     const std::string folder = browser_.CurrentFolderPath();
     std::unordered_set<std::string> added;
     std::string refused;
-    for (const std::string& path : paths) {
-        const std::string name = (folder.empty() ? "" : folder + "\\") + FileNamePart(path);
-        if (const Result<void> problem = Plan().AddFile(name, path); problem.Failed())
-            refused += (refused.empty() ? "" : "\n") + problem.Reason();
-        else
-            added.insert(Plan().PlannedName(Plan().PlannedCount() - 1));
-    }
+    const std::string label = paths.size() == 1 ? "addition of " + Quoted(FileNamePart(paths.front()))
+                                                : "addition of " + std::to_string(paths.size()) + " files";
+    const Result<void> started = Plan().AsOneStep(label, [&] {
+        for (const std::string& path : paths) {
+            const std::string name = (folder.empty() ? "" : folder + "\\") + FileNamePart(path);
+            if (const Result<void> problem = Plan().AddFile(name, path); problem.Failed())
+                refused += (refused.empty() ? "" : "\n") + problem.Reason();
+            else
+                added.insert(Plan().PlannedName(Plan().PlannedCount() - 1));
+        }
+        return Result<void>();
+    });
+    if (started.Failed())
+        refused = started.Reason();
     if (!added.empty())
         ShowPlanned(added);
     Done(refused.empty() ? Result<void>() : Problem(refused));
@@ -201,8 +227,9 @@ void EditMenu::ReplaceentryClick()
     if (!entry)
         return;
     const std::optional<std::string> path = dialogs_.OpenFile(StartFolder(), {"*.* (*)"});
-    if (path && Done(Plan().Replace(*entry, *path)))
-        ShowPlanned({std::string(archive_.Catalogue().FileName(static_cast<std::size_t>(*entry)))});
+    const std::string name(archive_.Catalogue().FileName(static_cast<std::size_t>(*entry)));
+    if (path && Done(Plan().AsOneStep("replace of " + Quoted(name), [&] { return Plan().Replace(*entry, *path); })))
+        ShowPlanned({name});
 }
 
 void EditMenu::ImportpictureClick()
@@ -219,7 +246,8 @@ void EditMenu::ImportpictureClick()
     if (!path)
         return;
     const ImportSettings settings{.imageNumber = format.numberedImages ? imageNumber_.value() : 1};
-    if (Done(Plan().ImportPicture(*entry, *path, settings)))
+    if (Done(Plan().AsOneStep("picture import into " + Quoted(name),
+                              [&] { return Plan().ImportPicture(*entry, *path, settings); })))
         ShowPlanned({name});
 }
 
@@ -237,9 +265,10 @@ void EditMenu::RenameClick()
 
 void EditMenu::Rename(std::int32_t entry, const std::string& newName)
 {
-    if (newName == archive_.Catalogue().FileName(static_cast<std::size_t>(entry)))
+    const std::string oldName(archive_.Catalogue().FileName(static_cast<std::size_t>(entry)));
+    if (newName == oldName)
         return;
-    if (Done(Plan().Rename(entry, newName)))
+    if (Done(Plan().AsOneStep("rename of " + Quoted(oldName), [&] { return Plan().Rename(entry, newName); })))
         ShowPlanned({Plan().PlannedName(entry)});
 }
 
@@ -256,7 +285,40 @@ void EditMenu::DeleteClick()
     if (!ConfirmYesNo("Confirm", question))
         return;
     const int row = selection_.CurrentRow();
-    if (Done(Plan().Remove(entries)))
+    const std::string label =
+        entries.size() == 1
+            ? "delete of " + Quoted(std::string(archive_.Catalogue().FileName(static_cast<std::size_t>(entries.front()))))
+            : "delete of " + std::to_string(entries.size()) + " entries";
+    if (Done(Plan().AsOneStep(label, [&] { return Plan().Remove(entries); })))
+        ShowPlanned({}, row);
+}
+
+void EditMenu::UndoClick()
+{
+    const int row = selection_.CurrentRow();
+    if (Plan().Undo())
+        ShowPlanned({}, row);
+}
+
+void EditMenu::RedoClick()
+{
+    const int row = selection_.CurrentRow();
+    if (Plan().Redo())
+        ShowPlanned({}, row);
+}
+
+void EditMenu::HistoryClick()
+{
+    const std::optional<HistoryChoice> choice = ChooseFromHistory(Plan().DoneSteps(), Plan().UndoneSteps(), &window_);
+    if (!choice)
+        return;
+    const int row = selection_.CurrentRow();
+    bool moved = false;
+    for (int step = 0; step < choice->undo; ++step)
+        moved = Plan().Undo() || moved;
+    for (int step = 0; step < choice->redo; ++step)
+        moved = Plan().Redo() || moved;
+    if (moved)
         ShowPlanned({}, row);
 }
 

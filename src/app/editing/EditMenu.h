@@ -32,6 +32,9 @@ class OpenedArchive;
 
 struct EditActions {
     QMenu* Edit1 = nullptr;
+    QAction* Undo1 = nullptr;
+    QAction* Redo1 = nullptr;
+    QAction* History1 = nullptr;
     QAction* Addfiles1 = nullptr;
     QAction* Replaceentry1 = nullptr;
     QAction* Importpicture1 = nullptr;
@@ -68,6 +71,11 @@ public:
     // Opens the current row's name for editing in the list.
     void RenameClick();
     void DeleteClick();
+    // The last change not saved is taken back, or the last one taken back
+    // made again; History goes back or forth several steps at once.
+    void UndoClick();
+    void RedoClick();
+    void HistoryClick();
     bool SavearchiveClick();
     bool SavearchiveasClick();
 

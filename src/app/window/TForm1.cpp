@@ -61,6 +61,9 @@ void TForm1::UpdateActions()
     const bool anySelected = ListView1->selectionModel()->hasSelection();
     const std::optional<std::int32_t> entry = anySelected ? selection_->SelectedEntry() : std::nullopt;
     const EntryFormat& format = FormatOfEntry(entry ? EntryName(*entry) : std::string_view());
+    edit.Undo1->setEnabled(document_.Edits().CanUndo());
+    edit.Redo1->setEnabled(document_.Edits().CanRedo());
+    edit.History1->setEnabled(document_.Edits().CanUndo() || document_.Edits().CanRedo());
     edit.Addfiles1->setEnabled(document_.IsOpen());
     edit.Replaceentry1->setEnabled(entry.has_value());
     edit.Importpicture1->setEnabled(format.importPicture != nullptr);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -255,6 +256,7 @@ Result<void> ArchiveEditor::ReplaceWithFile(std::int32_t index, const std::strin
     const Result<std::int32_t> size = RegularFileSize(filePath);
     if (!size)
         return Problem(size.Reason());
+    KeepForUndo(static_cast<std::size_t>(index));
     PlannedEntry& entry = entries_[static_cast<std::size_t>(index)];
     entry.size = *size;
     entry.source = Source::File;
@@ -271,6 +273,7 @@ Result<void> ArchiveEditor::ReplaceWithBytes(std::int32_t index, std::string byt
     const Result<std::int32_t> size = EntrySizeOf(static_cast<std::int64_t>(bytes.size()), "\"" + entry.name + "\"");
     if (!size)
         return Problem(size.Reason());
+    KeepForUndo(static_cast<std::size_t>(index));
     entry.size = *size;
     entry.source = Source::Bytes;
     entry.bytes = std::move(bytes);
@@ -287,6 +290,7 @@ Result<void> ArchiveEditor::Rename(std::int32_t index, std::string_view newName)
         return Problem(stored.Reason());
     PlannedEntry& entry = entries_[static_cast<std::size_t>(index)];
     if (entry.name != *stored) {
+        KeepForUndo(static_cast<std::size_t>(index));
         entry.name = *stored;
         entry.renamed = true;
     }
@@ -297,8 +301,87 @@ Result<void> ArchiveEditor::Remove(std::int32_t index)
 {
     if (auto problem = CheckLiveIndex(index); problem.Failed())
         return problem;
+    KeepForUndo(static_cast<std::size_t>(index));
     entries_[static_cast<std::size_t>(index)].removed = true;
     return {};
+}
+
+void ArchiveEditor::BeginStep(std::string label)
+{
+    openStep_.emplace();
+    openStep_->label = std::move(label);
+    openStep_->countBefore = entries_.size();
+    keptInOpenStep_.assign(entries_.size(), 0);
+}
+
+void ArchiveEditor::KeepForUndo(std::size_t index)
+{
+    if (!openStep_ || index >= openStep_->countBefore || keptInOpenStep_[index])
+        return;
+    keptInOpenStep_[index] = 1;
+    openStep_->touched.emplace_back(index, entries_[index]);
+}
+
+void ArchiveEditor::EndStep()
+{
+    if (!openStep_)
+        return;
+    if (!openStep_->touched.empty() || entries_.size() != openStep_->countBefore) {
+        done_.push_back(std::move(*openStep_));
+        undone_.clear();
+    }
+    openStep_.reset();
+    keptInOpenStep_.clear();
+    keptInOpenStep_.shrink_to_fit();
+}
+
+void ArchiveEditor::SwapTouched(Step& step)
+{
+    for (auto& [index, entry] : step.touched)
+        std::swap(entries_[index], entry);
+}
+
+bool ArchiveEditor::Undo()
+{
+    if (done_.empty())
+        return false;
+    Step step = std::move(done_.back());
+    done_.pop_back();
+    step.added.assign(std::make_move_iterator(entries_.begin() + static_cast<std::ptrdiff_t>(step.countBefore)),
+                      std::make_move_iterator(entries_.end()));
+    entries_.resize(step.countBefore);
+    SwapTouched(step);
+    undone_.push_back(std::move(step));
+    return true;
+}
+
+bool ArchiveEditor::Redo()
+{
+    if (undone_.empty())
+        return false;
+    Step step = std::move(undone_.back());
+    undone_.pop_back();
+    SwapTouched(step);
+    std::move(step.added.begin(), step.added.end(), std::back_inserter(entries_));
+    step.added.clear();
+    done_.push_back(std::move(step));
+    return true;
+}
+
+std::vector<std::string> ArchiveEditor::DoneSteps() const
+{
+    std::vector<std::string> labels;
+    for (const Step& step : done_)
+        labels.push_back(step.label);
+    return labels;
+}
+
+std::vector<std::string> ArchiveEditor::UndoneSteps() const
+{
+    std::vector<std::string> labels;
+    for (auto step = undone_.rbegin(); step != undone_.rend(); ++step)
+        labels.push_back(step->label);
+    return labels;
 }
 
 Result<void> ArchiveEditor::CheckArchiveEntry(const PlannedEntry& entry, off_t archiveSize) const

@@ -75,6 +75,22 @@ public:
     // The bytes a planned entry holds now.
     Result<std::string> EntryBytes(std::int32_t index) const;
 
+    // --- taking changes back -------------------------------------------------------
+    // The changes made between BeginStep and EndStep form one step, which
+    // Undo takes back whole and Redo makes again; `label` names it. A step
+    // that changed nothing is not kept, and a new step drops the steps taken
+    // back. Changes made outside a step cannot be taken back (and cost
+    // nothing to keep).
+    void BeginStep(std::string label);
+    void EndStep();
+    // The labels of the steps that can be taken back, the oldest first.
+    std::vector<std::string> DoneSteps() const;
+    // The labels of the steps taken back, the next to make again first.
+    std::vector<std::string> UndoneSteps() const;
+    // False when there is nothing to take back, or to make again.
+    bool Undo();
+    bool Redo();
+
     // Writes the archive as planned to `target`: the archive itself, or a
     // new file. The original archive must not have changed since Open. A
     // symbolic link at `target` stays: the file it leads to is replaced.
@@ -101,10 +117,30 @@ private:
     // The archive's state as read; a write needs the file in that state.
     Result<void> CheckUnchanged() const;
 
+    // One step: the entries it changed as they were before it (after it,
+    // once taken back), and the entries it added, kept while it is taken
+    // back. Only what a step touched is kept, so that taking back a change
+    // to one entry of a million costs one entry.
+    struct Step {
+        std::string label;
+        std::size_t countBefore = 0;
+        std::vector<std::pair<std::size_t, PlannedEntry>> touched;
+        std::vector<PlannedEntry> added;
+    };
+    // Keeps entry `index` as it is, before the open step first changes it.
+    void KeepForUndo(std::size_t index);
+    // Swaps the step's entries with the planned ones: takes it back, or
+    // (called again) makes it again.
+    void SwapTouched(Step& step);
+
     std::string path_;
     TXArc archive_;
     FileHandle lock_;  // held from Open when asked for
     std::vector<PlannedEntry> entries_;
+    std::optional<Step> openStep_;
+    std::vector<std::uint8_t> keptInOpenStep_;  // per entry of the archive before the step
+    std::vector<Step> done_;
+    std::vector<Step> undone_;
 };
 
 }  // namespace morvek

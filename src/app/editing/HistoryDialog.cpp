@@ -1,0 +1,60 @@
+#include "HistoryDialog.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "qtsupport/QtText.h"
+
+namespace morvek::app {
+
+namespace {
+
+QString AsLine(const std::string& label)
+{
+    QString line = ToQtText(label);
+    if (!line.isEmpty())
+        line[0] = line[0].toUpper();
+    return line;
+}
+
+}  // namespace
+
+std::optional<HistoryChoice> ChooseFromHistory(const std::vector<std::string>& done,
+                                               const std::vector<std::string>& undone, QWidget* parent)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("History"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* caption = new QLabel(QStringLiteral("Go back or forth to just after the chosen change:"), &dialog);
+    auto* steps = new QListWidget(&dialog);
+    steps->setObjectName(QStringLiteral("HistorySteps"));
+    steps->setAccessibleName(QStringLiteral("Changes not saved"));
+    caption->setBuddy(steps);
+    steps->addItem(QStringLiteral("The archive as opened"));
+    for (const std::string& label : done)
+        steps->addItem(AsLine(label));
+    for (const std::string& label : undone) {
+        auto* item = new QListWidgetItem(AsLine(label) + QStringLiteral(" (taken back)"), steps);
+        item->setForeground(steps->palette().brush(QPalette::Disabled, QPalette::Text));
+    }
+    const int now = static_cast<int>(done.size());
+    steps->setCurrentRow(now);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(steps, &QListWidget::itemActivated, &dialog, &QDialog::accept);
+    layout->addWidget(caption);
+    layout->addWidget(steps, 1);
+    layout->addWidget(buttons);
+    steps->setFocus();
+    if (dialog.exec() != QDialog::Accepted || steps->currentRow() == now || steps->currentRow() < 0)
+        return std::nullopt;
+    const int chosen = steps->currentRow();
+    return chosen < now ? HistoryChoice{now - chosen, 0} : HistoryChoice{0, chosen - now};
+}
+
+}  // namespace morvek::app
