@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QTableView>
 #include <QTest>
@@ -300,6 +301,32 @@ TEST_F(EditTest, TheHistoryGoesBackAndForthSeveralStepsAsChosenInItsDialog)
     Trigger(Edit().History1);
     ASSERT_TRUE(person.WaitUntilDone());
     EXPECT_EQ(RowOf("c.txt"), 0) << "forth to the last change";
+}
+
+TEST_F(EditTest, TheRowMenuOffersTheEditMenusChangesForTheRowClicked)
+{
+    SelectNamed("two.txt");
+    QMenu* menu = Browser().RowMenu();
+    const QRect row = Ui().ListView1()->visualRect(Ui().Model().index(RowOf("two.txt"), 0));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, row.center(), Ui().ListView1()->viewport()->mapToGlobal(row.center()));
+    QApplication::sendEvent(Ui().ListView1()->viewport(), &click);
+    ASSERT_TRUE(menu->isVisible());
+    for (QAction* action : {Edit().Rename1, Edit().Delete1, Edit().Replaceentry1}) {
+        EXPECT_TRUE(menu->actions().contains(action)) << action->text().toStdString();
+        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+    }
+    EXPECT_TRUE(menu->actions().contains(Edit().Importpicture1));
+    EXPECT_FALSE(Edit().Importpicture1->isEnabled()) << "a text entry takes no picture";
+    menu->close();
+
+    Edit().Rename1->trigger();  // as chosen in the menu
+    ASSERT_NE(NameEditor(), nullptr);
+    NameEditor()->setText(QStringLiteral("2.txt"));
+    QTest::keyClick(NameEditor(), Qt::Key_Return);
+    Settle();
+    Settle();
+    EXPECT_EQ(RowOf("two.txt"), -1);
+    EXPECT_GE(RowOf("2.txt"), 0);
 }
 
 TEST_F(EditTest, ReplaceShowsTheNewSizeAndSaveAsLeavesTheOriginal)

@@ -78,6 +78,8 @@ public:
     void FillViewMenu(QMenu& view);
     void AddStatusSegment(QStatusBar& bar);
     const BrowserRowActions& RowActions() const { return rowActions_; }
+    // More of the window's own actions in the row menu, after saving.
+    void AddToRowMenu(const std::vector<QAction*>& actions);
 
     // The row that shows `entry`; when the filter or the folder hides it,
     // the filter is cleared, and then the entry's own folder chosen. None

@@ -186,6 +186,13 @@ void EntryBrowser::BuildRowMenu(const WindowRowActions& windowActions)
     BuildHeaderMenu();
 }
 
+void EntryBrowser::AddToRowMenu(const std::vector<QAction*>& actions)
+{
+    QAction* before = rowActions_.copyName;
+    rowMenu_->insertActions(before, QList<QAction*>(actions.begin(), actions.end()));
+    rowMenu_->insertSeparator(before);
+}
+
 void EntryBrowser::BuildHeaderMenu()
 {
     sortDescending_ = new QAction(QStringLiteral("Sort &descending"), this);

@@ -35,6 +35,8 @@ void TForm1::BuildEditMenu()
 {
     edit_ = new EditMenu(dialogs_, *ListView1, *model_, *selection_, *browser_, document_, *Edit2, *this);
     edit_->Build(*menuBar(), *View1, *File1, *N1);
+    const EditActions& edit = edit_->Actions();
+    browser_->AddToRowMenu({edit.Rename1, edit.Delete1, edit.Replaceentry1, edit.Importpicture1});
     watch_ = new ArchiveChangeWatch(document_, *ListView1, *model_, *selection_, this);
 }
 
