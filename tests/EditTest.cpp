@@ -230,6 +230,60 @@ TEST_F(EditTest, ANewStepDropsWhatWasTakenBackAndRefusedOrEmptyStepsAreNotKept)
     EXPECT_EQ(editor.DoneSteps(), std::vector<std::string>{"delete"});
 }
 
+// Where the planted fault flips a byte of the new archive.
+std::int64_t gFlipAt = -1;
+
+void FlipAByte(int fd)
+{
+    char byte = 0;
+    ASSERT_EQ(::pread(fd, &byte, 1, gFlipAt), 1);
+    byte = static_cast<char>(byte ^ 0x20);
+    ASSERT_EQ(::pwrite(fd, &byte, 1, gFlipAt), 1);
+}
+
+// A byte changed on its way to the disk is found when the new archive is
+// read back: the save fails naming what differs, and the old archive stays
+// as it was, with nothing left beside it.
+TEST_F(EditTest, ASavedArchiveThatDoesNotReadBackAsWrittenKeepsTheOldOne)
+{
+    struct Case {
+        const char* what;
+        std::function<void(ArchiveEditor&)> change;
+        std::int64_t flipAt;  // in the new archive
+        const char* named;
+    };
+    // The catalogue of a.txt, dir\b.bin and c.txt takes 12 + 3 * 8 + 6 + 10 + 6 bytes.
+    const std::int64_t data = 12 + 3 * 8 + 6 + 10 + 6;
+    const std::vector<Case> cases = {
+        {"new bytes written in place", [](ArchiveEditor& e) { ASSERT_TRUE(Succeeded(e.ReplaceWithBytes(1, "BRAVO!"))); },
+         data + 5 + 2, "\"dir\\b.bin\""},
+        {"entries moved by a longer name", [](ArchiveEditor& e) { ASSERT_TRUE(Succeeded(e.Rename(0, "longer.txt"))); },
+         data + 5 + 5 + 6 + 1, "\"c.txt\""},
+        {"an added file", [&](ArchiveEditor& e) { ASSERT_TRUE(Succeeded(e.AddFile("new.dat", dir_ / "new.dat"))); },
+         data + 14 + 18 + 3, "\"new.dat\""},
+        {"the catalogue", [](ArchiveEditor& e) { ASSERT_TRUE(Succeeded(e.Remove(2))); }, 13, "catalogue"},
+    };
+    const std::string original = ReadFile(archive_);
+    const TreeSnapshot before = SnapshotTree(dir_.Path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ArchiveEditor editor = Open();
+        c.change(editor);
+        gFlipAt = c.flipAt;
+        ArchiveEditor::plantFaultForTests = FlipAByte;
+        const Result<void> saved = editor.WriteTo(archive_);
+        ArchiveEditor::plantFaultForTests = nullptr;
+        ASSERT_TRUE(saved.Failed());
+        EXPECT_NE(saved.Reason().find(c.named), std::string::npos) << saved.Reason();
+        EXPECT_NE(saved.Reason().find("kept as it was"), std::string::npos) << saved.Reason();
+        EXPECT_EQ(ReadFile(archive_), original);
+        EXPECT_EQ(SnapshotTree(dir_.Path()), before) << "no temporary file is left";
+
+        ASSERT_TRUE(Succeeded(editor.WriteTo(archive_))) << "without the fault the same save succeeds";
+        WriteFile(archive_, original);
+    }
+}
+
 TEST_F(EditTest, AnArchiveWrittenInPlaceKeepsItsPermissions)
 {
     fs::permissions(archive_, fs::perms::owner_read | fs::perms::owner_write);

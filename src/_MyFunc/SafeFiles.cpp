@@ -250,7 +250,7 @@ int AtomicFile::Open()
     for (int attempt = 0; attempt < 16; ++attempt) {
         temporaryName_ = TemporaryName();
         const int fd =
-            ::openat(folder_, temporaryName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            ::openat(folder_, temporaryName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             file_ = FileHandle(fd);
             // No other process can have it yet: the lock is ours at once.

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "EntryNames.h"
+#include "SaveCheck.h"
 #include "XArcWriter.h"
 #include "_MyFunc/CheckedInt.h"
 #include "_MyFunc/SafeFiles.h"
@@ -442,6 +443,21 @@ std::int64_t ArchiveEditor::SharedBytes(std::size_t catalogueBytes, off_t archiv
     return end > archive_.BaseOffset ? end : 0;
 }
 
+void (*ArchiveEditor::plantFaultForTests)(int fd) = nullptr;
+
+SavedBytesSource ArchiveEditor::SourceOf(const PlannedEntry& entry, int archiveFd) const
+{
+    switch (entry.source) {
+    case Source::Archive:
+        return {.fd = archiveFd, .offset = archive_.Entries[static_cast<std::size_t>(entry.original)].Start};
+    case Source::File:
+        return {.path = entry.filePath};
+    case Source::Bytes:
+        break;
+    }
+    return {.bytes = entry.bytes};
+}
+
 Result<void> ArchiveEditor::WriteNewBytes(const PlannedEntry& entry, int to, const std::string& target) const
 {
     if (entry.source == Source::Bytes) {
@@ -460,7 +476,7 @@ Result<void> ArchiveEditor::WriteNewBytes(const PlannedEntry& entry, int to, con
 }
 
 Result<void> ArchiveEditor::WriteEntries(int archiveFd, int to, const std::string& target, std::int64_t start,
-                                         std::int64_t shared) const
+                                         std::int64_t shared, SaveCheck& check) const
 {
     // Entries that lay back to back in the archive and still do are copied
     // in one go.
@@ -484,6 +500,7 @@ Result<void> ArchiveEditor::WriteEntries(int archiveFd, int to, const std::strin
             // In place already, unless the entry has new bytes of the old size.
             if (entry.source == Source::Archive)
                 continue;
+            check.Expect({entry.name, at, entry.size, SourceOf(entry, archiveFd)});
             int error = 0;
             if (!SeekTo(to, at, error))
                 return Problem(FileProblem("write", target, error));
@@ -497,6 +514,7 @@ Result<void> ArchiveEditor::WriteEntries(int archiveFd, int to, const std::strin
                 return Problem(FileProblem("write", target, error));
             followingOn = true;
         }
+        check.Expect({entry.name, at, entry.size, SourceOf(entry, archiveFd)});
         if (entry.source == Source::Archive) {
             const std::int64_t from = archive_.Entries[static_cast<std::size_t>(entry.original)].Start;
             if (runLength > 0 && runStart + runLength != from)
@@ -562,9 +580,14 @@ Result<void> ArchiveEditor::WriteTo(const std::string& target) const
     int error = 0;
     if (!SeekTo(out.Fd(), 0, error) || !WriteAll(out.Fd(), *catalogue, error))
         return Problem(FileProblem("write", target, error));
-    if (auto problem =
-            WriteEntries(archive.Fd(), out.Fd(), target, static_cast<std::int64_t>(catalogue->size()), shared);
+    SaveCheck check(target);
+    if (auto problem = WriteEntries(archive.Fd(), out.Fd(), target, static_cast<std::int64_t>(catalogue->size()),
+                                    shared, check);
         problem.Failed())
+        return problem;
+    if (plantFaultForTests)
+        plantFaultForTests(out.Fd());
+    if (auto problem = check.Verify(out.Fd(), *catalogue); problem.Failed())
         return problem;
     // An archive written over a file keeps that file's permissions.
     struct stat replaced {};

@@ -13,6 +13,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "SaveCheck.h"
 #include "XArc.h"
 #include "_MyFunc/Result.h"
 #include "_MyFunc/SafeFiles.h"
@@ -94,7 +95,13 @@ public:
     // Writes the archive as planned to `target`: the archive itself, or a
     // new file. The original archive must not have changed since Open. A
     // symbolic link at `target` stays: the file it leads to is replaced.
+    // The new archive is read back before it takes the place of the old
+    // one; an entry that does not read back as meant keeps the old one.
     Result<void> WriteTo(const std::string& target) const;
+
+    // For tests: called with the new archive's file after it is written and
+    // before it is read back, to plant a fault there.
+    static void (*plantFaultForTests)(int fd);
 
 private:
     ArchiveEditor(std::string path, TXArc archive, FileHandle lock);
@@ -111,8 +118,10 @@ private:
     Result<void> WriteNewBytes(const PlannedEntry& entry, int to, const std::string& target) const;
     // The entries from `start` on; the first `shared` bytes hold the old
     // archive's already.
+    // Each entry written or moved is told to `check`, to be read back.
     Result<void> WriteEntries(int archiveFd, int to, const std::string& target, std::int64_t start,
-                              std::int64_t shared) const;
+                              std::int64_t shared, SaveCheck& check) const;
+    SavedBytesSource SourceOf(const PlannedEntry& entry, int archiveFd) const;
 
     // The archive's state as read; a write needs the file in that state.
     Result<void> CheckUnchanged() const;
