@@ -155,7 +155,8 @@ bool ArchiveEditing::Undo()
 {
     if (!editor_ || !editor_->Undo())
         return false;
-    TakeShownEntries();
+    if (editor_->LastStepChangedWhichEntriesStay())
+        TakeShownEntries();
     return true;
 }
 
@@ -163,7 +164,8 @@ bool ArchiveEditing::Redo()
 {
     if (!editor_ || !editor_->Redo())
         return false;
-    TakeShownEntries();
+    if (editor_->LastStepChangedWhichEntriesStay())
+        TakeShownEntries();
     return true;
 }
 

@@ -338,8 +338,11 @@ void ArchiveEditor::EndStep()
 
 void ArchiveEditor::SwapTouched(Step& step)
 {
-    for (auto& [index, entry] : step.touched)
+    lastStepChangedEntries_ = step.countBefore != entries_.size() || !step.added.empty();
+    for (auto& [index, entry] : step.touched) {
+        lastStepChangedEntries_ = lastStepChangedEntries_ || entries_[index].removed != entry.removed;
         std::swap(entries_[index], entry);
+    }
 }
 
 bool ArchiveEditor::Undo()

@@ -91,6 +91,9 @@ public:
     // False when there is nothing to take back, or to make again.
     bool Undo();
     bool Redo();
+    // Whether the step last taken back or made again added or removed
+    // entries, rather than only renaming or replacing them.
+    bool LastStepChangedWhichEntriesStay() const { return lastStepChangedEntries_; }
 
     // Writes the archive as planned to `target`: the archive itself, or a
     // new file. The original archive must not have changed since Open. A
@@ -139,7 +142,7 @@ private:
     // Keeps entry `index` as it is, before the open step first changes it.
     void KeepForUndo(std::size_t index);
     // Swaps the step's entries with the planned ones: takes it back, or
-    // (called again) makes it again.
+    // (called again) makes it again. Notes whether entries came or went.
     void SwapTouched(Step& step);
 
     std::string path_;
@@ -150,6 +153,7 @@ private:
     std::vector<std::uint8_t> keptInOpenStep_;  // per entry of the archive before the step
     std::vector<Step> done_;
     std::vector<Step> undone_;
+    bool lastStepChangedEntries_ = false;
 };
 
 }  // namespace morvek
