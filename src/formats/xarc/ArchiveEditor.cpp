@@ -450,15 +450,20 @@ void (*ArchiveEditor::plantFaultForTests)(int fd) = nullptr;
 
 SavedBytesSource ArchiveEditor::SourceOf(const PlannedEntry& entry, int archiveFd) const
 {
+    SavedBytesSource source;
     switch (entry.source) {
     case Source::Archive:
-        return {.fd = archiveFd, .offset = archive_.Entries[static_cast<std::size_t>(entry.original)].Start};
+        source.fd = archiveFd;
+        source.offset = archive_.Entries[static_cast<std::size_t>(entry.original)].Start;
+        break;
     case Source::File:
-        return {.path = entry.filePath};
+        source.path = entry.filePath;
+        break;
     case Source::Bytes:
+        source.bytes = entry.bytes;
         break;
     }
-    return {.bytes = entry.bytes};
+    return source;
 }
 
 Result<void> ArchiveEditor::WriteNewBytes(const PlannedEntry& entry, int to, const std::string& target) const
