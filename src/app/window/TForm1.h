@@ -49,6 +49,7 @@ class FindInArchives;
 class GameFolderPane;
 class ListSelection;
 class PagedLabel;
+class PictureExportCommand;
 class PictureView;
 class PictureViewer;
 class PreviewFacts;
@@ -167,6 +168,7 @@ private:
     void OpenRowView();
 
     void ExtractSelection(bool withFolders);
+    void ExportPictures1Click();
     // A match found in the archives: its archive opens as a choice in the
     // game pane opens one, and the row of its entry becomes the current one.
     void ShowFoundEntry(const std::string& path, std::int32_t entry);
@@ -188,6 +190,7 @@ private:
     QAction* Open1;
     QAction* Extract1;
     QAction* ExtractWithFolders1;
+    QAction* ExportPictures1;
     QAction* Savepicture1;
     QAction* N1;
     QAction* Exit1;
@@ -251,6 +254,7 @@ private:
     EntryBrowser* browser_ = nullptr;      // a child of the window
     EditMenu* edit_ = nullptr;             // a child of the window
     ArchiveMount* mount_ = nullptr;        // a child of the window
+    PictureExportCommand* pictureExport_ = nullptr;  // a child of the window
     GameFolderPane* game_ = nullptr;       // a child of the window
     FindInArchives* find_ = nullptr;       // a child of the window
     ArchiveChangeWatch* watch_ = nullptr;  // a child of the window
