@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <sstream>
 
 #include "Person.h"
 #include "WindowFixture.h"
@@ -421,6 +422,43 @@ TEST_F(ExportTest, HostileNamesAndLinksInTheFolderChangeNothingOutsideIt)
         << problems;
     EXPECT_EQ(SummaryLine(), "3 written, 0 skipped, 4 refused or failed");
     EXPECT_NE(Panel(2), "Done");
+}
+
+// A run over damaged pictures brings up no message box per entry: what each
+// entry had to tell is in the summary, beside the entry's name.
+TEST_F(ExportTest, DamagedPicturesAreToldInTheSummaryWithoutAMessageBoxEach)
+{
+    form->show();
+    XmgHeaderFields huge;
+    huge.width = 100000;
+    huge.height = 100000;
+    huge.scanLineLength = 300000;
+    TmFileSpec empty;
+    empty.chunks = {ColourCubePalette()};
+    Open(WriteArchive({{"cut.tm", Forest().substr(0, 100)},
+                       {"empty.xmg", ""},
+                       {"huge.xmg", XmgHeader(huge) + std::string(64, '\0')},
+                       {"plain.tm", BuildTm(empty)},
+                       {"sky.xmg", Sky()}}));
+    TempDir out;
+    events.events.clear();
+    Export({out.Path().string()});
+    EXPECT_EQ(events.events, std::vector<std::string>{}) << "told outside the summary";
+    EXPECT_EQ(FilesBelow(out.Path()), std::set<std::string>{"sky.png"});
+    ASSERT_NE(Summary(), nullptr);
+    EXPECT_EQ(SummaryLine(), "1 written, 0 skipped, 4 refused or failed");
+    std::vector<std::string> lines;
+    std::istringstream listed(Problems());
+    for (std::string line; std::getline(listed, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u) << Problems();
+    EXPECT_EQ(lines[0].rfind("cut.tm: Error", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "empty.xmg: Error. Size of file = 0.");
+    EXPECT_EQ(lines[2].rfind("huge.xmg: ", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[2].find("huge.xmg: huge.xmg"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[2].find("more than a bitmap can hold"), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[3], "plain.tm: no picture in it");
+    EXPECT_EQ(Panel(2), "");
 }
 
 TEST_F(ExportTest, EntriesNotSavedYetAreRefusedBeforeAnythingIsAsked)

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <utility>
 
 #include "PictureExportDialog.h"
 #include "_MyFunc/Errors.h"
@@ -60,14 +61,14 @@ void SaveSettings(WindowSettings& settings, const PictureExportSettings& chosen)
 }
 
 // One export on the worker thread: the entries' pictures go through the
-// shared writer, and what happened to each is counted in the summary.
+// shared writer, whose replace question is asked on the window's thread,
+// and what happened to each entry is counted in the summary.
 class ExportRun {
 public:
     ExportRun(const OpenedArchive& archive, const PictureExportChoices& choices, EntryRun& run)
         : catalogue_(archive.Catalogue()),
           archivePath_(archive.Path()),
           settings_(choices.settings),
-          events_(run.Events()),
           writer_(choices.folder, choices.settings.format, ReplaceRule(ReplacePolicy::Ask, AskThrough(run.Events())))
     {}
 
@@ -99,23 +100,28 @@ public:
     }
 
 private:
+    // What the entry's reading and drawing had to tell goes into the
+    // summary with the entry's failure, not into a message box of its own:
+    // a run over many damaged pictures would bring up box after box.
     void ExportOne(std::int32_t entry)
     {
         const std::string name(catalogue_.FileName(static_cast<std::size_t>(entry)));
-        std::string told;  // the last message the entry had, for a failure without a text of its own
+        std::vector<std::string> told;
+        bool settled = false;  // a picture was written, kept or failed
         try {
             ExportEntry(catalogue_, archivePath_, entry, settings_, [&](ExportStep&& step) {
                 switch (step.kind) {
                 case ExportStep::Kind::Told:
-                    Present(step.notices, events_);
-                    step.notices.ForEach([] {}, [&told](const std::string& text) { told = text; });
+                    step.notices.ForEach([] {}, [&told](const std::string& text) { told.push_back(text); });
                     return true;
                 case ExportStep::Kind::Failed:
-                    Problem(name, !step.text.empty() ? step.text : !told.empty() ? told : "not read");
+                    settled = true;
+                    Problem(name, Reason(std::exchange(told, {}), WithoutName(step.text, name)));
                     return true;
                 case ExportStep::Kind::Converted:
                     return true;
                 case ExportStep::Kind::Picture:
+                    settled = true;
                     return WritePicture(name, step);
                 case ExportStep::Kind::Error:
                     std::rethrow_exception(step.error);
@@ -123,8 +129,31 @@ private:
                 return true;
             });
         } catch (const std::exception& error) {
-            Problem(name, ErrorReportText(error));
+            settled = true;
+            Problem(name, Reason(std::move(told), ErrorReportText(error)));
         }
+        // An entry that gave no picture says why, or that it holds none.
+        if (!settled && !cancelled_)
+            Problem(name, told.empty() ? "no picture in it" : Reason(std::move(told), {}));
+    }
+
+    // The entry's messages, then the failure's own text.
+    static std::string Reason(std::vector<std::string> told, std::string text)
+    {
+        if (!text.empty())
+            told.push_back(std::move(text));
+        std::string reason;
+        for (const std::string& part : told)
+            reason += (reason.empty() ? "" : "; ") + part;
+        return reason.empty() ? "not read" : reason;
+    }
+
+    // A failure's text may start with the entry's name, which the summary
+    // puts before every reason anyway.
+    static std::string WithoutName(const std::string& text, const std::string& name)
+    {
+        const std::string prefix = name + ": ";
+        return text.starts_with(prefix) ? text.substr(prefix.size()) : text;
     }
 
     // False when the rest of the entry is to be left.
@@ -162,7 +191,6 @@ private:
     const TXArc catalogue_;
     const std::string archivePath_;
     const PictureExportSettings settings_;
-    UserEvents& events_;
     PictureWriter writer_;
     std::atomic<bool> cancelled_{false};
     std::atomic<std::int64_t> bytesDone_{0};
