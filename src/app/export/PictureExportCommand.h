@@ -3,7 +3,8 @@
 // the list shows when none is selected) written as picture files into a
 // folder, with the command line's convert routine. It runs as extraction
 // does: on a worker thread behind a progress dialog with Cancel, asking
-// before replacing a file, and ends with the same summary.
+// before replacing a file, and ends with the same summary. What a damaged
+// entry has to tell goes into that summary rather than a message box each.
 
 #include <QObject>
 
