@@ -138,7 +138,8 @@ void ConvertOneByOne(const EntryWork& work, const std::vector<std::int32_t>& ent
     for (std::int32_t index : entries) {
         const ScopedMessageEntry about(work.archive.FileName(static_cast<std::size_t>(index)));
         try {
-            ExportEntry(work.archive, work.archivePath, index, work.settings, [&](ExportStep&& step) { return TakeStep(step, sink, tally); });
+            ExportEntry(work.archive, work.archivePath, index, work.settings,
+                        [&](ExportStep&& step) { return TakeStep(step, sink, tally); });
         } catch (const std::exception& error) {
             ReportFailure(error, tally);
         }
@@ -169,8 +170,7 @@ void ConvertOnWorkers(EntryWork work, const std::vector<std::int32_t>& entries, 
                 emit(std::move(failure));
             }
         },
-        [](const ExportStep& step) { return step.Bytes(); },
-        kBytesAhead);
+        [](const ExportStep& step) { return step.Bytes(); }, kBytesAhead);
     for (std::int32_t index : entries) {
         const ScopedMessageEntry about(work.archive.FileName(static_cast<std::size_t>(index)));
         pool.TakeNextJob([&](ExportStep& step) {
@@ -214,8 +214,8 @@ int RunConvert(const ConvertOptions& options, const GlobalOptions& global)
     PictureSink sink(options, tally);
     {
         Progress progress(static_cast<std::int64_t>(pictureEntries.size()), !options.verbosity.quiet);
-        const EntryWork work{archive, options.archivePath,
-                             {.format = sink.Format(), .mipmaps = options.mipmaps, .allImages = true}};
+        const EntryWork work{
+            archive, options.archivePath, {.format = sink.Format(), .mipmaps = options.mipmaps, .allImages = true}};
         const unsigned threads = BatchThreads();
         if (threads > 1 && pictureEntries.size() > 1)
             ConvertOnWorkers(work, pictureEntries, threads, sink, tally, progress);

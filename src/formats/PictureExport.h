@@ -16,15 +16,15 @@
 
 #include "EntryFormats.h"
 #include "_MyFunc/SafeFiles.h"
-#include "imaging/PictureWriters.h"
 #include "formats/xarc/Extract.h"
+#include "imaging/PictureWriters.h"
 
 namespace morvek {
 
 struct PictureExportSettings {
     PictureFormat format = PictureFormat::Png;
-    bool mipmaps = false;    // a TM drawn with all its mipmap levels
-    bool allImages = true;   // every numbered image of a TM; else its first one only
+    bool mipmaps = false;   // a TM drawn with all its mipmap levels
+    bool allImages = true;  // every numbered image of a TM; else its first one only
     // Pictures are encoded as soon as drawn, on the thread that draws them,
     // rather than when written.
     bool encodeAhead = false;

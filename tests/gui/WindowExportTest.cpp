@@ -166,10 +166,16 @@ TEST_F(ExportTest, EachFormatAndChoiceWritesItsPicturesAndTheDialogKeepsTheChoic
         std::int32_t barkHeight;  // -1: taller than the image, its mipmap levels below it
     };
     const Case cases[] = {
-        {{(out.Path() / "png").string(), 0, false, true}, "\x89PNG", {"pics/sky.png", "tex/bark.png", "tex/leaf.png"}, 8},
+        {{(out.Path() / "png").string(), 0, false, true},
+         "\x89PNG",
+         {"pics/sky.png", "tex/bark.png", "tex/leaf.png"},
+         8},
         {{(out.Path() / "jpeg").string(), 1, true, false}, "\xFF\xD8\xFF", {"pics/sky.jpg", "tex/bark.jpg"}, -1},
         {{(out.Path() / "bmp").string(), 2, false, false, true}, "BM", {"pics/sky.bmp", "tex/bark.bmp"}, 8},
-        {{(out.Path() / "all").string(), 0, true, true}, "\x89PNG", {"pics/sky.png", "tex/bark.png", "tex/leaf.png"}, -1},
+        {{(out.Path() / "all").string(), 0, true, true},
+         "\x89PNG",
+         {"pics/sky.png", "tex/bark.png", "tex/leaf.png"},
+         -1},
     };
     // The first dialog starts in the working folder with PNG, each TM image
     // and no mipmap levels; each later one as the one before was left.
@@ -400,9 +406,8 @@ TEST_F(ExportTest, HostileNamesAndLinksInTheFolderChangeNothingOutsideIt)
     const TreeSnapshot before = SnapshotTree(root.Path());
 
     // The link in victim.png's place is replaced by the picture, not followed.
-    Export({out.string()}, [](Person& person) {
-        person.Then("Confirm", [](QWidget* dialog) { Click(dialog, "Yes"); });
-    });
+    Export({out.string()},
+           [](Person& person) { person.Then("Confirm", [](QWidget* dialog) { Click(dialog, "Yes"); }); });
 
     const TreeSnapshot after = SnapshotTree(root.Path());
     EXPECT_EQ(WithoutFolder(after, out), WithoutFolder(before, out)) << "something outside the folder changed";

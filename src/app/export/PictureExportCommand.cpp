@@ -199,8 +199,8 @@ private:
 }  // namespace
 
 PictureExportCommand::PictureExportCommand(const QTableView& list, const CatalogueModel& model,
-                                           const OpenedArchive& archive, WindowSettings& settings,
-                                           FileDialogs& dialogs, QWidget& window)
+                                           const OpenedArchive& archive, WindowSettings& settings, FileDialogs& dialogs,
+                                           QWidget& window)
     : QObject(&window),
       list_(list),
       model_(model),
@@ -277,8 +277,7 @@ ExtractionSummary PictureExportCommand::Write(const std::vector<std::int32_t>& e
     EntryRun run(&window_);
     ExportRun exporting(archive_, choices, run);
     const RunProgress progress{QStringLiteral("Exporting pictures"), entries.size(), exporting.TotalBytes(entries),
-                               [&exporting] { exporting.Cancel(); },
-                               [&exporting] { return exporting.BytesDone(); }};
+                               [&exporting] { exporting.Cancel(); }, [&exporting] { return exporting.BytesDone(); }};
     run.Run(progress, [&](std::atomic<std::size_t>& done) { exporting.Export(entries, done); });
     return exporting.summary;
 }

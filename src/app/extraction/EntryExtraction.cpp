@@ -85,8 +85,7 @@ ExtractionSummary EntryExtraction::Run(const std::vector<std::int32_t>& entries,
     EntryExtractor extractor(archive_, archivePath_, folder, asking);
     ExtractionSummary summary;
     const RunProgress progress{QStringLiteral("Extracting"), entries.size(), totalBytes,
-                               [&extractor] { extractor.Cancel(); },
-                               [&extractor] { return extractor.BytesCopied(); }};
+                               [&extractor] { extractor.Cancel(); }, [&extractor] { return extractor.BytesCopied(); }};
     // The summary belongs to the worker until it has finished.
     run.Run(progress, [&](std::atomic<std::size_t>& done) {
         for (std::int32_t entry : entries) {

@@ -104,9 +104,10 @@ private:
                            .arg(MiB(bytes), 0, 'f', 1)
                            .arg(MiB(progress_.totalBytes), 0, 'f', 1);
         if (rate > 0)
-            text += QStringLiteral("\n%1 MiB/s, %2 left")
-                        .arg(MiB(static_cast<std::int64_t>(rate)), 0, 'f', 1)
-                        .arg(TimeText(static_cast<double>(std::max<std::int64_t>(progress_.totalBytes - bytes, 0)) / rate));
+            text +=
+                QStringLiteral("\n%1 MiB/s, %2 left")
+                    .arg(MiB(static_cast<std::int64_t>(rate)), 0, 'f', 1)
+                    .arg(TimeText(static_cast<double>(std::max<std::int64_t>(progress_.totalBytes - bytes, 0)) / rate));
         dialog_.setLabelText(text);
         dialog_.setValue(static_cast<int>(done_.load()));
     }

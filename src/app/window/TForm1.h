@@ -251,10 +251,11 @@ private:
     PictureBrightness brightness_;
     PictureSaving saving_;
     ShownPicture shown_;
+    // Writes the pictures of "Export pictures ..."; a child of the window.
+    PictureExportCommand* pictureExport_ = nullptr;
     EntryBrowser* browser_ = nullptr;      // a child of the window
     EditMenu* edit_ = nullptr;             // a child of the window
     ArchiveMount* mount_ = nullptr;        // a child of the window
-    PictureExportCommand* pictureExport_ = nullptr;  // a child of the window
     GameFolderPane* game_ = nullptr;       // a child of the window
     FindInArchives* find_ = nullptr;       // a child of the window
     ArchiveChangeWatch* watch_ = nullptr;  // a child of the window
