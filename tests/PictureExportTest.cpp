@@ -126,10 +126,11 @@ TEST_F(ExportEntryTest, TheChoicesDecideWhichPicturesATmGivesAndHowTall)
         EXPECT_EQ(steps.stems, c.stems) << c.allImages << c.mipmaps;
         ASSERT_EQ(steps.heights.size(), c.heights.size());
         for (std::size_t i = 0; i < c.heights.size(); ++i) {
-            if (c.heights[i] > 0)
+            if (c.heights[i] > 0) {
                 EXPECT_EQ(steps.heights[i], c.heights[i]);
-            else
+            } else {
                 EXPECT_GT(steps.heights[i], i == 0 ? 8 : 4) << "mipmap levels not drawn";
+            }
         }
     }
 }
@@ -241,8 +242,9 @@ TEST_F(PictureWriterTest, AnExistingPictureIsReplacedOnlyAsTheRuleSays)
         EXPECT_EQ(ReadFile((out_ / "p.png").string()), c.after);
         EXPECT_EQ(encoded, c.encoded) << "encoded without being written";
         EXPECT_EQ(questions.size(), c.answer ? 1u : 0u);
-        if (!questions.empty())
+        if (!questions.empty()) {
             EXPECT_NE(questions[0].find((out_ / "p.png").string()), std::string::npos) << questions[0];
+        }
     }
 }
 

@@ -189,8 +189,9 @@ TEST_F(ExportTest, EachFormatAndChoiceWritesItsPicturesAndTheDialogKeepsTheChoic
         EXPECT_EQ(shown.format, expected.format);
         EXPECT_EQ(shown.mipmaps, expected.mipmaps);
         EXPECT_EQ(shown.allImages, expected.allImages);
-        if (c.answer.browse)
+        if (c.answer.browse) {
             EXPECT_EQ(dialogs.folderStarts.back(), expected.folder) << "Browse starts at the folder shown";
+        }
         expected = {c.answer.folder, std::vector<std::string>{"PNG", "JPEG", "BMP"}[c.answer.formatRow],
                     c.answer.mipmaps, c.answer.allImages};
 
@@ -200,10 +201,11 @@ TEST_F(ExportTest, EachFormatAndChoiceWritesItsPicturesAndTheDialogKeepsTheChoic
         const fs::path bark = *std::next(c.files.begin(), 1);
         const auto picture = ReadPicture((fs::path(c.answer.folder) / bark).string());
         ASSERT_TRUE(picture) << picture.Reason();
-        if (c.barkHeight > 0)
+        if (c.barkHeight > 0) {
             EXPECT_EQ((*picture)->Height(), c.barkHeight);
-        else
+        } else {
             EXPECT_GT((*picture)->Height(), 8);
+        }
         EXPECT_EQ(Panel(2), "Done");
         ASSERT_NE(Summary(), nullptr);
         EXPECT_EQ(Summary()->windowTitle().toStdString(), "Export finished");
