@@ -38,6 +38,7 @@ struct TForm1::TestAccess {
     QAction* Open1() const { return form.Open1; }
     QAction* Extract1() const { return form.Extract1; }
     QAction* ExtractWithFolders1() const { return form.ExtractWithFolders1; }
+    QAction* ExportPictures1() const { return form.ExportPictures1; }
     QAction* Savepicture1() const { return form.Savepicture1; }
     QAction* Exit1() const { return form.Exit1; }
     QMenu* Recent1() const { return form.Recent1; }

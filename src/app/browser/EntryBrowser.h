@@ -45,6 +45,7 @@ class WindowSettings;
 struct WindowRowActions {
     QAction* extractSelected;     // "Extract selected ..."
     QAction* extractWithFolders;  // "Extract with folders ..."
+    QAction* exportPictures;      // "Export pictures ..."
     QAction* savePicture;         // "Save picture ..."
 };
 

@@ -171,6 +171,7 @@ void EntryBrowser::BuildRowMenu(const WindowRowActions& windowActions)
     rowMenu_->addAction(windowActions.extractSelected);
     rowMenu_->addAction(windowActions.extractWithFolders);
     rowActions_.extractHere = AddAction(rowMenu_, QStringLiteral("Extract &here"));
+    rowMenu_->addAction(windowActions.exportPictures);
     rowMenu_->addSeparator();
     rowMenu_->addAction(windowActions.savePicture);
     rowMenu_->addSeparator();

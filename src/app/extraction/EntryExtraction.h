@@ -1,9 +1,10 @@
 #pragma once
 // Writes entries of the opened archive into a folder with the core's one
-// extraction routine. The copying runs on a worker thread, so the window
-// keeps painting and the progress dialog's Cancel answers at once; questions
-// and messages still appear on the window's thread, in order. At the end a
-// summary says what was written, skipped, refused or failed, and why.
+// extraction routine. The copying runs on a worker thread (EntryRun.h), so
+// the window keeps painting and the progress dialog's Cancel answers at
+// once; questions and messages still appear on the window's thread, in
+// order. At the end a summary says what was written, skipped, refused or
+// failed, and why.
 
 #include <cstdint>
 #include <string>
@@ -48,9 +49,11 @@ public:
                           const ExtractSettings& settings, bool stopAtFailure);
 
     // Shows the summary beside the window (not modal) when the run had more
-    // than one entry or anything was not written.
+    // than one entry or anything was not written. Other runs that write
+    // files into a folder (picture export) show theirs with it too, under
+    // their own title.
     static void ShowSummary(const ExtractionSummary& summary, std::size_t entries, const std::string& folder,
-                            QWidget* parent);
+                            QWidget* parent, const char* title = "Extraction finished");
 
 private:
     const TXArc archive_;

@@ -20,6 +20,7 @@
 #include "browser/EntryBrowser.h"
 #include "browser/ListSelection.h"
 #include "editing/EditMenu.h"
+#include "export/PictureExportCommand.h"
 #include "extraction/ArchiveMount.h"
 #include "extraction/EntryExtraction.h"
 #include "game/GameFolderPane.h"
@@ -52,6 +53,7 @@ void TForm1::UpdateActions()
 {
     Extract1->setEnabled(model_->rowCount() > 0);
     ExtractWithFolders1->setEnabled(model_->rowCount() > 0);
+    ExportPictures1->setEnabled(document_.IsOpen() && pictureExport_->HasEntriesToExport());
     Savepicture1->setEnabled(previewIsPicture_);
     mount_->Action()->setEnabled(document_.IsOpen());
     for (QAction* item : Recent1->actions())
@@ -228,6 +230,14 @@ void TForm1::ExtractSelection(bool withFolders)
     if (!summary.cancelled && summary.failed == 0)
         StatusPanels[2]->SetText(QStringLiteral("Done"));
     EntryExtraction::ShowSummary(summary, entries.size(), LastExtractDir, this);
+}
+
+void TForm1::ExportPictures1Click()
+{
+    StatusPanels[2]->SetText(QString());
+    const std::optional<ExtractionSummary> summary = pictureExport_->Run(LastExtractDir);
+    if (summary && !summary->cancelled && summary->failed == 0)
+        StatusPanels[2]->SetText(QStringLiteral("Done"));
 }
 
 void TForm1::SpeedButton1Click(QToolButton* control)

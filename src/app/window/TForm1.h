@@ -50,6 +50,7 @@ class FindInArchives;
 class GameFolderPane;
 class ListSelection;
 class PagedLabel;
+class PictureExportCommand;
 class PictureView;
 class PictureViewer;
 class PreviewFacts;
@@ -168,6 +169,7 @@ private:
     void OpenRowView();
 
     void ExtractSelection(bool withFolders);
+    void ExportPictures1Click();
     // A match found in the archives: its archive opens as a choice in the
     // game pane opens one, and the row of its entry becomes the current one.
     void ShowFoundEntry(const std::string& path, std::int32_t entry);
@@ -189,6 +191,7 @@ private:
     QAction* Open1;
     QAction* Extract1;
     QAction* ExtractWithFolders1;
+    QAction* ExportPictures1;
     QAction* Savepicture1;
     QAction* N1;
     QAction* Exit1;
@@ -249,6 +252,8 @@ private:
     PictureBrightness brightness_;
     PictureSaving saving_;
     ShownPicture shown_;
+    // Writes the pictures of "Export pictures ..."; a child of the window.
+    PictureExportCommand* pictureExport_ = nullptr;
     EntryBrowser* browser_ = nullptr;      // a child of the window
     EditMenu* edit_ = nullptr;             // a child of the window
     ArchiveMount* mount_ = nullptr;        // a child of the window

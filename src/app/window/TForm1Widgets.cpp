@@ -36,6 +36,7 @@
 #include "browser/EntryBrowser.h"
 #include "browser/ListSelection.h"
 #include "editing/EditMenu.h"
+#include "export/PictureExportCommand.h"
 #include "extraction/ArchiveMount.h"
 #include "gallery/EntryGallery.h"
 #include "game/FindInArchives.h"
@@ -114,6 +115,7 @@ TForm1::TForm1(FileDialogs& dialogs, QWidget* parent)
     find_ = new FindInArchives(*View1, *game_, document_, *this);
     gallery_ = new EntryGallery(*ListView1, *model_, *browser_, document_, settings_, *View1, this);
     selection_ = std::make_unique<ListSelection>(*ListView1, *model_, document_);
+    pictureExport_ = new PictureExportCommand(*ListView1, *model_, document_, settings_, dialogs_, *this);
     BuildEditMenu();
     SetTabOrder();
     ConnectEvents();
@@ -131,6 +133,7 @@ void TForm1::BuildMenu()
     Extract1 = File1->addAction(QStringLiteral("Extract selected ..."));
     ExtractWithFolders1 = File1->addAction(QStringLiteral("Extract with folders ..."));
     ExtractWithFolders1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    ExportPictures1 = File1->addAction(QStringLiteral("Export pictures ..."));
     Savepicture1 = File1->addAction(QStringLiteral("Save picture ..."));
     Savepicture1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     mount_ = new ArchiveMount(*File1, ArchiveMount::ProgramBesideWindow(), document_, this);
@@ -190,7 +193,7 @@ QWidget* TForm1::BuildEntryList(QWidget* parent)
         header->resizeSection(column, widths[column]);
     ListView1->installEventFilter(this);
     browser_ = new EntryBrowser(*ListView1, *model_, document_, settings_,
-                                {Extract1, ExtractWithFolders1, Savepicture1}, *this);
+                                {Extract1, ExtractWithFolders1, ExportPictures1, Savepicture1}, *this);
     browser_->FillViewMenu(*View1);
     FillHelpMenu(*Help1, *this);
     // The archives of a game's folder, while one is open, left of the rest.
@@ -325,6 +328,7 @@ void TForm1::ConnectEvents()
     connect(Recent1, &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
     connect(Extract1, &QAction::triggered, this, guarded(&TForm1::BitBtn1Click));
     connect(ExtractWithFolders1, &QAction::triggered, this, guarded(&TForm1::ExtractWithFolders1Click));
+    connect(ExportPictures1, &QAction::triggered, this, guarded(&TForm1::ExportPictures1Click));
     connect(Savepicture1, &QAction::triggered, this, guarded(&TForm1::Button1Click));
     connect(Exit1, &QAction::triggered, this, guarded(&TForm1::Exit1Click));
     connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this,
