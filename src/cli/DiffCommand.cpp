@@ -172,8 +172,9 @@ private:
     {
         std::string text = SideText(picture.before) + " -> " + SideText(picture.after);
         if (picture.pixels)
-            text += ", " + std::to_string(picture.pixels->pixels) + " pixels differ, largest channel difference " +
-                    std::to_string(picture.pixels->largest);
+            text += ", " + std::to_string(picture.pixels->pixels) +
+                    (picture.pixels->pixels == 1 ? " pixel differs" : " pixels differ") +
+                    ", largest channel difference " + std::to_string(picture.pixels->largest);
         else if (picture.before.problem.empty() && picture.after.problem.empty())
             text += ", sizes differ";
         return EscapeControlBytes(text);
