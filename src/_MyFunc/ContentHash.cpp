@@ -7,6 +7,11 @@
 #include <cstring>
 
 #include <xxhash.h>
+#if defined(__x86_64__)
+// The library's forms that pick the widest vector unit the processor has
+// (AVX2, AVX-512) at run time: hashing then costs a fraction of the read.
+#include <xxh_x86dispatch.h>
+#endif
 
 namespace morvek {
 

@@ -4,17 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <deque>
-#include <functional>
 #include <span>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
 #include "ContentSearch.h"
+#include "InParallel.h"
 #include "_MyFunc/SafeFiles.h"
 #include "formats/DecodeEntry.h"
 
@@ -30,23 +28,6 @@ constexpr std::size_t kJobEntries = 65536;
 // Read at a time: large enough that reads cost little beside hashing, small
 // enough that the block is still in the processor's cache when hashed.
 constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
-
-// Calls work(job) for every job from 0 to `jobs`, on up to `threads`
-// threads; which thread does which job is left to chance, so each job
-// writes only its own results.
-void RunJobs(std::size_t jobs, unsigned threads, const std::function<void(std::size_t)>& work)
-{
-    std::atomic<std::size_t> next{0};
-    const auto worker = [&] {
-        for (std::size_t job; (job = next++) < jobs;)
-            work(job);
-    };
-    const std::size_t helpers = std::min<std::size_t>(threads, jobs) > 1 ? std::min<std::size_t>(threads, jobs) - 1 : 0;
-    std::vector<std::jthread> others;
-    for (std::size_t i = 0; i < helpers; ++i)
-        others.emplace_back(worker);
-    worker();
-}
 
 std::string Quoted(std::string_view text)
 {
@@ -118,7 +99,7 @@ Result<void> HashEntries(const OpenSide (&sides)[2], std::vector<ContentDigest> 
         AddHashJobs(sides[s].ranges, s, jobs);
     }
     std::vector<std::string> problems(jobs.size());
-    RunJobs(jobs.size(), threads, [&](std::size_t j) {
+    InParallel(jobs.size(), threads, [&](std::size_t j) {
         thread_local std::vector<std::uint8_t> buffer(kBlockBytes);
         const HashJob& job = jobs[j];
         const OpenSide& open = sides[job.side];
@@ -146,27 +127,70 @@ struct Pairing {
     std::vector<std::int32_t> added;                           // new, in catalogue order
 };
 
+char PairingByte(char c)
+{
+    return c == '/' ? '\\' : c;
+}
+
+// Names compared and hashed as PairingKey gives them, without making the
+// keys: a catalogue of a million names would otherwise cost a million
+// strings.
+struct PairingHash {
+    std::size_t operator()(std::string_view name) const
+    {
+        std::uint64_t hash = 14695981039346656037ULL;
+        for (const char c : name)
+            hash = (hash ^ static_cast<unsigned char>(PairingByte(c))) * 1099511628211ULL;
+        return static_cast<std::size_t>(hash);
+    }
+};
+
+struct PairingEqual {
+    bool operator()(std::string_view a, std::string_view b) const
+    {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return PairingByte(x) == PairingByte(y); });
+    }
+};
+
 Pairing PairByName(const TXArc& before, const TXArc& after)
 {
-    // Per name, the old entries of that name in catalogue order and how
-    // many of them are paired already.
-    std::unordered_map<std::string, std::pair<std::vector<std::int32_t>, std::size_t>> oldByName;
-    oldByName.reserve(before.Entries.size());
-    for (std::int32_t i = 0; i < before.Count(); ++i)
-        oldByName[PairingKey(before.FileName(static_cast<std::size_t>(i)))].first.push_back(i);
     Pairing pairing;
+    // Where both catalogues list the same names in the same order (most of
+    // an archive that was changed in a few places), the n-th entry of a
+    // name is the n-th of it on both sides: those pair by position.
+    std::int32_t common = 0;
+    while (common < before.Count() && common < after.Count() &&
+           PairingEqual{}(before.FileName(static_cast<std::size_t>(common)),
+                          after.FileName(static_cast<std::size_t>(common)))) {
+        pairing.pairs.emplace_back(common, common);
+        ++common;
+    }
+    // The rest: per name, the first old entry of that name not paired yet,
+    // and from each old entry the next one of its name.
+    std::unordered_map<std::string_view, std::int32_t, PairingHash, PairingEqual> firstOld;
+    std::vector<std::int32_t> nextOld(before.Entries.size(), -1);
+    firstOld.reserve(static_cast<std::size_t>(before.Count() - common));
+    for (std::int32_t i = before.Count() - 1; i >= common; --i) {
+        const auto [at, inserted] = firstOld.try_emplace(before.FileName(static_cast<std::size_t>(i)), i);
+        if (!inserted) {
+            nextOld[static_cast<std::size_t>(i)] = at->second;
+            at->second = i;
+        }
+    }
     std::vector<bool> oldPaired(before.Entries.size(), false);
-    for (std::int32_t i = 0; i < after.Count(); ++i) {
-        const auto found = oldByName.find(PairingKey(after.FileName(static_cast<std::size_t>(i))));
-        if (found == oldByName.end() || found->second.second == found->second.first.size()) {
+    for (std::int32_t i = common; i < after.Count(); ++i) {
+        const auto found = firstOld.find(after.FileName(static_cast<std::size_t>(i)));
+        if (found == firstOld.end() || found->second < 0) {
             pairing.added.push_back(i);
             continue;
         }
-        const std::int32_t old = found->second.first[found->second.second++];
+        const std::int32_t old = found->second;
+        found->second = nextOld[static_cast<std::size_t>(old)];
         oldPaired[static_cast<std::size_t>(old)] = true;
         pairing.pairs.emplace_back(old, i);
     }
-    for (std::int32_t i = 0; i < before.Count(); ++i)
+    for (std::int32_t i = common; i < before.Count(); ++i)
         if (!oldPaired[static_cast<std::size_t>(i)])
             pairing.removed.push_back(i);
     return pairing;
@@ -323,7 +347,7 @@ void ComparePictures(const OpenSide (&sides)[2], unsigned threads, ArchiveDiffer
             FormatOfEntry(sides[1].side->catalogue.FileName(static_cast<std::size_t>(difference.newIndex)))
                 .HoldsPictures())
             pictures.push_back(&difference);
-    RunJobs(pictures.size(), threads, [&](std::size_t j) { pictures[j]->picture = ComparePictures(sides, *pictures[j]); });
+    InParallel(pictures.size(), threads, [&](std::size_t j) { pictures[j]->picture = ComparePictures(sides, *pictures[j]); });
 }
 
 }  // namespace
@@ -331,7 +355,7 @@ void ComparePictures(const OpenSide (&sides)[2], unsigned threads, ArchiveDiffer
 std::string PairingKey(std::string_view name)
 {
     std::string key(name);
-    std::replace(key.begin(), key.end(), '/', '\\');
+    std::transform(key.begin(), key.end(), key.begin(), PairingByte);
     return key;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ArchiveInput.h"
 #include "Commands.h"
@@ -17,6 +18,7 @@
 #include "StderrEvents.h"
 #include "TerminalText.h"
 #include "browse/ArchiveDiff.h"
+#include "browse/ArchiveFolder.h"
 
 namespace morvek::cli {
 
@@ -41,31 +43,36 @@ std::string Quoted(const std::string& text)
     return "'" + text + "'";
 }
 
-// The catalogue, or nothing after a report: a file that cannot be read, or
-// a catalogue whose header disagrees with its records, whose entries could
-// not all be compared.
-std::optional<TXArc> ReadWholeCatalogue(const std::string& path)
+// Both catalogues, read at once, or nothing after a report of each that
+// cannot be read, or whose header disagrees with its records: then its
+// entries could not all be compared.
+std::optional<std::pair<TXArc, TXArc>> ReadBothCatalogues(const std::string& oldPath, const std::string& newPath)
 {
-    const std::string shown = Quoted(ArchiveShownAs(path));
-    LoadedCatalogue loaded = LoadCatalogue(path);
-    if (!loaded.catalogue) {
-        ReportError(shown + ": " + loaded.catalogue.Reason());
-        return std::nullopt;
-    }
-    bool damaged = false;
-    loaded.notices.ForEach([] {},
-                           [&](const std::string& text) {
-                               ReportError(shown + ": " + text);
-                               damaged = true;
-                           });
-    if (!damaged)
-        if (const std::optional<std::string> damage = CatalogueDamage(*loaded.catalogue)) {
-            ReportError(shown + ": " + *damage);
+    std::vector<LoadedArchive> loaded =
+        LoadArchives({{ArchiveShownAs(oldPath), oldPath}, {ArchiveShownAs(newPath), newPath}}, BatchThreads());
+    bool trouble = false;
+    for (const LoadedArchive& archive : loaded) {
+        const std::string shown = Quoted(archive.where.relativePath);
+        bool damaged = false;
+        archive.notices.ForEach([] {},
+                                [&](const std::string& text) {
+                                    ReportError(shown + ": " + text);
+                                    damaged = true;
+                                });
+        if (!archive.catalogue) {
+            ReportError(shown + ": " + archive.problem);
             damaged = true;
+        } else if (!damaged) {
+            if (const std::optional<std::string> damage = CatalogueDamage(*archive.catalogue)) {
+                ReportError(shown + ": " + *damage);
+                damaged = true;
+            }
         }
-    if (damaged)
+        trouble = trouble || damaged;
+    }
+    if (trouble)
         return std::nullopt;
-    return std::move(*loaded.catalogue);
+    return std::pair(std::move(*loaded[0].catalogue), std::move(*loaded[1].catalogue));
 }
 
 const char* StatusWord(DiffStatus status)
@@ -269,18 +276,18 @@ private:
 int RunDiff(const DiffCommandOptions& options, const GlobalOptions& global)
 {
     const CommandEvents events(global.logEvents, ConfirmPolicy::AlwaysNo);
-    const std::optional<TXArc> before = ReadWholeCatalogue(options.oldPath);
-    const std::optional<TXArc> after = ReadWholeCatalogue(options.newPath);
-    if (!before || !after)
+    const std::optional<std::pair<TXArc, TXArc>> catalogues = ReadBothCatalogues(options.oldPath, options.newPath);
+    if (!catalogues)
         return kTrouble;
+    const auto& [before, after] = *catalogues;
     const Result<ArchiveDifferences> diff =
-        DiffArchives({*before, options.oldPath, ArchiveShownAs(options.oldPath)},
-                     {*after, options.newPath, ArchiveShownAs(options.newPath)}, {BatchThreads(), options.pictures});
+        DiffArchives({before, options.oldPath, ArchiveShownAs(options.oldPath)},
+                     {after, options.newPath, ArchiveShownAs(options.newPath)}, {BatchThreads(), options.pictures});
     if (!diff) {
         ReportError(diff.Reason());
         return kTrouble;
     }
-    DiffOutput out(*before, *after, *diff);
+    DiffOutput out(before, after, *diff);
     if (options.json)
         out.Json(options.stat);
     else
