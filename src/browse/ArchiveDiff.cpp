@@ -100,6 +100,7 @@ Result<void> HashEntries(const OpenSide (&sides)[2], std::vector<ContentDigest> 
     }
     std::vector<std::string> problems(jobs.size());
     InParallel(jobs.size(), threads, [&](std::size_t j) {
+        // One block per thread, kept from job to job.
         thread_local std::vector<std::uint8_t> buffer(kBlockBytes);
         const HashJob& job = jobs[j];
         const OpenSide& open = sides[job.side];
