@@ -87,7 +87,7 @@ ContentDigest ContentHasher::Digest() const
 }
 
 Result<void> HashFileRanges(int fd, std::span<const ByteRange> ranges, std::span<ContentDigest> digests,
-                            std::vector<std::uint8_t>& buffer, std::size_t& hashed, const std::atomic<bool>* stop)
+                            std::vector<std::uint8_t>& buffer, std::size_t& hashed)
 {
     hashed = 0;
     if (ranges.empty())
@@ -109,8 +109,6 @@ Result<void> HashFileRanges(int fd, std::span<const ByteRange> ranges, std::span
         hasher.Reset();
         while (at < end) {
             if (at < held || at >= held + heldBytes) {
-                if (stop && *stop)
-                    return {};
                 const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), lastEnd - at));
                 const Result<std::size_t> got = ReadAt(fd, buffer.data(), wanted, at);
                 if (!got)

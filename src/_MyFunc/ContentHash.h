@@ -5,7 +5,6 @@
 // many small entries cost one read and a large one never sits in memory.
 
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -56,13 +55,12 @@ struct ByteRange {
 // their starts without overlapping, as the entries of an archive lie; the
 // bytes between the first start and the last end are read in blocks of
 // `buffer`'s size (a few MiB), so back-to-back ranges cost one read per
-// block. Looks at `stop` (when given) between blocks.
+// block.
 // `hashed` tells how many ranges were done; when the file cannot be read,
 // or ends before a range does, the reason, and the failed range is
 // ranges[hashed].
 Result<void> HashFileRanges(int fd, std::span<const ByteRange> ranges, std::span<ContentDigest> digests,
-                            std::vector<std::uint8_t>& buffer, std::size_t& hashed,
-                            const std::atomic<bool>* stop = nullptr);
+                            std::vector<std::uint8_t>& buffer, std::size_t& hashed);
 
 // The digest of one range of the open file `fd`.
 Result<ContentDigest> HashFileRange(int fd, ByteRange range);
