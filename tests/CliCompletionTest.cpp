@@ -117,11 +117,14 @@ TEST(CliCompletionTest, CommandsOptionsAndValuesComeFromTheProgramInEveryShell)
         EXPECT_EQ(shell.complete("morvek extract a.xarc --index ", dir), "");
         EXPECT_EQ(shell.complete("morvek mount --", dir), "--foreground\n--help\n--pictures\n--version\n");
         EXPECT_EQ(shell.complete("morvek mount a.xarc mnt --pictures ", dir), "png\n");
+        EXPECT_EQ(shell.complete("morvek diff --", dir), "--help\n--json\n--pictures\n--stat\n--version\n");
+        EXPECT_EQ(shell.complete("morvek help di", dir), "diff\n");
     }
     // What is a file or a folder each shell finds on its own.
     EXPECT_EQ(CompleteInBash("morvek text ", dir), "<files xarc>\n");
     EXPECT_EQ(CompleteInBash("morvek extract a.xarc -o ", dir), "<files -d>\n");
     EXPECT_EQ(CompleteInZsh("morvek check ", dir), "<files -g *.xarc>\n");
+    EXPECT_EQ(CompleteInBash("morvek diff a.xarc ", dir), "<files xarc>\n") << "both archives are archives";
     EXPECT_EQ(CompleteInZsh("morvek convert a.xarc -o ", dir), "<files -/>\n");
     EXPECT_EQ(CompleteInFish("morvek text ", dir), "a.xarc\nfolder/\n");
     EXPECT_EQ(CompleteInFish("morvek extract a.xarc -o ", dir), "folder/\n");

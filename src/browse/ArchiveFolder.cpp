@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
-#include <thread>
 #include <utility>
 
+#include "InParallel.h"
 #include "_MyFunc/SafeFiles.h"
 #include "_MyFunc/TextCompare.h"
 
@@ -133,20 +133,6 @@ LoadedArchive LoadArchive(const FoundArchive& found)
 }
 
 namespace {
-
-// Calls work(i) for every i below `count` on up to `threads` threads.
-template <class Work> void InParallel(std::size_t count, unsigned threads, const Work& work)
-{
-    std::atomic<std::size_t> next = 0;
-    const auto take = [&] {
-        for (std::size_t i; (i = next++) < count;)
-            work(i);
-    };
-    std::vector<std::jthread> helpers;
-    for (unsigned t = 1; t < std::min<std::size_t>(threads, count); ++t)
-        helpers.emplace_back(take);
-    take();
-}
 
 ArchiveSummary Summary(LoadedArchive loaded)
 {

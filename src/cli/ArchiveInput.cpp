@@ -119,9 +119,10 @@ std::string SeekablePath(const std::string& path, bool& standardInputTaken)
 
 }  // namespace
 
-void AddArchiveOption(CLI::App& command, std::string& path, ArchiveUse use)
+void AddArchiveOption(CLI::App& command, std::string& path, ArchiveUse use, const std::string& name,
+                      const std::string& description)
 {
-    command.add_option("archive", path, "The .xarc archive")->type_name("ARCHIVE")->required();
+    command.add_option(name, path, description)->type_name("ARCHIVE")->required();
     if (use == ArchiveUse::Read)
         readArchives.push_back(&path);
 }

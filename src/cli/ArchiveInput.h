@@ -21,7 +21,8 @@ enum class ArchiveUse { Read, Edit };
 
 // The ARCHIVE positional every command takes. An archive that is only read
 // may be "-" (standard input) or a pipe: see SpoolPipedArchives.
-void AddArchiveOption(CLI::App& command, std::string& path, ArchiveUse use = ArchiveUse::Read);
+void AddArchiveOption(CLI::App& command, std::string& path, ArchiveUse use = ArchiveUse::Read,
+                      const std::string& name = "archive", const std::string& description = "The .xarc archive");
 
 // The ARCHIVE... positional of a command that reads several archives.
 void AddArchivesOption(CLI::App& command, std::vector<std::string>& paths);

@@ -10,7 +10,7 @@ std::unique_ptr<CommandLine> BuildCommandLine()
 {
     auto line = std::make_unique<CommandLine>();
     CLI::App& app = line->app;
-    app.description("morvek: list, check, extract, show, render, convert, pack, modify, mount and search .xarc game archives");
+    app.description("morvek: list, check, extract, show, render, convert, pack, modify, mount, search and compare .xarc game archives");
     app.name("morvek");
     const std::string version = std::string("morvek ") + morvek::kVersion;
     app.set_version_flag("--version", version, "Show the version and exit");
@@ -19,7 +19,7 @@ std::unique_ptr<CommandLine> BuildCommandLine()
     for (auto add : {AddListCommand, AddCheckCommand, AddExtractCommand, AddTextCommand, AddRenderCommand,
                      AddCatCommand, AddConvertCommand, AddPackCommand, AddAddCommand, AddRemoveCommand,
                      AddRenameCommand, AddReplaceCommand, AddImportCommand, AddMountCommand, AddFindCommand,
-                     AddGrepCommand, AddThumbnailCommand, AddHelpCommand}) {
+                     AddGrepCommand, AddDiffCommand, AddThumbnailCommand, AddHelpCommand}) {
         CommandRunner runner = add(app, line->global);
         line->commands.emplace_back(app.get_subcommands({}).back(), std::move(runner));
     }

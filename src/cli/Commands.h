@@ -31,6 +31,7 @@ CommandRunner AddImportCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddMountCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddFindCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddGrepCommand(CLI::App& app, const GlobalOptions& global);
+CommandRunner AddDiffCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddThumbnailCommand(CLI::App& app, const GlobalOptions& global);
 CommandRunner AddHelpCommand(CLI::App& app, const GlobalOptions& global);
 
