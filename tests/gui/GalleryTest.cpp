@@ -158,6 +158,8 @@ TEST_F(GalleryTest, TheListStaysTheDefaultAndTheGalleryTakesItsPlace)
     Settle();
     EXPECT_TRUE(Ui().ListView1()->isVisible());
     EXPECT_FALSE(View()->isVisible());
+    SelectRows({0});
+    EXPECT_TRUE(Ui().Edit().Rename1->isEnabled()) << "in the list again";
 }
 
 TEST_F(GalleryTest, ItemsAreThePicturesTheListShowsInItsOrderNamedByTheEntries)
@@ -367,6 +369,8 @@ TEST_F(GalleryTest, EnterAndADoubleClickOpenThePreviewAndTheContextMenuIsTheList
     QApplication::sendEvent(View()->viewport(), &menuEvent);
     ASSERT_TRUE(rowMenu->isVisible());
     EXPECT_TRUE(Ui().Savepicture1()->isEnabled()) << "enabled for the picture chosen in the gallery";
+    EXPECT_TRUE(Ui().Edit().Delete1->isEnabled());
+    EXPECT_FALSE(Ui().Edit().Rename1->isEnabled()) << "names are edited in the list, which is hidden";
     rowMenu->close();
 }
 

@@ -153,16 +153,17 @@ std::vector<std::string> ArchiveEditing::UndoneSteps() const
 
 bool ArchiveEditing::Undo()
 {
-    if (!editor_ || !editor_->Undo())
-        return false;
-    if (editor_->LastStepChangedWhichEntriesStay())
-        TakeShownEntries();
-    return true;
+    return TakeStep(&ArchiveEditor::Undo);
 }
 
 bool ArchiveEditing::Redo()
 {
-    if (!editor_ || !editor_->Redo())
+    return TakeStep(&ArchiveEditor::Redo);
+}
+
+bool ArchiveEditing::TakeStep(bool (ArchiveEditor::*take)())
+{
+    if (!editor_ || !((*editor_).*take)())
         return false;
     if (editor_->LastStepChangedWhichEntriesStay())
         TakeShownEntries();

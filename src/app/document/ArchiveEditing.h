@@ -70,6 +70,9 @@ private:
     // The editor started, and the planned entry of `entry`.
     Result<std::int32_t> StartEditingEntry(std::int32_t entry);
     void TakeShownEntries();
+    // Takes a step back or makes one again; the entries listed follow
+    // when the step added or removed some.
+    bool TakeStep(bool (ArchiveEditor::*take)());
 
     std::string path_;
     std::int32_t openedEntries_ = 0;

@@ -23,6 +23,7 @@
 #include "export/PictureExportCommand.h"
 #include "extraction/ArchiveMount.h"
 #include "extraction/EntryExtraction.h"
+#include "gallery/EntryGallery.h"
 #include "game/GameFolderPane.h"
 #include "preview/BytesPreview.h"
 #include "preview/PictureView.h"
@@ -69,7 +70,8 @@ void TForm1::UpdateActions()
     edit.Addfiles1->setEnabled(document_.IsOpen());
     edit.Replaceentry1->setEnabled(entry.has_value());
     edit.Importpicture1->setEnabled(format.importPicture != nullptr);
-    edit.Rename1->setEnabled(entry.has_value());
+    // A name is edited in the list, which the gallery stands in for.
+    edit.Rename1->setEnabled(entry.has_value() && !gallery_->Shown());
     edit.Delete1->setEnabled(anySelected);
     edit.Savearchive1->setEnabled(document_.Edits().HasChanges());
     edit.Savearchiveas1->setEnabled(document_.IsOpen());

@@ -348,6 +348,7 @@ void TForm1::ConnectEvents()
         connect(button, &QToolButton::clicked, this, [this, button] { Guard([&] { SpeedButton1Click(button); }); });
     connect(browser_, &EntryBrowser::previewAsked, this, guarded(&TForm1::OpenRowView));
     connect(gallery_, &EntryGallery::previewAsked, this, guarded(&TForm1::OpenRowView));
+    connect(gallery_->Toggle(), &QAction::toggled, this, [this] { UpdateActions(); });
     connect(browser_, &EntryBrowser::brightnessResetAsked, this,
             [this] { Guard([&] { SpeedButton1Click(SpeedButton3); }); });
     connect(browser_, &EntryBrowser::sortAsked, this,
