@@ -3,6 +3,7 @@
 // gallery's are one, whichever way it is changed.
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QLineEdit>
 #include <QListView>
@@ -169,6 +170,13 @@ TEST_F(GalleryTest, ItemsAreThePicturesTheListShowsInItsOrderNamedByTheEntries)
     Settle();
     EXPECT_EQ(ItemNames(), (std::vector<std::string>{"a.xmg", "pics\\b.tm", "pics\\c.xmg", "broken.xmg"}));
     EXPECT_EQ(Items().index(1).data().toString().toStdString(), "b.tm") << "the name below leaves out the folders";
+    // A screen reader hears a list whose items are the entries' names.
+    QAccessibleInterface* gallery = QAccessible::queryAccessibleInterface(View());
+    ASSERT_NE(gallery, nullptr);
+    EXPECT_EQ(gallery->role(), QAccessible::List);
+    EXPECT_EQ(gallery->text(QAccessible::Name).toStdString(), "Gallery");
+    ASSERT_EQ(gallery->childCount(), 4);
+    EXPECT_EQ(gallery->child(1)->text(QAccessible::Name).toStdString(), "pics\\b.tm");
 
     form->ListView1ColumnClick(app::CatalogueModel::FileName);
     Settle();
