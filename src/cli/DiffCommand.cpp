@@ -75,34 +75,25 @@ std::optional<std::pair<TXArc, TXArc>> ReadBothCatalogues(const std::string& old
     return std::pair(std::move(*loaded[0].catalogue), std::move(*loaded[1].catalogue));
 }
 
-const char* StatusWord(DiffStatus status)
-{
-    switch (status) {
-    case DiffStatus::Changed:
-        return "changed";
-    case DiffStatus::Added:
-        return "added";
-    case DiffStatus::Removed:
-        return "removed";
-    case DiffStatus::Renamed:
-        return "renamed";
-    }
-    return "";
-}
+// How a difference is named: a word in JSON, a letter on a text line.
+struct StatusNames {
+    const char* word;
+    char letter;
+};
 
-char StatusLetter(DiffStatus status)
+StatusNames NamesOf(DiffStatus status)
 {
     switch (status) {
     case DiffStatus::Changed:
-        return 'M';
+        return {"changed", 'M'};
     case DiffStatus::Added:
-        return 'A';
+        return {"added", 'A'};
     case DiffStatus::Removed:
-        return 'D';
+        return {"removed", 'D'};
     case DiffStatus::Renamed:
-        return 'R';
+        return {"renamed", 'R'};
     }
-    return '?';
+    return {"", '?'};
 }
 
 class DiffOutput {
@@ -116,7 +107,7 @@ public:
         for (const EntryDifference& d : diff_.differences) {
             if (StandardOutputFailed())
                 return;
-            text_ += StatusLetter(d.status);
+            text_ += NamesOf(d.status).letter;
             text_ += ' ';
             if (d.status == DiffStatus::Renamed)
                 text_ += EscapeControlBytes(OldName(d)) + " -> ";
@@ -244,7 +235,7 @@ private:
     void AppendJsonObject(const EntryDifference& d)
     {
         text_ += "\"status\":\"";
-        text_ += StatusWord(d.status);
+        text_ += NamesOf(d.status).word;
         text_ += "\",";
         AppendJsonText(text_, "name", d.newIndex >= 0 ? NewName(d) : OldName(d));
         if (d.status == DiffStatus::Renamed) {

@@ -137,7 +137,6 @@ Result<void> ArchiveEditing::AsOneStep(std::string label, const std::function<Re
     editor_->BeginStep(std::move(label));
     Result<void> outcome = change();
     editor_->EndStep();
-    TakeShownEntries();
     return outcome;
 }
 

@@ -56,8 +56,8 @@ EditMenu::EditMenu(FileDialogs& dialogs, QTableView& list, CatalogueModel& model
       window_(window),
       baseTitle_(window.windowTitle())
 {
-    connect(&archive_, &OpenedArchive::opened, this, [this] { ShowTitle(); });
-    connect(&archive_, &OpenedArchive::changed, this, [this] { ShowTitle(); });
+    connect(&archive_, &OpenedArchive::opened, this, [this] { ShowTitleAndHistory(); });
+    connect(&archive_, &OpenedArchive::changed, this, [this] { ShowTitleAndHistory(); });
 }
 
 ArchiveEditing& EditMenu::Plan()
@@ -120,7 +120,7 @@ void EditMenu::Connect()
 
 // --- state -----------------------------------------------------------------------
 
-void EditMenu::ShowTitle()
+void EditMenu::ShowTitleAndHistory()
 {
     window_.setWindowTitle(Plan().HasChanges() ? QStringLiteral("*") + baseTitle_ : baseTitle_);
     const std::vector<std::string> done = Plan().DoneSteps();

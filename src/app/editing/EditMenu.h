@@ -90,7 +90,8 @@ private:
     void SelectRows(const std::unordered_set<std::string>& names, int fallbackRow);
     void Rename(std::int32_t entry, const std::string& newName);
     bool SaveTo(const std::string& target);
-    void ShowTitle();
+    // The title's "*" while changes wait, and what Undo and Redo would do.
+    void ShowTitleAndHistory();
     // Reports a refused change; true when there was none.
     static bool Done(const Result<void>& problem);
 

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStyledItemDelegate>
@@ -175,7 +176,10 @@ EntryGallery::EntryGallery(QTableView& list, CatalogueModel& rows, EntryBrowser&
 
     bool ok = false;
     const int stored = QString::fromStdString(settings_.OwnValue(kSection, kThumbnailSize).value_or("")).toInt(&ok);
-    slider_->setValue((ok ? std::clamp(stored, kSmallestSide, kLargestSide) : kDefaultSide) / kSideStep);
+    {
+        const QSignalBlocker quiet(slider_);
+        slider_->setValue((ok ? std::clamp(stored, kSmallestSide, kLargestSide) : kDefaultSide) / kSideStep);
+    }
     SetSide(slider_->value() * kSideStep);
 }
 
@@ -227,7 +231,10 @@ QWidget* EntryGallery::BuildArea()
     sizeRow->addWidget(slider_);
     sizeRow->addWidget(sizeLabel_);
     layout->addLayout(sizeRow);
-    connect(slider_, &QSlider::valueChanged, this, [this](int steps) { SetSide(steps * kSideStep); });
+    connect(slider_, &QSlider::valueChanged, this, [this](int steps) {
+        SetSide(steps * kSideStep);
+        settings_.SaveOwnValue(kSection, kThumbnailSize, std::to_string(steps * kSideStep));
+    });
     return area;
 }
 
@@ -258,7 +265,6 @@ void EntryGallery::SetSide(int side)
     thumbnails_->SetSide(side);
     view_->setGridSize(ThumbnailDelegate::CellSize(side, view_->fontMetrics().height()));
     FitMemoryBudget();
-    settings_.SaveOwnValue(kSection, kThumbnailSize, std::to_string(side));
     if (view_->currentIndex().isValid())
         view_->scrollTo(view_->currentIndex());
 }

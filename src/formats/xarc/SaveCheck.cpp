@@ -1,9 +1,6 @@
 #include "SaveCheck.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include "_MyFunc/ContentHash.h"
 #include "_MyFunc/SafeFiles.h"
@@ -34,16 +31,8 @@ Result<ContentDigest> MeantDigest(const SavedEntry& entry)
 
 bool CatalogueReadsBack(int written, std::string_view catalogue)
 {
-    std::string back(catalogue.size(), '\0');
-    for (std::size_t done = 0; done < back.size();) {
-        const ssize_t got = ::pread(written, back.data() + done, back.size() - done, static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return back == catalogue;
+    const Result<ContentDigest> back = HashFileRange(written, RangeOf(0, static_cast<std::int64_t>(catalogue.size())));
+    return back && *back == HashBytes(AsBytes(catalogue));
 }
 
 }  // namespace
