@@ -40,6 +40,7 @@ constexpr int kLargestSide = 256;
 constexpr int kDefaultSide = 128;
 constexpr int kCellMargin = 4;
 constexpr int kBrokenMarkSide = 32;
+constexpr int kNameCharacters = 12;
 
 // Paints an item: the thumbnail centred in a square of the chosen side, or
 // a broken-picture mark while it cannot be drawn, with the name below.
@@ -51,12 +52,14 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
     {
-        return CellSize(thumbnails_.Side(), option.fontMetrics.height());
+        return CellSize(thumbnails_.Side(), option.fontMetrics);
     }
 
-    static QSize CellSize(int side, int lineHeight)
+    // Small thumbnails still leave room for a short name below them.
+    static QSize CellSize(int side, const QFontMetrics& font)
     {
-        return {side + 2 * kCellMargin, side + 3 * kCellMargin + lineHeight};
+        const int width = std::max(side, font.averageCharWidth() * kNameCharacters) + 2 * kCellMargin;
+        return {width, side + 3 * kCellMargin + font.height()};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -263,7 +266,7 @@ void EntryGallery::SetSide(int side)
 {
     sizeLabel_->setText(QStringLiteral("%1 px").arg(side));
     thumbnails_->SetSide(side);
-    view_->setGridSize(ThumbnailDelegate::CellSize(side, view_->fontMetrics().height()));
+    view_->setGridSize(ThumbnailDelegate::CellSize(side, view_->fontMetrics()));
     FitMemoryBudget();
     if (view_->currentIndex().isValid())
         view_->scrollTo(view_->currentIndex());
