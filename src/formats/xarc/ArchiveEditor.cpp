@@ -309,9 +309,7 @@ Result<void> ArchiveEditor::Remove(std::int32_t index)
 
 void ArchiveEditor::BeginStep(std::string label)
 {
-    openStep_.emplace();
-    openStep_->label = std::move(label);
-    openStep_->countBefore = entries_.size();
+    openStep_ = Step{std::move(label), entries_.size(), {}, {}};
     keptInOpenStep_.assign(entries_.size(), 0);
 }
 

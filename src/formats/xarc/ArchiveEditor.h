@@ -135,7 +135,7 @@ private:
     // to one entry of a million costs one entry.
     struct Step {
         std::string label;
-        std::size_t countBefore = 0;
+        std::size_t countBefore;  // set when the step begins
         std::vector<std::pair<std::size_t, PlannedEntry>> touched;
         std::vector<PlannedEntry> added;
     };
