@@ -22,6 +22,7 @@
 #include "gallery/EntryGallery.h"
 #include "gallery/GalleryModel.h"
 #include "gallery/GalleryThumbnails.h"
+#include "imaging/PictureWriters.h"
 
 namespace morvek::testing {
 namespace {
@@ -350,6 +351,38 @@ TEST_F(GalleryTest, ThumbnailsAreKeptOnDiskForTheArchiveAsItIs)
     EXPECT_LT(ThumbnailOf("a.xmg")->image.pixelColor(5, 5).red(), 200);
     EXPECT_TRUE(QTest::qWaitFor([&] { return FilesBelow(cacheRoot).size() == 6; }, 10000))
         << "kept beside the first archive's, in a folder of its own";
+}
+
+// A picture imported and not saved yet shows as it will be saved; it is not
+// kept on disk, for the archive does not hold it; Undo brings the old back.
+TEST_F(GalleryTest, AnImportedPictureShowsBeforeTheSaveAndUndoBringsTheOldOneBack)
+{
+    OpenPictures();
+    ShowGallery();
+    WaitForThumbnails();
+    const fs::path cacheRoot = cache_.Path() / "morvek" / "gallery";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FilesBelow(cacheRoot).size() == 3; }, 10000));
+    QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, ItemPlace(0).center());
+    Settle();
+    ASSERT_EQ(SelectedListRows(), std::vector<int>{0});
+
+    const std::uint8_t other[3] = {250, 5, 90};
+    const std::string png = (dir_.Path() / "new.png").string();
+    WritePng(*ToBitmap(TestCard(12, 7, other)), png);
+    dialogs.openAnswers.push_back(png);
+    Ui().Edit().Importpicture1->trigger();
+    Settle();
+    WaitForThumbnails();
+    ASSERT_NE(ThumbnailOf("a.xmg"), nullptr);
+    EXPECT_EQ(ThumbnailOf("a.xmg")->image.size(), QSize(12, 7));
+    EXPECT_TRUE(ThumbnailOf("a.xmg")->problem.isEmpty()) << ThumbnailOf("a.xmg")->problem.toStdString();
+    EXPECT_EQ(FilesBelow(cacheRoot).size(), 3u) << "nothing kept of bytes the archive does not hold";
+
+    QTest::keyClick(View(), Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    WaitForThumbnails();
+    ASSERT_NE(ThumbnailOf("a.xmg"), nullptr);
+    EXPECT_EQ(ThumbnailOf("a.xmg")->image.size(), QSize(64, 32));
 }
 
 TEST_F(GalleryTest, EnterAndADoubleClickOpenThePreviewAndTheContextMenuIsTheLists)

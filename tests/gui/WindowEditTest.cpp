@@ -2,6 +2,7 @@
 // until the archive is saved, and what is saved is what LoadCatalogue reads
 // back.
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
@@ -88,6 +89,27 @@ protected:
         return Ui().Model().index(row, column).data().toString().toStdString();
     }
     std::string CurrentName() const { return Ui().CurrentRow() < 0 ? "" : RowName(Ui().CurrentRow()); }
+
+    // What the text view shows; "" when it is not shown.
+    std::string ShownText() const
+    {
+        return Ui().BytesView()->isVisible() ? Ui().BytesView()->Text()->toPlainText().toStdString() : "";
+    }
+    // The status bar's facts and the Info tab both say so of a change not
+    // saved yet, and neither says it of anything else.
+    bool MarkedNotSaved() const
+    {
+        const bool facts = Ui().Facts()->text().startsWith(QStringLiteral("not saved"));
+        const bool info = Ui().Info()->Text().startsWith(QStringLiteral("not saved"));
+        EXPECT_EQ(facts, info) << Ui().Facts()->text().toStdString() << " / " << Ui().Info()->Text().toStdString();
+        return facts && info;
+    }
+    void ClickRow(const std::string& name)
+    {
+        const QRect place = Ui().ListView1()->visualRect(Ui().Model().index(RowOf(name), 0));
+        QTest::mouseClick(Ui().ListView1()->viewport(), Qt::LeftButton, {}, place.center());
+        Settle();
+    }
 
     void SelectNamed(const std::string& name)
     {
@@ -180,8 +202,10 @@ TEST_F(EditTest, AddedFilesShowInItalicsUntilSavedAndTheSavedArchiveHoldsThem)
     EXPECT_EQ(CurrentName(), "new.bin");      // the added rows are selected
     EXPECT_EQ(ReadFile(archive_), original);  // nothing written yet
 
-    // The added bytes are not in the archive file yet: no preview, no extraction.
-    EXPECT_EQ(Caption(Ui().Label3()), "This entry has changed: save the archive to see it.");
+    // The added bytes are not in the archive file yet: the preview shows
+    // them, marked, but extraction waits for the save.
+    EXPECT_EQ(ShownText(), "fresh bytes");
+    EXPECT_TRUE(MarkedNotSaved());
     events.events.clear();
     Trigger(Ui().Extract1());
     EXPECT_TRUE(dialogs.folderInstructions.empty());
@@ -428,7 +452,7 @@ TEST_F(EditTest, DeleteAsksFirstAndDelGoesToTheListOnly)
     EXPECT_EQ(OnDisk(archive_), (std::vector<std::pair<std::string, std::string>>{{"textures\\wall.txt", "bricks"}}));
 }
 
-TEST_F(EditTest, AnImportedPictureShowsItsPixelsOnceSaved)
+TEST_F(EditTest, AnImportedPictureShowsItsPixelsBeforeTheSaveMarkedNotSaved)
 {
     const std::uint8_t flat[3] = {10, 200, 30};
     archive_ =
@@ -447,20 +471,84 @@ TEST_F(EditTest, AnImportedPictureShowsItsPixelsOnceSaved)
     dialogs.openAnswers.push_back(png);
     Trigger(Edit().Importpicture1);
     EXPECT_TRUE(Italic(RowOf("pic.xmg")));
-    EXPECT_EQ(Caption(Ui().Label3()), "This entry has changed: save the archive to see it.");
-    EXPECT_FALSE(Ui().Savepicture1()->isEnabled());
+    const std::unique_ptr<Bitmap> expected = fixtures::ToBitmap(imported);
+    const auto showsImported = [&] {
+        const Bitmap* shown = Ui().Image1()->Picture();
+        ASSERT_NE(shown, nullptr);
+        ASSERT_EQ(shown->Width(), 12);
+        ASSERT_EQ(shown->Height(), 7);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 12; ++x)
+                ASSERT_EQ(PixelAt(*shown, x, y), PixelAt(*expected, x, y)) << x << "," << y;
+    };
+    showsImported();
+    EXPECT_TRUE(MarkedNotSaved());
+    EXPECT_NE(Ui().Facts()->text().toStdString().find("12 \u00D7 7"), std::string::npos)
+        << Ui().Facts()->text().toStdString();
+    EXPECT_TRUE(Ui().Savepicture1()->isEnabled());
+
+    // Away and back by clicks: the preview is the imported picture again.
+    ClickRow("notes.txt");
+    EXPECT_FALSE(MarkedNotSaved());
+    ClickRow("pic.xmg");
+    showsImported();
+    EXPECT_TRUE(MarkedNotSaved());
 
     Trigger(Edit().Savearchive1);
     EXPECT_EQ(CurrentName(), "pic.xmg");
-    const Bitmap* shown = Ui().Image1()->Picture();
-    ASSERT_NE(shown, nullptr);
-    ASSERT_EQ(shown->Width(), 12);
-    ASSERT_EQ(shown->Height(), 7);
-    const std::unique_ptr<Bitmap> expected = fixtures::ToBitmap(imported);
-    for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 12; ++x)
-            ASSERT_EQ(PixelAt(*shown, x, y), PixelAt(*expected, x, y)) << x << "," << y;
+    showsImported();
+    EXPECT_FALSE(MarkedNotSaved());
     EXPECT_TRUE(Ui().Savepicture1()->isEnabled());
+}
+
+// A replaced entry shows its new bytes wherever the selection comes from,
+// in the text and the hex view, and its old ones again once Undo takes the
+// change back.
+TEST_F(EditTest, AReplacedEntryPreviewsItsNewBytesUntilUndoTakesThemBack)
+{
+    SelectNamed("one.txt");
+    dialogs.openAnswers.push_back(WriteSource("new.txt", "the replacement"));
+    Trigger(Edit().Replaceentry1);
+    EXPECT_EQ(ShownText(), "the replacement");
+    EXPECT_TRUE(MarkedNotSaved());
+
+    ClickRow("two.txt");
+    EXPECT_EQ(ShownText(), "second!");
+    EXPECT_FALSE(MarkedNotSaved());
+    ClickRow("one.txt");
+    EXPECT_EQ(ShownText(), "the replacement");
+    SelectNamed("two.txt");
+    SelectNamed("one.txt");
+    EXPECT_EQ(ShownText(), "the replacement");
+
+    Ui().HexView1()->setChecked(true);
+    Settle();
+    ASSERT_TRUE(Ui().BytesView()->ShowsHex());
+    const std::string lines =
+        QAccessible::queryAccessibleInterface(Ui().BytesView()->Hex())->text(QAccessible::Value).toStdString();
+    EXPECT_NE(lines.find("74 68 65 20 72 65 70"), std::string::npos) << lines;  // "the rep"
+    EXPECT_TRUE(MarkedNotSaved());
+    Ui().HexView1()->setChecked(false);
+    Settle();
+
+    QTest::keyClick(Ui().ListView1(), Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(CurrentName(), "one.txt");
+    EXPECT_EQ(ShownText(), "first");
+    EXPECT_FALSE(MarkedNotSaved());
+    QTest::keyClick(Ui().ListView1(), Qt::Key_Y, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(ShownText(), "the replacement");
+    EXPECT_TRUE(MarkedNotSaved());
+
+    // The file it came from is gone before the save: the preview says why
+    // it shows nothing.
+    std::filesystem::remove(dir_.Path() / "sources" / "new.txt");
+    ClickRow("two.txt");
+    ClickRow("one.txt");
+    EXPECT_EQ(ShownText(), "");
+    EXPECT_TRUE(Ui().Label3()->isVisible());
+    EXPECT_NE(Caption(Ui().Label3()).find("new.txt"), std::string::npos) << Caption(Ui().Label3());
 }
 
 TEST_F(EditTest, ClosingOrOpeningAnotherArchiveAsksAboutUnsavedChanges)

@@ -11,6 +11,7 @@
 
 #include "WindowFixture.h"
 #include "_MyFunc/NumberFormat.h"
+#include "document/ArchiveEditing.h"
 #include "fixtures/CirBuilder.h"
 #include "fixtures/TmEncoder.h"
 #include "fixtures/XmgEncoder.h"
@@ -419,7 +420,8 @@ TEST_F(PreviewTest, AStoredFactorIsTakenAtTheFirstShowAndKeptAsText)
 // leaves the picture's record as it was, and a new picture replaces it whole.
 TEST(EntryPreviews, KeepTheLastEntryOfEachKind)
 {
-    app::EntryPreviews previews;
+    const app::ArchiveEditing nothingChanged;
+    app::EntryPreviews previews(nothingChanged);
     TXMGFile picture;
     picture.Width = 10;
     previews.Keep(std::move(picture));
@@ -437,12 +439,13 @@ TEST(EntryPreviews, KeepTheLastEntryOfEachKind)
 
 TEST(PictureSaving, ProposesANameByTheEntrysKind)
 {
-    app::EntryPreviews texture;
+    const app::ArchiveEditing nothingChanged;
+    app::EntryPreviews texture(nothingChanged);
     TTMFile parsed;
     parsed.Chunks.resize(2);
     texture.Keep(std::move(parsed));
     texture.TMImageName = "bark";
-    const app::EntryPreviews unread;
+    const app::EntryPreviews unread(nothingChanged);
     const struct {
         const char* entry;
         const app::EntryPreviews& tm;

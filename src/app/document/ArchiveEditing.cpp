@@ -218,6 +218,14 @@ bool ArchiveEditing::HoldsUnsavedBytes(std::int32_t entry) const
            editor_->Entries()[static_cast<std::size_t>(*planned)].source != ArchiveEditor::Source::Archive;
 }
 
+Result<std::string> ArchiveEditing::PlannedBytes(std::int32_t entry) const
+{
+    const std::optional<std::int32_t> planned = PlannedIndex(entry);
+    if (!editor_ || !planned)
+        return Result<std::string>::Failure("no entry " + std::to_string(entry) + " is planned");
+    return editor_->EntryBytes(*planned);
+}
+
 Result<void> ArchiveEditing::SaveTo(const std::string& target)
 {
     if (!editor_)

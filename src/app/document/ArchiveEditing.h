@@ -56,6 +56,10 @@ public:
     // True for an entry whose bytes are only planned (added, replaced or
     // imported): the archive file does not hold them yet.
     bool HoldsUnsavedBytes(std::int32_t entry) const;
+    // The bytes an entry will have once saved, read from where the change
+    // keeps them (the file it came from, or memory): the previews show them
+    // before the save.
+    Result<std::string> PlannedBytes(std::int32_t entry) const;
 
     // Writes the planned archive to `target` (the archive itself or a new
     // file); afterwards nothing is planned. On failure the plan stays and

@@ -36,6 +36,16 @@ void OpenedArchive::ShowPlanned()
     Q_EMIT changed();
 }
 
+Result<EntryPages> OpenedArchive::PagesOf(std::int32_t entry) const
+{
+    if (!editing_.HoldsUnsavedBytes(entry))
+        return EntryPages::Open(path_, catalogue_, entry);
+    Result<std::string> planned = editing_.PlannedBytes(entry);
+    if (!planned)
+        return Result<EntryPages>::Failure(planned.Reason());
+    return EntryPages::Holding(std::move(*planned));
+}
+
 void OpenedArchive::Close()
 {
     if (!IsOpen())

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ArchiveEditing.h"
+#include "formats/xarc/EntryPages.h"
 #include "formats/xarc/XArc.h"
 
 namespace morvek::app {
@@ -31,6 +32,9 @@ public:
     const TXArc& Catalogue() const { return catalogue_; }
     ArchiveEditing& Edits() { return editing_; }
     const ArchiveEditing& Edits() const { return editing_; }
+    // The bytes of entry `entry` of the catalogue shown, page by page: from
+    // the archive file, or the planned bytes of a change not saved yet.
+    Result<EntryPages> PagesOf(std::int32_t entry) const;
 
     // Reads the catalogue at `path` and shows it in place of the archive
     // open, nothing planned. A catalogue cut short lists the entries read;

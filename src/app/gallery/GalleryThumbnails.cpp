@@ -100,10 +100,6 @@ const GalleryThumbnail* GalleryThumbnails::Find(std::int32_t entry)
         return kept;
     if (entry < 0 || entry >= archive_.Catalogue().Count())
         return nullptr;
-    if (archive_.Edits().HoldsUnsavedBytes(entry)) {
-        memory_.insert(entry, new GalleryThumbnail(UnsavedThumbnail()), 1);
-        return memory_.object(entry);
-    }
     if (asked_.insert(entry).second)
         Ask(entry);
     return nullptr;
@@ -137,19 +133,23 @@ void GalleryThumbnails::Ask(std::int32_t entry)
     job.catalogue = CatalogueOfOneEntry(catalogue, entry);
     job.archivePath = archive_.Path();
     job.side = side_;
-    if (static_cast<std::size_t>(entry) < catalogue.FirstOverflowingStart)
+    if (archive_.Edits().HoldsUnsavedBytes(entry)) {
+        // Drawn afresh each time: the disk cache keeps only what the archive holds.
+        Result<std::string> planned = archive_.Edits().PlannedBytes(entry);
+        if (!planned) {
+            Take(generation_, entry, {QImage(), QString::fromStdString(planned.Reason())});
+            return;
+        }
+        job.planned = std::move(*planned);
+    } else if (static_cast<std::size_t>(entry) < catalogue.FirstOverflowingStart) {
         job.cacheFile = disk_.FileOf(header.Start, header.Size, side_);
+    }
     const std::lock_guard lock(mutex_);
     waiting_.push_back(std::move(job));
     if (workers_ < pool_.maxThreadCount()) {
         ++workers_;
         pool_.start([this] { Work(); });
     }
-}
-
-GalleryThumbnail GalleryThumbnails::UnsavedThumbnail() const
-{
-    return {QImage(), QStringLiteral("This entry has changed: save the archive to see it.")};
 }
 
 void GalleryThumbnails::Work()
@@ -214,9 +214,10 @@ GalleryThumbnail GalleryThumbnails::Draw(const Job& job, Keep& keep) const
     try {
         TMemoryStream bytes;
         Notices notices;
-        if (!ExtractForPreview(job.archivePath, 0, job.catalogue, bytes, notices))
+        if (!job.planned && !ExtractForPreview(job.archivePath, 0, job.catalogue, bytes, notices))
             return {QImage(), MessagesOf(notices)};
-        const EntryPicture picture = DrawThumbnail(job.kind, bytes.Remaining(), job.side);
+        const EntryPicture picture =
+            DrawThumbnail(job.kind, job.planned ? AsBytes(*job.planned) : bytes.Remaining(), job.side);
         if (!picture.bitmap) {
             const QString told = MessagesOf(picture.notices);
             return {QImage(), told.isEmpty() ? QString::fromStdString(picture.problem) : told};

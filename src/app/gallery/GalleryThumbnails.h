@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <unordered_set>
 
 #include "ThumbnailDiskCache.h"
@@ -64,6 +66,7 @@ private:
         EntryKind kind = EntryKind::Other;
         TXArc catalogue;  // the entry alone
         std::string archivePath;
+        std::optional<std::string> planned;  // the bytes of a change not saved, in place of the archive's
         int side = 0;
         QString cacheFile;
     };
@@ -76,7 +79,6 @@ private:
     // Forgets every thumbnail: another archive, or the same one changed.
     void StartAfresh();
     void Ask(std::int32_t entry);
-    GalleryThumbnail UnsavedThumbnail() const;
     // Worker threads.
     void Work();
     // What a worker does next: draw what waits first, keep drawn

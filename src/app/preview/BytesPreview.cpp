@@ -24,9 +24,8 @@ BytesPreview::BytesPreview(QWidget* parent)
     addWidget(hex_);
 }
 
-bool BytesPreview::Show(const std::string& archivePath, const TXArc& archive, std::int32_t index, bool asHex)
+bool BytesPreview::Show(Result<EntryPages> opened, bool asHex)
 {
-    Result<EntryPages> opened = EntryPages::Open(archivePath, archive, index);
     if (!opened) {
         Clear();
         return false;

@@ -4,12 +4,10 @@
 
 #include <QStackedWidget>
 
-#include <cstdint>
-#include <string>
-
 #include "HexView.h"
 #include "TextPreview.h"
-#include "formats/xarc/XArc.h"
+#include "_MyFunc/Result.h"
+#include "formats/xarc/EntryPages.h"
 
 namespace morvek::app {
 
@@ -17,9 +15,9 @@ class BytesPreview final : public QStackedWidget {
 public:
     explicit BytesPreview(QWidget* parent = nullptr);
 
-    // Shows entry `index`; false (and nothing shown) when its bytes cannot
-    // be reached.
-    bool Show(const std::string& archivePath, const TXArc& archive, std::int32_t index, bool asHex);
+    // Shows the entry whose bytes `opened` reads; false (and nothing shown)
+    // when they could not be reached.
+    bool Show(Result<EntryPages> opened, bool asHex);
     void Clear();
 
     TextPreview* Text() const { return text_; }

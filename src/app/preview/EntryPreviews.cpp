@@ -1,6 +1,7 @@
 #include "EntryPreviews.h"
 
 #include "_MyFunc/UserEvents.h"
+#include "document/ArchiveEditing.h"
 #include "formats/PictureFacts.h"
 #include "formats/cir/CirText.h"
 #include "formats/xarc/Extract.h"
@@ -25,7 +26,8 @@ std::optional<PreviewRead> EntryPreviews::Read(EntryKind kind, const std::string
     superseded_ = false;
     TMemoryStream stream;
     Notices told;
-    const bool read = ExtractForPreview(archivePath, index, archive, stream, told);
+    const bool read = edits_.HoldsUnsavedBytes(index) ? ReadPlannedBytes(index, stream, told)
+                                                       : ExtractForPreview(archivePath, index, archive, stream, told);
     Present(told);
     if (!read)
         return std::nullopt;
@@ -51,6 +53,21 @@ std::optional<PreviewRead> EntryPreviews::Read(EntryKind kind, const std::string
     }
     Keep(std::move(decoded.parsed));
     return PreviewRead{std::move(decoded.text), std::move(decoded.picture)};
+}
+
+bool EntryPreviews::ReadPlannedBytes(std::int32_t index, TMemoryStream& stream, Notices& notices) const
+{
+    const Result<std::string> planned = edits_.PlannedBytes(index);
+    if (!planned) {
+        notices.Message(planned.Reason());
+        return false;
+    }
+    if (planned->empty()) {
+        notices.Refuse("Error. Size of file = 0.");
+        return false;
+    }
+    stream = TMemoryStream(std::vector<std::uint8_t>(planned->begin(), planned->end()));
+    return true;
 }
 
 std::string EntryPreviews::CirText()

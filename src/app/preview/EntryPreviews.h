@@ -1,7 +1,8 @@
 #pragma once
 // The window's parsed entries: the last XMG, TM and CIR that reached their
 // readers, and the texts and pictures the previews show of them. A read
-// copies the entry out of the archive afresh and decodes it through the
+// copies the entry out of the archive afresh (or, for an entry changed and
+// not saved yet, takes the bytes it will have) and decodes it through the
 // core's one dispatcher; a large entry is decoded on a worker thread, so
 // the window keeps painting, and a newer read wins over an older one still
 // decoding. When the copy fails, it has been reported already and the
@@ -12,12 +13,15 @@
 #include <optional>
 #include <string>
 
+#include "_MyFunc/Streams.h"
 #include "formats/DecodeEntry.h"
 #include "formats/cir/CirText.h"
 #include "formats/xarc/XArc.h"
 #include "qtsupport/BackgroundWork.h"
 
 namespace morvek::app {
+
+class ArchiveEditing;
 
 struct PreviewRead {
     std::string text;      // the label's text
@@ -26,6 +30,9 @@ struct PreviewRead {
 
 class EntryPreviews {
 public:
+    // The changes not saved whose entries are read from their planned bytes.
+    explicit EntryPreviews(const ArchiveEditing& edits) : edits_(edits) {}
+
     // Parses entry `index` as `kind` into that kind's record and draws the
     // picture `draw` chooses. None when the entry's bytes could not be had,
     // or when a newer read began meanwhile (then Superseded() is true and
@@ -64,8 +71,11 @@ public:
     std::string TMImageName;  // the image drawn last; empty when none could be
 
 private:
+    // The bytes of an entry changed and not saved, as a read takes them.
+    bool ReadPlannedBytes(std::int32_t index, TMemoryStream& stream, Notices& notices) const;
     std::string CirPage(std::size_t lines);
 
+    const ArchiveEditing& edits_;
     BackgroundWork background_;
     bool superseded_ = false;
     std::string lastFacts_;

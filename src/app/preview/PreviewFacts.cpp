@@ -19,4 +19,11 @@ void PreviewFacts::ShowFacts(const std::string& facts, double milliseconds)
             QStringLiteral(" ms"));
 }
 
+void PreviewFacts::MarkNotSaved()
+{
+    const QString notSaved = QStringLiteral("not saved");
+    const QString facts = text();
+    SetText(facts.isEmpty() ? notSaved : notSaved + QStringLiteral(" \u00B7 ") + facts);
+}
+
 }  // namespace morvek::app

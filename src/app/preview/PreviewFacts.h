@@ -15,6 +15,8 @@ public:
     // Empty facts (no picture) empty the segment.
     void ShowFacts(const std::string& facts, double milliseconds);
     void Clear() { SetText(QString()); }
+    // Says first that the entry shown is a change not saved yet.
+    void MarkNotSaved();
 };
 
 }  // namespace morvek::app

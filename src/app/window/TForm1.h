@@ -163,6 +163,9 @@ private:
     // The text or hex view, the Info tab and the picture facts for the entry
     // just previewed, which took `milliseconds`.
     void ShowEntryViews(std::int32_t entry, EntryKind kind, double milliseconds);
+    // The status bar's facts of the entry shown (a picture's, when `picture`),
+    // marked when the entry is a change not saved yet.
+    void ShowPreviewFacts(std::int32_t entry, bool picture, double milliseconds);
     // Enter or a double-click on a row: the row's preview, brought to the
     // front; an entry shown as text or hex takes the keyboard, so that it
     // can be read on at once.
@@ -177,7 +180,6 @@ private:
     // --- editing the archive (TForm1Edit.cpp) -------------------------------------------
     void BuildEditMenu();
     // The preview of an entry whose bytes are not in the archive yet.
-    void ShowUnsavedEntry();
     // An archive opens wherever it is dropped; other files dropped on the
     // list are added to the archive.
     void DropFiles(const std::vector<std::string>& paths, bool onList);
@@ -248,7 +250,7 @@ private:
     CatalogueModel* model_ = nullptr;
     std::unique_ptr<ListSelection> selection_;
     WindowSettings settings_;
-    EntryPreviews previews_;
+    EntryPreviews previews_{document_.Edits()};
     PictureBrightness brightness_;
     PictureSaving saving_;
     ShownPicture shown_;

@@ -40,20 +40,6 @@ void TForm1::BuildEditMenu()
     watch_ = new ArchiveChangeWatch(document_, *ListView1, *model_, *selection_, this);
 }
 
-void TForm1::ShowUnsavedEntry()
-{
-    ShowNoPreview();
-    BytesView->hide();
-    BytesView->Clear();
-    InfoTab1->Clear();
-    Facts->Clear();
-    Label4->hide();
-    Label3->show();
-    SetLabel3Caption("This entry has changed: save the archive to see it.");
-    previewIsPicture_ = false;
-    UpdateActions();
-}
-
 void TForm1::DropFiles(const std::vector<std::string>& paths, bool onList)
 {
     std::vector<std::string> files;

@@ -40,8 +40,6 @@ void TForm1::ListView1Change()
         return;
     }
     previewHint_->Hide();
-    if (document_.Edits().HoldsUnsavedBytes(*entry))
-        return ShowUnsavedEntry();
     QElapsedTimer took;
     took.start();
     const EntryKind kind = KindOfEntry(EntryName(*entry));
@@ -179,19 +177,19 @@ void TForm1::SetBrightness(float factor)
 void TForm1::Edit2Change()
 {
     const std::optional<std::int32_t> entry = selection_->SelectedEntry();
-    if (!entry || KindOfEntry(EntryName(*entry)) != EntryKind::Tm || document_.Edits().HoldsUnsavedBytes(*entry))
+    if (!entry || KindOfEntry(EntryName(*entry)) != EntryKind::Tm)
         return;
     QElapsedTimer took;
     took.start();
     ShowTmBranch(*entry);
     if (!previews_.Superseded())
-        Facts->ShowFacts(previews_.LastFacts(), static_cast<double>(took.nsecsElapsed()) / 1e6);
+        ShowPreviewFacts(*entry, true, static_cast<double>(took.nsecsElapsed()) / 1e6);
 }
 
 void TForm1::Label3Click()
 {
     const std::optional<std::int32_t> entry = selection_->SelectedEntry();
-    if (!entry || document_.Edits().HoldsUnsavedBytes(*entry))
+    if (!entry)
         return;
     const EntryKind kind = KindOfEntry(EntryName(*entry));
     if (FormatOf(kind).detailText)

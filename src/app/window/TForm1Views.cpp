@@ -25,6 +25,11 @@
 
 namespace morvek::app {
 
+namespace {
+// Heads the Info tab of an entry whose bytes are a change not saved yet.
+constexpr std::string_view kNotSavedLine = "not saved: the archive gets these bytes when it is saved\n\n";
+}  // namespace
+
 QWidget* TForm1::BuildPreviewTabs(QWidget* parent)
 {
     PreviewTabs = new QTabWidget(parent);
@@ -64,8 +69,19 @@ void TForm1::BuildViewMenu()
 
 void TForm1::ShowEntryViews(std::int32_t entry, EntryKind kind, double milliseconds)
 {
-    const bool bytes = kind == EntryKind::Other || HexView1->isChecked();
-    if (bytes && BytesView->Show(OpenDialog1.FileName, Archive, entry, HexView1->isChecked())) {
+    const bool notSaved = document_.Edits().HoldsUnsavedBytes(entry);
+    bool shownAsBytes = false;
+    if (kind == EntryKind::Other || HexView1->isChecked()) {
+        Result<EntryPages> pages = document_.PagesOf(entry);
+        if (!pages && notSaved) {
+            // A change not saved says why its bytes could not be had (the
+            // file it came from is gone).
+            Label3->show();
+            SetLabel3Caption(pages.Reason());
+        }
+        shownAsBytes = BytesView->Show(std::move(pages), HexView1->isChecked());
+    }
+    if (shownAsBytes) {
         BytesView->show();
         static_cast<QStackedLayout*>(Panel2->layout())->setCurrentWidget(BytesView);
     } else {
@@ -73,22 +89,28 @@ void TForm1::ShowEntryViews(std::int32_t entry, EntryKind kind, double milliseco
         BytesView->Clear();
     }
     const EntryFormat& format = FormatOf(kind);
-    const std::string description = Label3->text().toLatin1().toStdString();
+    const std::string description = (notSaved ? std::string(kNotSavedLine) : std::string()) +
+                                    (kind != EntryKind::Other ? Label3->text().toLatin1().toStdString() : std::string());
     if (format.detailText)
         InfoTab1->ShowText(description, ToQtText(format.detailTitle),
                            [this, kind] { return previews_.DetailText(kind); });
-    else if (kind != EntryKind::Other)
-        InfoTab1->ShowText(description);
     else
-        InfoTab1->Clear();
+        InfoTab1->ShowText(description);
     // A click on the description shows what the kind lists.
     const QString clickShows = ToQtText(format.detailHint);
     Label3->setToolTip(clickShows);
     SetDescription(*Label3, clickShows);
-    if (format.HoldsPictures())
+    ShowPreviewFacts(entry, format.HoldsPictures(), milliseconds);
+}
+
+void TForm1::ShowPreviewFacts(std::int32_t entry, bool picture, double milliseconds)
+{
+    if (picture)
         Facts->ShowFacts(previews_.LastFacts(), milliseconds);
     else
         Facts->Clear();
+    if (document_.Edits().HoldsUnsavedBytes(entry))
+        Facts->MarkNotSaved();
 }
 
 void TForm1::OpenRowView()

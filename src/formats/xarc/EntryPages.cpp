@@ -31,11 +31,22 @@ Result<EntryPages> EntryPages::Open(const std::string& archivePath, const TXArc&
     return EntryPages(std::move(file), start, held, archive.Stamp);
 }
 
+EntryPages EntryPages::Holding(std::string bytes)
+{
+    EntryPages pages(FileHandle(), 0, static_cast<std::int64_t>(bytes.size()), std::nullopt);
+    pages.held_ = std::make_shared<const std::string>(std::move(bytes));
+    return pages;
+}
+
 std::size_t EntryPages::ReadAt(std::int64_t offset, std::span<std::uint8_t> out) const
 {
     if (offset < 0 || offset >= size_ || (stamp_ && StampOf(file_.Fd()) != stamp_))
         return 0;
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(size_ - offset, out.size()));
+    if (held_) {
+        std::memcpy(out.data(), held_->data() + offset, wanted);
+        return wanted;
+    }
     std::size_t got = 0;
     while (got < wanted) {
         const ssize_t read = ::pread(file_.Fd(), out.data() + got, wanted - got, start_ + offset + got);

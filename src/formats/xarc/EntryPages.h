@@ -1,9 +1,11 @@
 #pragma once
 // Reading an entry's bytes a piece at a time, straight from the archive
 // file: the text and hex views show a 1 GiB entry by reading only the pages
-// they draw, never the whole entry.
+// they draw, never the whole entry. An entry changed and not saved yet has
+// its bytes only in memory; its pages are read from there.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +21,8 @@ public:
     // Opens the archive for entry `index`; the reason when the archive cannot
     // be opened or the index names no entry with a reachable start.
     static Result<EntryPages> Open(const std::string& archivePath, const TXArc& archive, std::int32_t index);
+    // The pages of bytes held in memory.
+    static EntryPages Holding(std::string bytes);
 
     // The entry's bytes that the file really holds: its Size, or less when
     // the file ends inside the entry.
@@ -41,6 +45,7 @@ private:
     std::int64_t start_ = 0;
     std::int64_t size_ = 0;
     std::optional<ArchiveStamp> stamp_;
+    std::shared_ptr<const std::string> held_;  // in place of the file
 };
 
 }  // namespace morvek
