@@ -2,6 +2,7 @@
 // says so and reads it again, keeping the selected entries by name, and
 // never shows or writes bytes read through the old catalogue.
 
+#include <QFont>
 #include <QTest>
 
 #include <filesystem>
@@ -96,8 +97,9 @@ TEST_F(ArchiveChangeTest, WithUnsavedChangesTheWindowKeepsThemAndSaysSo)
     ASSERT_TRUE(WaitForMessage("The archive 'a.xarc' changed on disk. Your unsaved changes are kept; save them as "
                                "another archive."))
         << ::testing::PrintToString(events.events);
-    EXPECT_EQ(Ui().Archive().Count(), 1);
+    EXPECT_EQ(Ui().Archive().Count(), 2) << "the deleted entry is still listed, to be saved or taken back";
     EXPECT_EQ(RowName(0), "aaa.txt");
+    EXPECT_TRUE(Ui().Model().index(1, 0).data(Qt::FontRole).value<QFont>().strikeOut());
 }
 
 TEST_F(ArchiveChangeTest, SavingOverAReadOnlyArchiveAsksFirst)

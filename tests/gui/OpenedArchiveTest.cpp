@@ -79,7 +79,8 @@ TEST_F(OpenedArchiveTest, OpeningEditingOpeningAgainAndClosingAreToldBeforeAndAf
     archive_.ShowPlanned();
     Told();
     archive_.Close();
-    EXPECT_EQ(Told(), (std::vector<std::string>{"closing " + second_ + " -"}));
+    // Told while the catalogue is still there, its deleted entry listed.
+    EXPECT_EQ(Told(), (std::vector<std::string>{"closing " + second_ + " only.txt"}));
     EXPECT_FALSE(archive_.IsOpen());
     EXPECT_EQ(archive_.Path(), "");
     EXPECT_EQ(archive_.Catalogue().Count(), 0);

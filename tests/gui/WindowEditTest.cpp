@@ -75,14 +75,16 @@ protected:
             names.push_back(RowName(row));
         return names;
     }
-    // Changed rows show in italics and say so to screen readers.
-    bool Italic(int row) const
+    // Changed rows show in italics, deleted ones struck through, and say so
+    // to screen readers.
+    bool Italic(int row) const { return Marked(row, &QFont::italic, "Changed, not saved yet"); }
+    bool Struck(int row) const { return Marked(row, &QFont::strikeOut, "Deleted, not saved yet"); }
+    bool Marked(int row, bool (QFont::*shows)() const, const std::string& said) const
     {
         const QModelIndex cell = Ui().Model().index(row, 0);
-        const bool italic = cell.data(Qt::FontRole).value<QFont>().italic();
-        EXPECT_EQ(cell.data(Qt::AccessibleDescriptionRole).toString().toStdString(),
-                  italic ? "Changed, not saved yet" : "");
-        return italic;
+        const bool marked = (cell.data(Qt::FontRole).value<QFont>().*shows)();
+        EXPECT_EQ(cell.data(Qt::AccessibleDescriptionRole).toString().toStdString() == said, marked) << RowName(row);
+        return marked;
     }
     std::string Cell(int row, int column) const
     {
@@ -252,15 +254,20 @@ TEST_F(EditTest, UndoAndRedoTakeChangesBackOneByOneAndSayWhichWithTheirKeys)
         const char* undo;
         const char* redo;
     };
+    EXPECT_TRUE(Struck(RowOf("two.txt")));
     const std::vector<Step> back = {
-        {{"docs\\first.txt", "textures\\wall.txt"}, "Undo delete of 'two.txt'", "Redo replace of 'textures\\wall.txt'"},
+        {{"docs\\first.txt", "two.txt", "textures\\wall.txt"}, "Undo delete of 'two.txt'",
+         "Redo replace of 'textures\\wall.txt'"},
         {{"docs\\first.txt", "two.txt", "textures\\wall.txt"}, "Undo rename of 'one.txt'", "Redo delete of 'two.txt'"},
         {{"one.txt", "two.txt", "textures\\wall.txt"}, "Undo", "Redo rename of 'one.txt'"},
     };
+    bool deleted = true;  // until the second step back
     for (const Step& step : back) {
         QTest::keyClick(Ui().ListView1(), Qt::Key_Z, Qt::ControlModifier);
         Settle();
         EXPECT_EQ(RowNames(), step.rows);
+        EXPECT_EQ(Struck(RowOf("two.txt")), deleted);
+        deleted = false;
         EXPECT_EQ(Edit().Undo1->text().toStdString(), step.undo);
         EXPECT_EQ(Edit().Redo1->text().toStdString(), step.redo);
         EXPECT_TRUE(Edit().Redo1->isEnabled());
@@ -273,7 +280,8 @@ TEST_F(EditTest, UndoAndRedoTakeChangesBackOneByOneAndSayWhichWithTheirKeys)
     QTest::keyClick(Ui().ListView1(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClick(Ui().ListView1(), Qt::Key_Y, Qt::ControlModifier);
     Settle();
-    EXPECT_EQ(RowNames(), (std::vector<std::string>{"docs\\first.txt", "textures\\wall.txt"}));
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"docs\\first.txt", "two.txt", "textures\\wall.txt"}));
+    EXPECT_TRUE(Struck(RowOf("two.txt")));
     EXPECT_EQ(Cell(RowOf("textures\\wall.txt"), 2), "18");
     EXPECT_TRUE(Italic(RowOf("textures\\wall.txt")));
     EXPECT_EQ(Title(), kMarkedTitle);
@@ -444,12 +452,22 @@ TEST_F(EditTest, DeleteAsksFirstAndDelGoesToTheListOnly)
     events.answers = {true};
     Trigger(Edit().Delete1);
     EXPECT_EQ(events.events.back(), "confirm: Confirm: Delete the 2 selected entries from the archive?");
-    EXPECT_EQ(RowNames(), std::vector<std::string>{"textures\\wall.txt"});
-    EXPECT_EQ(CurrentName(), "textures\\wall.txt");  // the row that took their place
+    // Listed, struck through, until the save.
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"one.txt", "two.txt", "textures\\wall.txt"}));
+    EXPECT_TRUE(Struck(RowOf("one.txt")));
+    EXPECT_TRUE(Struck(RowOf("two.txt")));
+    EXPECT_FALSE(Struck(RowOf("textures\\wall.txt")));
     EXPECT_EQ(Title(), kMarkedTitle);
+    // A deleted entry waits for the save or Undo: it cannot be renamed or
+    // replaced, and its preview is what the archive holds.
+    SelectNamed("one.txt");
+    EXPECT_FALSE(Edit().Rename1->isEnabled());
+    EXPECT_FALSE(Edit().Replaceentry1->isEnabled());
+    EXPECT_EQ(ShownText(), "first");
 
     Trigger(Edit().Savearchive1);
     EXPECT_EQ(OnDisk(archive_), (std::vector<std::pair<std::string, std::string>>{{"textures\\wall.txt", "bricks"}}));
+    EXPECT_EQ(RowNames(), std::vector<std::string>{"textures\\wall.txt"});
 }
 
 TEST_F(EditTest, AnImportedPictureShowsItsPixelsBeforeTheSaveMarkedNotSaved)

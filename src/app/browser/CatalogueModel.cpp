@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "_MyFunc/TextCompare.h"
+#include "document/ArchiveEditing.h"
 #include "formats/xarc/EntryNames.h"
 #include "qtsupport/QtText.h"
 
@@ -180,15 +181,17 @@ QVariant CatalogueModel::data(const QModelIndex& index, int role) const
         return ColumnAlignment(index.column());
     if (role == Qt::EditRole && index.column() == FileName)
         return ToQtText(archive_->FileName(static_cast<std::size_t>(entry)));
-    const bool changed = static_cast<std::size_t>(entry) < changed_.size() && changed_[static_cast<std::size_t>(entry)];
-    if (role == Qt::FontRole && changed) {
-        QFont italic;
-        italic.setItalic(true);
-        return italic;
+    const std::uint8_t mark =
+        static_cast<std::size_t>(entry) < changed_.size() ? changed_[static_cast<std::size_t>(entry)] : 0;
+    if (role == Qt::FontRole && mark != 0) {
+        QFont font;
+        font.setItalic(mark == ArchiveEditing::Changed);
+        font.setStrikeOut(mark == ArchiveEditing::Deleted);
+        return font;
     }
-    // What the italics say, for those who do not see them.
-    if (role == Qt::AccessibleDescriptionRole && changed && index.column() == FileName)
-        return QStringLiteral("Changed, not saved yet");
+    // What the font says, for those who do not see it.
+    if (role == Qt::AccessibleDescriptionRole && mark != 0 && index.column() == FileName)
+        return mark == ArchiveEditing::Deleted ? QStringLiteral("Deleted, not saved yet") : QStringLiteral("Changed, not saved yet");
     return {};
 }
 

@@ -47,8 +47,9 @@ public:
         makeDragData_ = std::move(makeData);
     }
 
-    // Entries marked 1 (one byte per entry) show in italics: changed and
-    // not saved yet. Filling the list clears the marks.
+    // Entries marked Changed (one ArchiveEditing::Mark per entry) show in
+    // italics, those marked Deleted struck through: not saved yet. Filling
+    // the list clears the marks.
     void MarkChanged(std::vector<std::uint8_t> changed);
     // Lets the name of `entry` be edited in place once; the new name goes to
     // `rename` after the editor has closed.

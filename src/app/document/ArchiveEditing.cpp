@@ -45,9 +45,17 @@ void ArchiveEditing::TakeShownEntries()
 {
     shown_.clear();
     const std::vector<ArchiveEditor::PlannedEntry>& planned = editor_->Entries();
+    const auto archiveEntries = static_cast<std::size_t>(editor_->Catalogue().Count());
+    // An added entry deleted again was never in the archive: it goes at once.
     for (std::size_t i = 0; i < planned.size(); ++i)
-        if (!planned[i].removed)
+        if (!planned[i].removed || i < archiveEntries)
             shown_.push_back(static_cast<std::int32_t>(i));
+}
+
+const ArchiveEditor::PlannedEntry* ArchiveEditing::PlannedEntryOf(std::int32_t entry) const
+{
+    const std::optional<std::int32_t> planned = PlannedIndex(entry);
+    return editor_ && planned ? &editor_->Entries()[static_cast<std::size_t>(*planned)] : nullptr;
 }
 
 std::optional<std::int32_t> ArchiveEditing::PlannedIndex(std::int32_t entry) const
@@ -118,7 +126,8 @@ Result<void> ArchiveEditing::Remove(const std::vector<std::int32_t>& entries)
         const std::optional<std::int32_t> index = PlannedIndex(entry);
         if (!index)
             return Problem("No such entry.");
-        planned.push_back(*index);
+        if (!IsDeleted(entry))  // deleted already: nothing to do
+            planned.push_back(*index);
     }
     // Checked first, so that the entries go all together or not at all.
     std::sort(planned.begin(), planned.end());
@@ -180,7 +189,9 @@ TXArc ArchiveEditing::PlannedCatalogue() const
     planned.Stamp = original.Stamp;
     for (std::int32_t index : shown_) {
         const ArchiveEditor::PlannedEntry& entry = editor_->Entries()[static_cast<std::size_t>(index)];
-        AppendEntry(planned, entry.name, entry.size, entry.unknown);
+        // A deleted entry is listed with the bytes the archive holds of it.
+        AppendEntry(planned, entry.name, entry.removed ? original.Entries[static_cast<std::size_t>(index)].Size : entry.size,
+                    entry.unknown);
         if (entry.original < 0)
             continue;
         const auto from = static_cast<std::size_t>(entry.original);
@@ -200,22 +211,29 @@ std::vector<std::uint8_t> ArchiveEditing::ChangedEntries() const
     changed.reserve(shown_.size());
     for (std::int32_t index : shown_) {
         const ArchiveEditor::PlannedEntry& entry = editor_->Entries()[static_cast<std::size_t>(index)];
-        changed.push_back(entry.renamed || entry.source != ArchiveEditor::Source::Archive ? 1 : 0);
+        changed.push_back(entry.removed                                                          ? Deleted
+                          : entry.renamed || entry.source != ArchiveEditor::Source::Archive ? Changed
+                                                                                             : Unchanged);
     }
     return changed;
 }
 
+bool ArchiveEditing::IsDeleted(std::int32_t entry) const
+{
+    const ArchiveEditor::PlannedEntry* planned = PlannedEntryOf(entry);
+    return planned && planned->removed;
+}
+
 std::string ArchiveEditing::PlannedName(std::int32_t entry) const
 {
-    const std::optional<std::int32_t> planned = PlannedIndex(entry);
-    return editor_ && planned ? editor_->Entries()[static_cast<std::size_t>(*planned)].name : std::string();
+    const ArchiveEditor::PlannedEntry* planned = PlannedEntryOf(entry);
+    return planned ? planned->name : std::string();
 }
 
 bool ArchiveEditing::HoldsUnsavedBytes(std::int32_t entry) const
 {
-    const std::optional<std::int32_t> planned = PlannedIndex(entry);
-    return editor_ && planned &&
-           editor_->Entries()[static_cast<std::size_t>(*planned)].source != ArchiveEditor::Source::Archive;
+    const ArchiveEditor::PlannedEntry* planned = PlannedEntryOf(entry);
+    return planned && !planned->removed && planned->source != ArchiveEditor::Source::Archive;
 }
 
 Result<std::string> ArchiveEditing::PlannedBytes(std::int32_t entry) const

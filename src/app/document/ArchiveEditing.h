@@ -2,8 +2,9 @@
 // The changes made to the opened archive from the window, kept until they
 // are saved: the archive as planned (the core's editor does the work) and
 // the catalogue the list shows of it. Entries are counted as the list counts
-// them, in the planned catalogue: removed entries are gone from it, added
-// ones follow the archive's own.
+// them, in the planned catalogue: the archive's entries stay in it where
+// they are, deleted ones too (marked, until the save), and added ones
+// follow them.
 
 #include <cstdint>
 #include <functional>
@@ -48,13 +49,18 @@ public:
     // The catalogue as planned: the entries that stay, with their new names
     // and sizes. Entries that keep the archive's bytes still point at them.
     TXArc PlannedCatalogue() const;
-    // Per entry of the planned catalogue, 1 when it differs from the archive.
+    // Per entry of the planned catalogue, how it differs from the archive.
+    enum Mark : std::uint8_t { Unchanged = 0, Changed = 1, Deleted = 2 };
     std::vector<std::uint8_t> ChangedEntries() const;
+    // True for an entry deleted from the plan and still listed: the save
+    // leaves it out, Undo brings it back, and nothing else changes it.
+    bool IsDeleted(std::int32_t entry) const;
     // The entry's name as planned (as stored: "\" between folders).
     std::string PlannedName(std::int32_t entry) const;
     std::int32_t PlannedCount() const { return static_cast<std::int32_t>(shown_.size()); }
     // True for an entry whose bytes are only planned (added, replaced or
-    // imported): the archive file does not hold them yet.
+    // imported, and not deleted since): the archive file does not hold them
+    // yet.
     bool HoldsUnsavedBytes(std::int32_t entry) const;
     // The bytes an entry will have once saved, read from where the change
     // keeps them (the file it came from, or memory): the previews show them
@@ -71,6 +77,8 @@ private:
     Result<void> StartEditing();
     // The planned entry an entry of the planned catalogue is.
     std::optional<std::int32_t> PlannedIndex(std::int32_t entry) const;
+    // The same, as the editor plans it; none before the first change.
+    const ArchiveEditor::PlannedEntry* PlannedEntryOf(std::int32_t entry) const;
     // The editor started, and the planned entry of `entry`.
     Result<std::int32_t> StartEditingEntry(std::int32_t entry);
     void TakeShownEntries();

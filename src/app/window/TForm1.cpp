@@ -63,15 +63,17 @@ void TForm1::UpdateActions()
     const EditActions& edit = edit_->Actions();
     const bool anySelected = ListView1->selectionModel()->hasSelection();
     const std::optional<std::int32_t> entry = anySelected ? selection_->SelectedEntry() : std::nullopt;
-    const EntryFormat& format = FormatOfEntry(entry ? EntryName(*entry) : std::string_view());
+    // A deleted entry waits for the save or for Undo; nothing else changes it.
+    const bool deleted = entry && document_.Edits().IsDeleted(*entry);
+    const EntryFormat& format = FormatOfEntry(entry && !deleted ? EntryName(*entry) : std::string_view());
     edit.Undo1->setEnabled(document_.Edits().CanUndo());
     edit.Redo1->setEnabled(document_.Edits().CanRedo());
     edit.History1->setEnabled(document_.Edits().CanUndo() || document_.Edits().CanRedo());
     edit.Addfiles1->setEnabled(document_.IsOpen());
-    edit.Replaceentry1->setEnabled(entry.has_value());
+    edit.Replaceentry1->setEnabled(entry.has_value() && !deleted);
     edit.Importpicture1->setEnabled(format.importPicture != nullptr);
     // A name is edited in the list, which the gallery stands in for.
-    edit.Rename1->setEnabled(entry.has_value() && !gallery_->Shown());
+    edit.Rename1->setEnabled(entry.has_value() && !deleted && !gallery_->Shown());
     edit.Delete1->setEnabled(anySelected);
     edit.Savearchive1->setEnabled(document_.Edits().HasChanges());
     edit.Savearchiveas1->setEnabled(document_.IsOpen());
