@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
+#include <QFont>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -377,6 +378,8 @@ TEST_F(GalleryTest, AnImportedPictureShowsBeforeTheSaveAndUndoBringsTheOldOneBac
     EXPECT_EQ(ThumbnailOf("a.xmg")->image.size(), QSize(12, 7));
     EXPECT_TRUE(ThumbnailOf("a.xmg")->problem.isEmpty()) << ThumbnailOf("a.xmg")->problem.toStdString();
     EXPECT_EQ(FilesBelow(cacheRoot).size(), 3u) << "nothing kept of bytes the archive does not hold";
+    EXPECT_TRUE(Items().index(0).data(Qt::FontRole).value<QFont>().italic()) << "marked as its row is";
+    EXPECT_EQ(Items().index(0).data(Qt::AccessibleDescriptionRole).toString().toStdString(), "Changed, not saved yet");
 
     QTest::keyClick(View(), Qt::Key_Z, Qt::ControlModifier);
     Settle();

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -97,6 +98,8 @@ public:
         const QRect textRect(cell.rect.x() + kCellMargin, square.bottom() + kCellMargin,
                              cell.rect.width() - 2 * kCellMargin, cell.fontMetrics.height());
         const QString name = cell.fontMetrics.elidedText(index.data().toString(), Qt::ElideMiddle, textRect.width());
+        const QVariant marked = index.data(Qt::FontRole);
+        painter->setFont(marked.isValid() ? marked.value<QFont>().resolve(cell.font) : cell.font);
         painter->setPen(cell.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         painter->drawText(textRect, Qt::AlignHCenter | Qt::AlignVCenter, name);
     }

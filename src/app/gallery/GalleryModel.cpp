@@ -65,6 +65,10 @@ QVariant GalleryModel::data(const QModelIndex& index, int role) const
             return ToQtText(name) + QLatin1Char('\n') + thumbnail->problem;
         return ToQtText(name);
     }
+    case Qt::FontRole:
+    case Qt::AccessibleDescriptionRole:
+        // Changed and deleted pictures are marked as their rows are.
+        return list_.data(list_.index(ListRow(index.row()), 0), role);
     default:
         return {};
     }
