@@ -36,6 +36,7 @@
 #include "browser/EntryBrowser.h"
 #include "browser/ListSelection.h"
 #include "editing/EditMenu.h"
+#include "external/ExternalEditing.h"
 #include "export/PictureExportCommand.h"
 #include "extraction/ArchiveMount.h"
 #include "gallery/EntryGallery.h"
@@ -422,11 +423,12 @@ void TForm1::closeEvent(QCloseEvent* event)
     }
     bool settled = closingWithoutQuestions_;
     if (!settled)
-        Guard([&] { settled = edit_->ChangesSettled(); });
+        Guard([&] { settled = external_->FilesSettled() && edit_->ChangesSettled(); });
     if (!settled) {
         event->ignore();
         return;
     }
+    external_->LetGo();
     SaveSettings();
     browser_->WindowCloses();
     mount_->UnmountAll();
