@@ -1,9 +1,12 @@
 #include "EntryTempFiles.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdint>
@@ -28,6 +31,9 @@ ContentDigest DigestOf(const std::string& bytes)
 // its rename), or too large to be an entry.
 Result<std::string> ReadWhole(const std::string& path)
 {
+    // A pipe or a device put in its place could keep a read waiting.
+    if (!QFileInfo(ToQtPath(path)).isFile())
+        return Result<std::string>::Failure("it is no longer a plain file");
     QFile file(ToQtPath(path));
     if (!file.open(QIODevice::ReadOnly))
         return Result<std::string>::Failure(file.errorString().toStdString());
@@ -37,6 +43,14 @@ Result<std::string> ReadWhole(const std::string& path)
     if (file.read(bytes.data(), file.size()) != file.size())
         return Result<std::string>::Failure(file.errorString().toStdString());
     return bytes;
+}
+
+// A save is taken between the person's commands: never while a dialog or
+// a menu is open, or a command waits in an event loop of its own.
+bool CommandRunning()
+{
+    return QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget() != nullptr ||
+           QApplication::activePopupWidget() != nullptr;
 }
 
 }  // namespace
@@ -128,6 +142,10 @@ void EntryTempFiles::ReadAfterQuiet(int number)
     if (found == files_.end())
         return;
     File& file = found->second;
+    if (CommandRunning()) {
+        file.quiet->start();
+        return;
+    }
     // A file renamed into place is a new file, unwatched.
     if (QFile::exists(ToQtPath(file.path)) && !watcher_->files().contains(ToQtPath(file.path)))
         watcher_->addPath(ToQtPath(file.path));

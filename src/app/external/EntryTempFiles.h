@@ -6,7 +6,8 @@
 // itself: the file's folder is watched as well, and the file is watched
 // again after every change. A save arrives as a burst of changes; it is told
 // once the burst has been quiet for a moment, and only when the bytes differ
-// from those seen last.
+// from those seen last, and between the person's commands (not under an
+// open dialog).
 
 #include <QObject>
 
