@@ -192,9 +192,11 @@ TEST_F(ExternalEditTest, AnEntryOpensAsAPrivateFileWhoseSavesBecomeChangesToSave
     // The watch stays on the file that was renamed into place.
     WriteFile(file, "changed in place");
     ASSERT_TRUE(WaitFor([&] { return Steps() == 2; }));
+    // Each save is a step of its own, with the bytes of that save.
+    Ui().Edit().Undo1->trigger();
     Ui().Edit().Savearchive1->trigger();
     Settle();
-    EXPECT_EQ(SavedBytes("one.txt"), "changed in place");
+    EXPECT_EQ(SavedBytes("one.txt"), "changed by rename");
     EXPECT_EQ(SavedBytes("notes.txt"), "notes");
 
     // Saving opened the archive again; the entry is found by its name.
@@ -295,6 +297,23 @@ TEST_F(ExternalEditTest, OpeningAnotherArchiveAsksFirstAndRemovesTheFiles)
     FromRowMenu(Ui().External().Openwithdefault1);
     ASSERT_EQ(catcher_.opened.size(), 2);
     const TreeSnapshot before = SnapshotTree(Temporary());
+    // An entry already out opens as the same file again.
+    FromRowMenu(Ui().External().Openwithdefault1);
+    ASSERT_EQ(catcher_.opened.size(), 3);
+    EXPECT_EQ(catcher_.opened[2], catcher_.opened[1]);
+    EXPECT_EQ(SnapshotTree(Temporary()), before);
+
+    // The archive file does not hold a changed entry's bytes yet.
+    Click("notes.txt");
+    const std::string replacement = dir_ / "replacement.txt";
+    WriteFile(replacement, "new notes");
+    dialogs.openAnswers.push_back(replacement);
+    Ui().Edit().Replaceentry1->trigger();
+    Settle();
+    Click("notes.txt");
+    FromRowMenu(Ui().External().Openwithdefault1);
+    EXPECT_EQ(catcher_.opened.size(), 3);
+    EXPECT_EQ(events.events.back(), "message: 'notes.txt' has changes that are not saved. Save the archive first.");
 
     const std::string other = WriteArchive({{"x.txt", "x"}}, "other.xarc");
     events.answers = {false};
