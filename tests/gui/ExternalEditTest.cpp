@@ -103,10 +103,8 @@ protected:
         form->resize(900, 700);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        archive_ = WriteArchive({{"one.txt", "first"},
-                                 {"texts\\two.txt", "second"},
-                                 {"pic.xmg", PictureEntry()},
-                                 {"notes.txt", "notes"}});
+        archive_ = WriteArchive(
+            {{"one.txt", "first"}, {"texts\\two.txt", "second"}, {"pic.xmg", PictureEntry()}, {"notes.txt", "notes"}});
         Open(archive_);
     }
     void TearDown() override

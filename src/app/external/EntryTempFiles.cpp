@@ -100,8 +100,8 @@ Result<int> EntryTempFiles::Place(const std::string& fileName, const std::string
         return Result<int>::Failure(folder.Reason());
     const std::string path = *folder + "/" + fileName;
     QFile file(ToQtPath(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-                                                static_cast<qint64>(bytes.size()) ||
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
         !file.flush()) {
         const std::string reason = "'" + path + "' cannot be written: " + file.errorString().toStdString();
         file.close();

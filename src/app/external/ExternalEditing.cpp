@@ -148,8 +148,8 @@ bool ExternalEditing::FilesSettled()
     const int count = OpenCount();
     if (count == 0)
         return true;
-    const std::string what = count == 1 ? Quoted(out_.begin()->second.name) + " is"
-                                        : std::to_string(count) + " entries are";
+    const std::string what =
+        count == 1 ? Quoted(out_.begin()->second.name) + " is" : std::to_string(count) + " entries are";
     return ConfirmYesNo("Confirm", what + " still open in another program; what is saved there from now on will not "
                                           "reach the archive. Let go of them?");
 }
@@ -262,8 +262,7 @@ void ExternalEditing::TakeBack(int file, const Result<std::string>& bytes)
         return;
     }
     out.name = std::string(archive_.Catalogue().FileName(static_cast<std::size_t>(*entry)));
-    const Result<void> changed =
-        bytes ? Change(*entry, out, file, *bytes) : Problem(bytes.Reason());
+    const Result<void> changed = bytes ? Change(*entry, out, file, *bytes) : Problem(bytes.Reason());
     if (changed.Failed()) {
         Beep();
         Note(Quoted(out.name) + " was changed in another program but cannot take the change: " + changed.Reason());

@@ -41,9 +41,8 @@ class ExternalEditing final : public QObject {
 public:
     // Everything given stays with the window, which outlives this. Notes go
     // to `note`, a segment of the status bar.
-    ExternalEditing(FileDialogs& dialogs, QTableView& list, const CatalogueModel& model,
-                    const ListSelection& selection, OpenedArchive& archive, WindowSettings& settings,
-                    StatusText& note, QWidget& window);
+    ExternalEditing(FileDialogs& dialogs, QTableView& list, const CatalogueModel& model, const ListSelection& selection,
+                    OpenedArchive& archive, WindowSettings& settings, StatusText& note, QWidget& window);
     ~ExternalEditing() override;
 
     // The two commands go into `menu` before `before`. The window enables

@@ -37,8 +37,8 @@ void TForm1::BuildEditMenu()
     edit_ = new EditMenu(dialogs_, *ListView1, *model_, *selection_, *browser_, document_, *Edit2, *this);
     edit_->Build(*menuBar(), *View1, *File1, *N1);
     const EditActions& edit = edit_->Actions();
-    external_ = new ExternalEditing(dialogs_, *ListView1, *model_, *selection_, document_, settings_, *StatusPanels[2],
-                                    *this);
+    external_ =
+        new ExternalEditing(dialogs_, *ListView1, *model_, *selection_, document_, settings_, *StatusPanels[2], *this);
     external_->Build(*edit.Edit1, edit.Rename1);
     const ExternalActions& external = external_->Actions();
     browser_->AddToRowMenu({edit.Rename1, edit.Delete1, edit.Replaceentry1, edit.Importpicture1,
