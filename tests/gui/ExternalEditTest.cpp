@@ -327,6 +327,33 @@ TEST_F(ExternalEditTest, OpeningAnotherArchiveAsksFirstAndRemovesTheFiles)
     EXPECT_TRUE(SnapshotTree(Temporary()).empty());
 }
 
+TEST_F(ExternalEditTest, AnEntryThatCannotGoOutIsToldAndLeavesNothingBehind)
+{
+    archive_ = WriteArchive({{"broken.xmg", "not a picture at all"}, {"one.txt", "first"}}, "damaged.xarc");
+    Open(archive_);
+    const TreeSnapshot before = SnapshotTree(dir_.Path());
+    Click("broken.xmg");
+    events.events.clear();
+    FromRowMenu(Ui().External().Openwithdefault1);
+    EXPECT_TRUE(catcher_.opened.isEmpty());
+    ASSERT_FALSE(events.events.empty());
+    EXPECT_EQ(events.events.back().rfind("message: ", 0), 0u) << events.events.back();
+    EXPECT_EQ(SnapshotTree(dir_.Path()), before);
+
+    // A temporary folder that cannot be made: its place is a file.
+    WriteFile((dir_.Path() / "blocked").string(), "");
+    setenv("TMPDIR", (dir_.Path() / "blocked" / "tmp").c_str(), 1);
+    const TreeSnapshot blocked = SnapshotTree(dir_.Path());
+    Click("one.txt");
+    events.events.clear();
+    FromRowMenu(Ui().External().Openwithdefault1);
+    EXPECT_TRUE(catcher_.opened.isEmpty());
+    ASSERT_FALSE(events.events.empty());
+    EXPECT_EQ(events.events.back().rfind("message: The temporary folder cannot be made", 0), 0u)
+        << events.events.back();
+    EXPECT_EQ(SnapshotTree(dir_.Path()), blocked);
+}
+
 // The real dialogs: the program is chosen in Qt's own file dialog, and the
 // question before closing is answered with the mouse.
 class ExternalRealDialogsTest : public WindowTest, public ExternalFixture {

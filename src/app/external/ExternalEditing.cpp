@@ -66,6 +66,16 @@ Result<std::string> OutName(const std::string& entryName, bool picture)
     return picture ? std::string(EntryStem(last)) + ".png" : std::string(last);
 }
 
+// What reading the entry told, a line each, and then `last`.
+std::string ToldText(const Notices& told, const std::string& last)
+{
+    std::string text;
+    told.ForEach([] {}, [&text](const std::string& line) { text += (text.empty() ? "" : "\n") + line; });
+    if (!last.empty())
+        text += (text.empty() ? "" : "\n") + last;
+    return text;
+}
+
 // The entry's first picture, encoded as PNG by the export's own steps.
 Result<std::string> PictureBytes(const TXArc& catalogue, const std::string& archivePath, std::int32_t entry)
 {
@@ -93,14 +103,21 @@ Result<std::string> PictureBytes(const TXArc& catalogue, const std::string& arch
     });
     if (!png.empty())
         return png;
-    std::vector<std::string> lines;
-    told.ForEach([] {}, [&lines](const std::string& text) { lines.push_back(text); });
-    if (!reason.empty())
-        lines.push_back(reason);
-    std::string text;
-    for (const std::string& line : lines)
-        text += (text.empty() ? "" : "\n") + line;
+    const std::string text = ToldText(told, reason);
     return Result<std::string>::Failure(text.empty() ? "There is no picture in the entry." : text);
+}
+
+// The entry's bytes as the archive holds them.
+Result<std::string> StoredBytes(const TXArc& catalogue, const std::string& archivePath, std::int32_t entry)
+{
+    TMemoryStream stream;
+    Notices told;
+    if (!ExtractToStream(entry, catalogue, archivePath, stream, told)) {
+        const std::string text = ToldText(told, {});
+        return Result<std::string>::Failure(text.empty() ? "The entry cannot be read." : text);
+    }
+    const ByteView bytes = stream.Bytes();
+    return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace
@@ -116,7 +133,6 @@ ExternalEditing::ExternalEditing(FileDialogs& dialogs, QTableView& list, const C
       archive_(archive),
       settings_(settings),
       note_(note),
-      window_(window),
       files_(new EntryTempFiles(
           [this](int file, const Result<std::string>& bytes) { RunGuarded([&] { TakeBack(file, bytes); }); }, this))
 {
@@ -233,18 +249,15 @@ std::optional<int> ExternalEditing::HandOut(std::int32_t entry, bool picture)
     return *file;
 }
 
+// A damaged entry is told as the reason it cannot go out.
 Result<std::string> ExternalEditing::FileBytes(std::int32_t entry, bool picture) const
 {
-    if (picture)
-        return PictureBytes(archive_.Catalogue(), archive_.Path(), entry);
-    TMemoryStream stream;
-    Notices notices;
-    if (!ExtractToStream(entry, archive_.Catalogue(), archive_.Path(), stream, notices)) {
-        Present(notices);
-        return Result<std::string>::Failure("The entry cannot be read.");
+    try {
+        return picture ? PictureBytes(archive_.Catalogue(), archive_.Path(), entry)
+                       : StoredBytes(archive_.Catalogue(), archive_.Path(), entry);
+    } catch (const std::exception& error) {
+        return Result<std::string>::Failure(ErrorReportText(error));
     }
-    const ByteView bytes = stream.Bytes();
-    return std::string(bytes.begin(), bytes.end());
 }
 
 // --- the way back ------------------------------------------------------------------

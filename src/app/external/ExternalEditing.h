@@ -93,7 +93,6 @@ private:
     OpenedArchive& archive_;
     WindowSettings& settings_;
     StatusText& note_;
-    QWidget& window_;
     ExternalActions actions_;
     EntryTempFiles* files_;
     std::map<int, Out> out_;  // per file
