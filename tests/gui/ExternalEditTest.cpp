@@ -147,6 +147,12 @@ protected:
     void UpdateRowMenu() { Q_EMIT Ui().Browser().RowMenu()->aboutToShow(); }
 
     std::string Title() const { return form->windowTitle().toStdString(); }
+    // What the status bar says came back from other programs.
+    std::string Note() const
+    {
+        const auto* note = form->findChild<QLabel*>(QStringLiteral("ExternalEditStatus"));
+        return note && note->isVisible() ? note->text().toStdString() : "<not shown>";
+    }
     std::string UndoText() const { return Plain(Ui().Edit().Undo1->text()); }
     std::size_t Steps() const { return Ui().Edits().DoneSteps().size(); }
 
@@ -180,11 +186,12 @@ TEST_F(ExternalEditTest, AnEntryOpensAsAPrivateFileWhoseSavesBecomeChangesToSave
     ASSERT_EQ(::stat((Temporary() / top).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_NE(Title(), kMarkedTitle) << "nothing changed yet";
+    EXPECT_EQ(Note(), "<not shown>");
 
     SaveByRename(file, "changed by rename");
     ASSERT_TRUE(WaitFor([&] { return Title() == kMarkedTitle; }));
     EXPECT_EQ(UndoText(), "Undo edit of 'one.txt' in another program");
-    EXPECT_EQ(Panel(2), "'one.txt' was changed in another program; save the archive to keep it");
+    EXPECT_EQ(Note(), "'one.txt' was changed in another program; save the archive to keep it");
     EXPECT_EQ(Steps(), 1u);
 
     // The watch stays on the file that was renamed into place.
@@ -272,8 +279,8 @@ TEST_F(ExternalEditTest, ASaveGoesToTheEntryAsItIsNowOrIsToldGoneWithoutADialog)
     ASSERT_EQ(Steps(), 3u);
     events.events.clear();
     WriteFile(file, "nowhere to go");
-    ASSERT_TRUE(WaitFor([&] { return Panel(2).find("no longer") != std::string::npos; }));
-    EXPECT_EQ(Panel(2), "'texts\\deux.txt' was changed in another program, but it is no longer in the archive");
+    ASSERT_TRUE(WaitFor([&] { return Note().find("no longer") != std::string::npos; }));
+    EXPECT_EQ(Note(), "'texts\\deux.txt' was changed in another program, but it is no longer in the archive");
     EXPECT_EQ(Steps(), 3u);
     EXPECT_TRUE(events.events.empty()) << events.events.front();
 
@@ -317,7 +324,7 @@ TEST_F(ExternalEditTest, OpeningAnotherArchiveAsksFirstAndRemovesTheFiles)
     events.answers = {false};
     Open(other);
     EXPECT_EQ(events.events.back(), "confirm: Confirm: 2 entries are still open in another program; what is saved "
-                                    "there from now on will not reach the archive. Let go of them?");
+                                    "there from now on will not reach the archive. Go on anyway?");
     EXPECT_EQ(RowName(0), "one.txt") << "the archive stays";
     EXPECT_EQ(SnapshotTree(Temporary()), before);
 
@@ -435,7 +442,7 @@ TEST_F(ExternalRealDialogsTest, TheChosenProgramEditsThePictureAndClosingAsksAbo
         Person person;
         person.Then("Confirm", [](QWidget* box) {
             EXPECT_EQ(TextOf(box), "2 entries are still open in another program; what is saved there from now on "
-                                   "will not reach the archive. Let go of them?");
+                                   "will not reach the archive. Go on anyway?");
             Click(box, "No");
         });
         EXPECT_FALSE(form->close());

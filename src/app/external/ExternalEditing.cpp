@@ -6,6 +6,7 @@
 #include <QItemSelection>
 #include <QMenu>
 #include <QProcess>
+#include <QStatusBar>
 #include <QTableView>
 #include <QUrl>
 
@@ -124,7 +125,7 @@ Result<std::string> StoredBytes(const TXArc& catalogue, const std::string& archi
 
 ExternalEditing::ExternalEditing(FileDialogs& dialogs, QTableView& list, const CatalogueModel& model,
                                  const ListSelection& selection, OpenedArchive& archive, WindowSettings& settings,
-                                 StatusText& note, QWidget& window)
+                                 QStatusBar& bar, QWidget& window)
     : QObject(&window),
       dialogs_(dialogs),
       list_(list),
@@ -132,10 +133,14 @@ ExternalEditing::ExternalEditing(FileDialogs& dialogs, QTableView& list, const C
       selection_(selection),
       archive_(archive),
       settings_(settings),
-      note_(note),
+      note_(new StatusText(QStringLiteral("Changes from other programs"), 0, StatusText::Fit::Elide, &bar)),
       files_(new EntryTempFiles(
           [this](int file, const Result<std::string>& bytes) { RunGuarded([&] { TakeBack(file, bytes); }); }, this))
 {
+    note_->setObjectName(QStringLiteral("ExternalEditStatus"));
+    // Out of the way of the other segments until there is something to say.
+    bar.addWidget(note_, 1);
+    note_->hide();
     connect(&archive_, &OpenedArchive::closing, this, [this] { RememberNames(); });
     connect(&archive_, &OpenedArchive::opened, this, [this] { FindByName(); });
 }
@@ -167,13 +172,14 @@ bool ExternalEditing::FilesSettled()
     const std::string what =
         count == 1 ? Quoted(out_.begin()->second.name) + " is" : std::to_string(count) + " entries are";
     return ConfirmYesNo("Confirm", what + " still open in another program; what is saved there from now on will not "
-                                          "reach the archive. Let go of them?");
+                                          "reach the archive. Go on anyway?");
 }
 
 void ExternalEditing::LetGo()
 {
     files_->RemoveAll();
     out_.clear();
+    note_->hide();
 }
 
 // --- the commands ----------------------------------------------------------------
@@ -312,7 +318,8 @@ void ExternalEditing::ShowPlannedKeepingSelection()
 
 void ExternalEditing::Note(const std::string& text)
 {
-    note_.SetText(ToQtText(text));
+    note_->SetText(ToQtText(text));
+    note_->show();
 }
 
 void ExternalEditing::RememberNames()

@@ -19,6 +19,7 @@
 
 class QAction;
 class QMenu;
+class QStatusBar;
 class QTableView;
 class QWidget;
 
@@ -39,10 +40,11 @@ struct ExternalActions {
 
 class ExternalEditing final : public QObject {
 public:
-    // Everything given stays with the window, which outlives this. Notes go
-    // to `note`, a segment of the status bar.
+    // Everything given stays with the window, which outlives this. What
+    // came back from other programs is told in a segment of its own on
+    // `bar`.
     ExternalEditing(FileDialogs& dialogs, QTableView& list, const CatalogueModel& model, const ListSelection& selection,
-                    OpenedArchive& archive, WindowSettings& settings, StatusText& note, QWidget& window);
+                    OpenedArchive& archive, WindowSettings& settings, QStatusBar& bar, QWidget& window);
     ~ExternalEditing() override;
 
     // The two commands go into `menu` before `before`. The window enables
@@ -92,7 +94,7 @@ private:
     const ListSelection& selection_;
     OpenedArchive& archive_;
     WindowSettings& settings_;
-    StatusText& note_;
+    StatusText* note_;  // a child of the status bar
     ExternalActions actions_;
     EntryTempFiles* files_;
     std::map<int, Out> out_;  // per file

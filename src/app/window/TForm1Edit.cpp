@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -38,7 +39,7 @@ void TForm1::BuildEditMenu()
     edit_->Build(*menuBar(), *View1, *File1, *N1);
     const EditActions& edit = edit_->Actions();
     external_ =
-        new ExternalEditing(dialogs_, *ListView1, *model_, *selection_, document_, settings_, *StatusPanels[2], *this);
+        new ExternalEditing(dialogs_, *ListView1, *model_, *selection_, document_, settings_, *statusBar(), *this);
     external_->Build(*edit.Edit1, edit.Rename1);
     const ExternalActions& external = external_->Actions();
     browser_->AddToRowMenu({edit.Rename1, edit.Delete1, edit.Replaceentry1, edit.Importpicture1,
