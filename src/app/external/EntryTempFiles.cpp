@@ -69,11 +69,6 @@ EntryTempFiles::~EntryTempFiles()
     RemoveAll();
 }
 
-std::string EntryTempFiles::FolderPath() const
-{
-    return folder_ ? FromQtPath(folder_->path()) : std::string();
-}
-
 // Each file has a folder of its own, so that entries of one name from
 // different folders of the archive can be open at once.
 Result<std::string> EntryTempFiles::MakeFolderFor(int file)

@@ -37,9 +37,6 @@ public:
     // Writes `bytes` as `fileName` and watches it; the file's number.
     Result<int> Place(const std::string& fileName, const std::string& bytes);
     std::string PathOf(int file) const;
-    int Count() const { return static_cast<int>(files_.size()); }
-    // The private folder, while it is there.
-    std::string FolderPath() const;
     // Ends every watch and removes the private folder with all in it.
     void RemoveAll();
 

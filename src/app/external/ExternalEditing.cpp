@@ -159,14 +159,9 @@ void ExternalEditing::Build(QMenu& menu, QAction* before)
             [this] { RunGuarded([this] { EditpictureinClick(); }); });
 }
 
-int ExternalEditing::OpenCount() const
-{
-    return files_->Count();
-}
-
 bool ExternalEditing::FilesSettled()
 {
-    const int count = OpenCount();
+    const std::size_t count = out_.size();
     if (count == 0)
         return true;
     const std::string what =

@@ -52,8 +52,6 @@ public:
     void Build(QMenu& menu, QAction* before);
     const ExternalActions& Actions() const { return actions_; }
 
-    // How many entries are out in other programs.
-    int OpenCount() const;
     // Before the archive goes: while entries are out in other programs, the
     // person is asked whether to let them go. False when they stay.
     bool FilesSettled();

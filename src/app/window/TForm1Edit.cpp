@@ -4,8 +4,8 @@
 
 #include <QLabel>
 #include <QMenuBar>
-#include <QStatusBar>
 #include <QSpinBox>
+#include <QStatusBar>
 
 #include <algorithm>
 
