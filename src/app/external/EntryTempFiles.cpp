@@ -171,8 +171,9 @@ void EntryTempFiles::RemoveAll()
         watcher_->removePaths(watcher_->files());
     if (!watcher_->directories().isEmpty())
         watcher_->removePaths(watcher_->directories());
+    // A timer may be the one whose save is being taken back right now.
     for (auto& [number, file] : files_)
-        delete file.quiet;
+        file.quiet->deleteLater();
     files_.clear();
     folder_.reset();
 }
