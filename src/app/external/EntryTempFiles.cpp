@@ -172,8 +172,10 @@ void EntryTempFiles::RemoveAll()
     if (!watcher_->directories().isEmpty())
         watcher_->removePaths(watcher_->directories());
     // A timer may be the one whose save is being taken back right now.
-    for (auto& [number, file] : files_)
+    for (auto& [number, file] : files_) {
+        file.quiet->stop();
         file.quiet->deleteLater();
+    }
     files_.clear();
     folder_.reset();
 }
