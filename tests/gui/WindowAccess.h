@@ -16,6 +16,7 @@
 #include "browser/EntryBrowser.h"
 #include "browser/ListSelection.h"
 #include "editing/EditMenu.h"
+#include "external/ExternalEditing.h"
 #include "gallery/EntryGallery.h"
 #include "gallery/GalleryModel.h"
 #include "gallery/GalleryThumbnails.h"
@@ -49,6 +50,8 @@ struct TForm1::TestAccess {
     FindInArchives& Find() const { return *form.find_; }
     EntryGallery& Gallery() const { return *form.gallery_; }
     const EditActions& Edit() const { return form.edit_->Actions(); }
+    const ExternalActions& External() const { return form.external_->Actions(); }
+    const ArchiveEditing& Edits() const { return form.document_.Edits(); }
     QTableView* ListView1() const { return form.ListView1; }
     CatalogueModel& Model() const { return *form.model_; }
     QLabel* Label3() const { return form.Label3; }

@@ -94,6 +94,14 @@ Result<void> ArchiveEditing::Replace(std::int32_t entry, const std::string& file
     return editor_->ReplaceWithFile(*planned, filePath);
 }
 
+Result<void> ArchiveEditing::ReplaceBytes(std::int32_t entry, std::string bytes)
+{
+    const Result<std::int32_t> planned = StartEditingEntry(entry);
+    if (!planned)
+        return Problem(planned.Reason());
+    return editor_->ReplaceWithBytes(*planned, std::move(bytes));
+}
+
 Result<void> ArchiveEditing::ImportPicture(std::int32_t entry, const std::string& picturePath,
                                            const ImportSettings& settings)
 {
@@ -242,6 +250,16 @@ Result<std::string> ArchiveEditing::PlannedBytes(std::int32_t entry) const
     if (!editor_ || !planned)
         return Result<std::string>::Failure("no entry " + std::to_string(entry) + " is planned");
     return editor_->EntryBytes(*planned);
+}
+
+std::optional<std::int32_t> ArchiveEditing::EntryAtLastingPlace(std::int32_t place) const
+{
+    if (!editor_)
+        return place >= 0 && place < openedEntries_ ? std::optional<std::int32_t>(place) : std::nullopt;
+    const auto found = std::lower_bound(shown_.begin(), shown_.end(), place);
+    if (found == shown_.end() || *found != place)
+        return std::nullopt;
+    return static_cast<std::int32_t>(found - shown_.begin());
 }
 
 Result<void> ArchiveEditing::SaveTo(const std::string& target)

@@ -29,6 +29,8 @@ public:
     // Each change is made whole or not at all; a refused one says why.
     Result<void> AddFile(std::string_view name, const std::string& filePath);
     Result<void> Replace(std::int32_t entry, const std::string& filePath);
+    // The bytes themselves, for a file that will change again.
+    Result<void> ReplaceBytes(std::int32_t entry, std::string bytes);
     Result<void> ImportPicture(std::int32_t entry, const std::string& picturePath, const ImportSettings& settings);
     Result<void> Rename(std::int32_t entry, std::string_view newName);
     Result<void> Remove(const std::vector<std::int32_t>& entries);
@@ -66,6 +68,11 @@ public:
     // keeps them (the file it came from, or memory): the previews show them
     // before the save.
     Result<std::string> PlannedBytes(std::int32_t entry) const;
+    // Where an entry stays while others are added, removed or renamed, until
+    // the archive is saved: one entry followed across changes.
+    std::optional<std::int32_t> LastingPlace(std::int32_t entry) const { return PlannedIndex(entry); }
+    // The entry of the planned catalogue at that place; none once removed.
+    std::optional<std::int32_t> EntryAtLastingPlace(std::int32_t place) const;
 
     // Writes the planned archive to `target` (the archive itself or a new
     // file); afterwards nothing is planned. On failure the plan stays and

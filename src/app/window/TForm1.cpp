@@ -21,6 +21,7 @@
 #include "browser/ListSelection.h"
 #include "editing/EditMenu.h"
 #include "export/PictureExportCommand.h"
+#include "external/ExternalEditing.h"
 #include "extraction/ArchiveMount.h"
 #include "extraction/EntryExtraction.h"
 #include "gallery/EntryGallery.h"
@@ -72,6 +73,8 @@ void TForm1::UpdateActions()
     edit.Addfiles1->setEnabled(document_.IsOpen());
     edit.Replaceentry1->setEnabled(entry.has_value() && !deleted);
     edit.Importpicture1->setEnabled(format.importPicture != nullptr);
+    external_->Actions().Openwithdefault1->setEnabled(entry.has_value());
+    external_->Actions().Editpicturein1->setEnabled(format.importPicture != nullptr);
     // A name is edited in the list, which the gallery stands in for.
     edit.Rename1->setEnabled(entry.has_value() && !deleted && !gallery_->Shown());
     edit.Delete1->setEnabled(anySelected);
@@ -128,8 +131,9 @@ void TForm1::OpenArchive(const std::string& path)
 {
     if (IsFolder(path))
         return game_->OpenFolder(path);
-    if (edit_->ChangesSettled())
-        document_.Open(path);
+    // Entries out in other programs go with the archive.
+    if (external_->FilesSettled() && edit_->ChangesSettled() && document_.Open(path))
+        external_->LetGo();
 }
 
 // The browser has listed the archive by now.

@@ -42,6 +42,7 @@ class ArchiveChangeWatch;
 class BytesPreview;
 class CatalogueModel;
 class EditMenu;
+class ExternalEditing;
 class ArchiveMount;
 class InfoTab;
 class EntryBrowser;
@@ -258,6 +259,7 @@ private:
     PictureExportCommand* pictureExport_ = nullptr;
     EntryBrowser* browser_ = nullptr;      // a child of the window
     EditMenu* edit_ = nullptr;             // a child of the window
+    ExternalEditing* external_ = nullptr;  // a child of the window
     ArchiveMount* mount_ = nullptr;        // a child of the window
     GameFolderPane* game_ = nullptr;       // a child of the window
     FindInArchives* find_ = nullptr;       // a child of the window

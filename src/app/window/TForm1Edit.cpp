@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QSpinBox>
+#include <QStatusBar>
 
 #include <algorithm>
 
@@ -16,6 +17,7 @@
 #include "browser/CatalogueModel.h"
 #include "browser/EntryBrowser.h"
 #include "editing/EditMenu.h"
+#include "external/ExternalEditing.h"
 #include "preview/BytesPreview.h"
 #include "preview/InfoTab.h"
 #include "preview/PreviewFacts.h"
@@ -36,7 +38,12 @@ void TForm1::BuildEditMenu()
     edit_ = new EditMenu(dialogs_, *ListView1, *model_, *selection_, *browser_, document_, *Edit2, *this);
     edit_->Build(*menuBar(), *View1, *File1, *N1);
     const EditActions& edit = edit_->Actions();
-    browser_->AddToRowMenu({edit.Rename1, edit.Delete1, edit.Replaceentry1, edit.Importpicture1});
+    external_ =
+        new ExternalEditing(dialogs_, *ListView1, *model_, *selection_, document_, settings_, *statusBar(), *this);
+    external_->Build(*edit.Edit1, edit.Rename1);
+    const ExternalActions& external = external_->Actions();
+    browser_->AddToRowMenu({edit.Rename1, edit.Delete1, edit.Replaceentry1, edit.Importpicture1,
+                            external.Openwithdefault1, external.Editpicturein1});
     watch_ = new ArchiveChangeWatch(document_, *ListView1, *model_, *selection_, this);
 }
 

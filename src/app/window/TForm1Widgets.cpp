@@ -37,6 +37,7 @@
 #include "browser/ListSelection.h"
 #include "editing/EditMenu.h"
 #include "export/PictureExportCommand.h"
+#include "external/ExternalEditing.h"
 #include "extraction/ArchiveMount.h"
 #include "gallery/EntryGallery.h"
 #include "game/FindInArchives.h"
@@ -422,11 +423,12 @@ void TForm1::closeEvent(QCloseEvent* event)
     }
     bool settled = closingWithoutQuestions_;
     if (!settled)
-        Guard([&] { settled = edit_->ChangesSettled(); });
+        Guard([&] { settled = external_->FilesSettled() && edit_->ChangesSettled(); });
     if (!settled) {
         event->ignore();
         return;
     }
+    external_->LetGo();
     SaveSettings();
     browser_->WindowCloses();
     mount_->UnmountAll();
