@@ -257,7 +257,7 @@ std::optional<std::int32_t> ArchiveEditing::EntryAtLastingPlace(std::int32_t pla
     if (!editor_)
         return place >= 0 && place < openedEntries_ ? std::optional<std::int32_t>(place) : std::nullopt;
     const auto found = std::lower_bound(shown_.begin(), shown_.end(), place);
-    if (found == shown_.end() || *found != place)
+    if (found == shown_.end() || *found != place || editor_->Entries()[static_cast<std::size_t>(place)].removed)
         return std::nullopt;
     return static_cast<std::int32_t>(found - shown_.begin());
 }
