@@ -79,8 +79,8 @@ std::string Texture(const PicturePlan& plan)
 void CheckTm(const PicturePlan& plan)
 {
     morvek::Notices notices;
-    const morvek::Result<std::string> texture =
-        morvek::ReplaceTmImage(morvek::AsBytes(Texture(plan)), 1, *plan.picture, notices);
+    const morvek::Result<std::string> texture = morvek::ReplaceTmImage(morvek::AsBytes(Texture(plan)), 1, *plan.picture,
+                                                                       morvek::SharedPalette::Requantise, notices);
     if (plan.paletteLength > kLongestPalette) {
         if (texture)
             Fail("took a palette of " + std::to_string(plan.paletteLength) + " colours");

@@ -176,7 +176,7 @@ std::string ChunkList(const ParsedEntry& parsed, std::int32_t)
 
 Result<std::string> Import(ByteView entryBytes, const Bitmap& picture, const ImportSettings& settings, Notices& notices)
 {
-    return ReplaceTmImage(entryBytes, settings.imageNumber, picture, notices);
+    return ReplaceTmImage(entryBytes, settings.imageNumber, picture, settings.sharedPalette, notices);
 }
 
 // The image's own name once the texture has chunks, else the entry's name

@@ -20,6 +20,7 @@
 #include "_MyFunc/Result.h"
 #include "formats/cir/Cir.h"
 #include "formats/tm/Tm.h"
+#include "formats/tm/TmEncode.h"
 #include "formats/xmg/Xmg.h"
 #include "imaging/Bitmap.h"
 
@@ -63,6 +64,8 @@ using PictureTaker = std::function<bool(std::int32_t number, EntryPicture pictur
 struct ImportSettings {
     std::int32_t imageNumber = 1;  // TM: the numbered image to replace
     bool lossy = false;            // XMG: luma/chroma groups for every tile
+    // TM: what becomes of the image's palette when other images draw with it
+    SharedPalette sharedPalette = SharedPalette::Requantise;
 };
 
 struct EntryFormat {
