@@ -105,6 +105,10 @@ struct EntryFormat {
     // it; none for kinds that take no pictures.
     Result<std::string> (*importPicture)(ByteView entryBytes, const Bitmap& picture, const ImportSettings& settings,
                                          Notices& notices);
+    // Whether the numbered picture draws with a palette other pictures of the
+    // entry draw with too, which importing re-chooses or keeps as
+    // ImportSettings::sharedPalette says; none for kinds without palettes.
+    bool (*sharesPalette)(ByteView entryBytes, std::int32_t imageNumber);
     // The name, without extension, that saving the shown picture offers:
     // `shown` is the last entry of this kind parsed, `imageName` the image
     // drawn last, `imageNumber` the one asked for.

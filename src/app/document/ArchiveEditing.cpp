@@ -101,6 +101,14 @@ Result<void> ArchiveEditing::ImportPicture(std::int32_t entry, const std::string
     return problem;
 }
 
+Result<std::string> ArchiveEditing::PlannedBytes(std::int32_t entry)
+{
+    const Result<std::int32_t> planned = StartEditingEntry(entry);
+    if (!planned)
+        return Result<std::string>::Failure(planned.Reason());
+    return editor_->EntryBytes(*planned);
+}
+
 Result<void> ArchiveEditing::Rename(std::int32_t entry, std::string_view newName)
 {
     const Result<std::int32_t> planned = StartEditingEntry(entry);

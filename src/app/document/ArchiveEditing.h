@@ -29,6 +29,9 @@ public:
     Result<void> AddFile(std::string_view name, const std::string& filePath);
     Result<void> Replace(std::int32_t entry, const std::string& filePath);
     Result<void> ImportPicture(std::int32_t entry, const std::string& picturePath, const ImportSettings& settings);
+    // The bytes the entry holds as planned, for a question asked before a
+    // change (whether a picture's palette is shared).
+    Result<std::string> PlannedBytes(std::int32_t entry);
     Result<void> Rename(std::int32_t entry, std::string_view newName);
     Result<void> Remove(const std::vector<std::int32_t>& entries);
 

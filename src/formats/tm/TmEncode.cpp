@@ -545,6 +545,17 @@ std::unique_ptr<Bitmap> HalveBox(const Bitmap& picture)
     return half;
 }
 
+bool TmImageSharesPalette(ByteView bytes, std::int32_t imageNumber)
+{
+    TTMFile tm;
+    Notices unheard;
+    ReadTM(bytes, tm, unheard);
+    if (imageNumber < 1 || imageNumber > tm.ImageCount)
+        return false;
+    const TmChoice choice = ChooseTmChunks(tm, imageNumber);
+    return !OtherImagesDrawingWith(tm, choice.PaletteIndex, choice.ImageIndex).empty();
+}
+
 TmResult ReplaceTmImage(ByteView bytes, std::int32_t imageNumber, const Bitmap& picture, SharedPalette shared,
                         Notices& notices)
 {

@@ -42,6 +42,11 @@ enum class SharedPalette {
 // reason, for a damaged container, a number naming no image, a palette of
 // fewer than two colours, and a picture without pixels. What reading the
 // texture had to tell goes to `notices`.
+// True when image `imageNumber` of the TM in `bytes` draws with a palette
+// that other numbered images draw with too, which a picture put into it
+// changes for them or must keep.
+bool TmImageSharesPalette(ByteView bytes, std::int32_t imageNumber);
+
 Result<std::string> ReplaceTmImage(ByteView bytes, std::int32_t imageNumber, const Bitmap& picture,
                                    SharedPalette shared, Notices& notices);
 
