@@ -22,7 +22,8 @@ constexpr std::size_t kMaxPaletteColours = 256;
 // them all. Their colours are already the palette's, so a colour moved
 // away from them only loses; at this weight the other images of smooth
 // test textures stay within 0.2 dB of what they were, while the picture
-// loses 0.3 dB against weighing them alike (at which they lost up to 2 dB).
+// loses 0.3 to 0.6 dB against weighing them alike (at which they lost up
+// to 1.9 dB).
 constexpr double kOtherImageWeight = 8.0;
 
 using TmResult = Result<std::string>;
@@ -83,6 +84,20 @@ std::optional<ImageBodySpans> ImageBody(ByteView bytes, const TTMFile& tm, const
     const ImageBodySpans spans{
         {begin, namePartEnd}, {levelsBegin, levelsBegin + levelBytes}, {begin, levelsBegin + levelBytes}};
     return EndsAtBackMarker(bytes, spans.body.end) ? std::optional(spans) : std::nullopt;
+}
+
+// Where the levels of each image chunk in `images` lie.
+std::optional<std::vector<ByteSpan>> LevelSpans(ByteView bytes, const TTMFile& tm,
+                                                const std::vector<std::size_t>& images)
+{
+    std::vector<ByteSpan> spans;
+    for (const std::size_t image : images) {
+        const auto body = ImageBody(bytes, tm, tm.Chunks[image]);
+        if (!body)
+            return std::nullopt;
+        spans.push_back(body->levels);
+    }
+    return spans;
 }
 
 bool IsIntact(const TTMFile& tm)
@@ -582,13 +597,9 @@ TmResult ReplaceTmImage(ByteView bytes, std::int32_t imageNumber, const Bitmap& 
     const std::vector<std::size_t> others = OtherImagesDrawingWith(tm, choice.PaletteIndex, choice.ImageIndex);
     const bool keep = !others.empty() && shared == SharedPalette::Keep;
     const std::vector<std::size_t> redrawn = keep ? std::vector<std::size_t>{} : others;
-    std::vector<ByteSpan> redrawnSpans;
-    for (const std::size_t image : redrawn) {
-        const auto spans = ImageBody(bytes, tm, tm.Chunks[image]);
-        if (!spans)
-            return TmResult::Failure("The texture is damaged; it cannot take a picture");
-        redrawnSpans.push_back(spans->levels);
-    }
+    const auto redrawnSpans = LevelSpans(bytes, tm, redrawn);
+    if (!redrawnSpans)
+        return TmResult::Failure("The texture is damaged; it cannot take a picture");
 
     const auto levels = MipChain(picture, imageChunk.Body.MipCount);
     const Result<Quantised> quantised =
@@ -605,7 +616,7 @@ TmResult ReplaceTmImage(ByteView bytes, std::int32_t imageNumber, const Bitmap& 
         {imageSpans->body, ImageBodyBytes(whole.substr(nameAndUnknown.begin, nameAndUnknown.end - nameAndUnknown.begin),
                                           picture, *quantised)}};
     for (std::size_t i = 0; i < redrawn.size(); ++i)
-        splices.push_back({redrawnSpans[i], RedrawnLevels(tm.Chunks[redrawn[i]].Body, palette, quantised->palette)});
+        splices.push_back({(*redrawnSpans)[i], RedrawnLevels(tm.Chunks[redrawn[i]].Body, palette, quantised->palette)});
     return Spliced(whole, std::move(splices));
 }
 

@@ -2,8 +2,9 @@
 // Putting a picture into a TM texture: the chosen image gets the picture's
 // size and pixels, its palette the picture's own colours when they fit and
 // else a new choice of colours (libimagequant), and its mipmap levels are
-// made again by box filtering; every other byte of the container stays as
-// it was.
+// made again by box filtering. A palette other images draw with too is
+// chosen for them all and they are redrawn in it, or kept. Every other byte
+// of the container stays as it was.
 
 #include <cstdint>
 #include <memory>
