@@ -859,11 +859,11 @@ TEST(ReplaceTmImage, AChosenAgainPaletteLeavesIndicesWithoutColourAndTheRestOfTh
     const std::pair<std::size_t, std::size_t> changing[] = {{bodyOf(0) + 4, bodyOf(0) + 4 + 4 * 6},
                                                             {bodyOf(2) + levelsAt, bodyOf(2) + levelsAt + 16},
                                                             {bodyOf(3) + levelsAt, bodyOf(3) + levelsAt + 8 + 2}};
-    for (std::size_t i = 0; i < before.size(); ++i)
-        if ((*after)[i] != before[i])
-            EXPECT_TRUE(std::any_of(std::begin(changing), std::end(changing),
-                                    [i](const auto& span) { return i >= span.first && i < span.second; }))
-                << "byte " << i;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const bool mayChange = std::any_of(std::begin(changing), std::end(changing),
+                                           [i](const auto& span) { return i >= span.first && i < span.second; });
+        EXPECT_TRUE(mayChange || (*after)[i] == before[i]) << "byte " << i;
+    }
 }
 
 using Rgb = std::array<std::uint8_t, 3>;
