@@ -4,7 +4,7 @@
 // layout:
 //   U16 width - 1, U8 height - 1 (up to kWidest and kTallest), U8 flags (1:
 //   lossy XMG, 2: a few colours, 4: a TM of Version 2, 8: a second TM image
-//   drawing with the same palette), U8 TM palette
+//   drawing with the same palette, 16: that palette kept), U8 TM palette
 //   length - 2, the XMG header's fields (I32 Unknown1, U8 fill red, green,
 //   blue, U8 Unknown2, I32 ScanLineLength, Unknown3, Unknown4), U8 TM mipmap
 //   levels; then, with a few colours, U8 count - 1 and that many RGB colours
@@ -41,6 +41,7 @@ struct PicturePlan {
     bool fewColours = false;
     bool tmVersion2 = false;
     bool sharedPalette = false;
+    bool keepPalette = false;        // a shared palette stays as it is
     std::int32_t paletteLength = 2;  // 2 to 257: a palette past 256 colours is refused
     std::int32_t mipLevels = 1;
     XmgFileHeader xmgHeader;
@@ -57,6 +58,7 @@ inline PicturePlan DecodePicturePlan(ByteView input)
     plan.fewColours = (flags & 2) != 0;
     plan.tmVersion2 = (flags & 4) != 0;
     plan.sharedPalette = (flags & 8) != 0;
+    plan.keepPalette = (flags & 16) != 0;
     plan.paletteLength = 2 + in.ReadLE<std::uint8_t>();
     XmgFileHeader& header = plan.xmgHeader;
     header.Unknown1 = in.ReadLE<std::int32_t>();
@@ -90,7 +92,8 @@ inline std::string EncodePicturePlan(const PicturePlan& plan)
     ByteWriter out;
     const Bitmap& picture = *plan.picture;
     out.U16(static_cast<std::uint16_t>(picture.Width() - 1)).U8(static_cast<std::uint8_t>(picture.Height() - 1));
-    out.U8(static_cast<std::uint8_t>((plan.lossy ? 1 : 0) | (plan.tmVersion2 ? 4 : 0) | (plan.sharedPalette ? 8 : 0)));
+    out.U8(static_cast<std::uint8_t>((plan.lossy ? 1 : 0) | (plan.tmVersion2 ? 4 : 0) | (plan.sharedPalette ? 8 : 0) |
+                                     (plan.keepPalette ? 16 : 0)));
     out.U8(static_cast<std::uint8_t>(plan.paletteLength - 2));
     const XmgFileHeader& header = plan.xmgHeader;
     out.I32(header.Unknown1).U8(header.Red).U8(header.Green).U8(header.Blue).U8(header.Unknown2);

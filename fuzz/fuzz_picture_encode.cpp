@@ -3,7 +3,8 @@
 // size. A TM texture takes the picture into its first image; drawn back it
 // is the picture itself when the palette is the image's own and holds every
 // colour of the picture, else a picture of its size; its mipmap levels draw
-// too. A palette past 256 colours is refused, and only it.
+// too. A second image drawing with the same palette draws at its size, and
+// as it did when that palette is kept. A palette past 256 colours is refused, and only it.
 
 #include <cstdint>
 #include <cstdio>
@@ -79,8 +80,11 @@ std::string Texture(const PicturePlan& plan)
 void CheckTm(const PicturePlan& plan)
 {
     morvek::Notices notices;
+    const std::string before = Texture(plan);
+    const morvek::SharedPalette shared =
+        plan.keepPalette ? morvek::SharedPalette::Keep : morvek::SharedPalette::Requantise;
     const morvek::Result<std::string> texture =
-        morvek::ReplaceTmImage(morvek::AsBytes(Texture(plan)), 1, *plan.picture, notices);
+        morvek::ReplaceTmImage(morvek::AsBytes(before), 1, *plan.picture, shared, notices);
     if (plan.paletteLength > kLongestPalette) {
         if (texture)
             Fail("took a palette of " + std::to_string(plan.paletteLength) + " colours");
@@ -97,6 +101,16 @@ void CheckTm(const PicturePlan& plan)
         Fail("the TM image draws back other pixels though the palette holds every colour");
     if (!Drawn(morvek::EntryKind::Tm, *texture, {1, true}))
         Fail("the TM image does not draw with its mipmap levels");
+    if (!plan.sharedPalette)
+        return;
+    // The other image is redrawn in a palette chosen again, or left as it
+    // was with the palette kept.
+    const std::unique_ptr<Bitmap> other = Drawn(morvek::EntryKind::Tm, *texture, {2, true});
+    const std::unique_ptr<Bitmap> was = Drawn(morvek::EntryKind::Tm, before, {2, true});
+    if (!other || !SameSize(*other, *was))
+        Fail("the other image drawing with the palette does not draw at its size");
+    if (plan.keepPalette && !SamePixels(*other, *was))
+        Fail("the other image changed though the palette was kept");
 }
 
 }  // namespace

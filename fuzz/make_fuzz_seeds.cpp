@@ -88,18 +88,19 @@ std::vector<std::string> ArchiveEditSeeds()
 }
 
 // Pictures for the encoders: a test card each way, a row long enough for
-// runs of thousands of tiles, few colours with a shared palette.
+// runs of thousands of tiles, a shared palette chosen again and one kept.
 std::vector<std::string> PictureEncodeSeeds()
 {
     const std::uint8_t fill[3] = {0, 0, 0};
     std::vector<std::string> seeds;
-    const auto add = [&](const RgbPicture& picture, bool lossy, bool version2, bool shared,
-                         std::int32_t paletteLength) {
+    const auto add = [&](const RgbPicture& picture, bool lossy, bool version2, bool shared, std::int32_t paletteLength,
+                         bool keep = false) {
         morvek::fuzz::PicturePlan plan;
         plan.picture = ToBitmap(picture);
         plan.lossy = lossy;
         plan.tmVersion2 = version2;
         plan.sharedPalette = shared;
+        plan.keepPalette = keep;
         plan.paletteLength = paletteLength;
         plan.mipLevels = 3;
         plan.xmgHeader.Unknown1 = 3;
@@ -109,6 +110,7 @@ std::vector<std::string> PictureEncodeSeeds()
     add(TestCard(12, 10, fill), false, false, false, 216);
     add(TestCard(7, 5, fill), true, true, false, 16);
     add(TestCard(3, 1, fill), false, false, true, 2);
+    add(TestCard(9, 6, fill), false, false, true, 16, true);
     add(RgbPicture(512, 32), false, false, false, 256);
     return seeds;
 }

@@ -104,5 +104,38 @@ TEST_F(EditCliTest, ImportedPicturesRenderBack)
     EXPECT_EQ((*ReadPicture(dir_ / "tex.png"))->Width(), 21);
 }
 
+// Two images drawing with one palette: importing into the first chooses the
+// palette again and redraws the second, unless the palette is to be kept.
+TEST_F(EditCliTest, ImportingIntoAnImageOfASharedPaletteRedrawsTheOthersUnlessItIsKept)
+{
+    TmFileSpec tm;
+    tm.chunks = {ColourCubePalette(), EncodeTmImage("one", TestCard(16, 8, kFill)),
+                 EncodeTmImage("two", TestCard(8, 8, kFill))};
+    const std::string shared = dir_ / "shared.xarc";
+    WriteFile(shared, BuildXArc({{"tex\\pair.tm", BuildTm(tm)}}));
+    const auto second = [&](const std::string& archive) {
+        const auto result =
+            Morvek({"render", archive, "tex\\pair.tm", "--image", "2", "--no-mipmaps", "-o", dir_ / "two.png"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        return ReadFile(dir_ / "two.png");
+    };
+    const std::string before = second(shared);
+    struct Case {
+        const char* name;
+        std::vector<std::string> flags;
+        bool secondRedrawn;
+    };
+    for (const Case& c : {Case{"chosen again", {}, true}, Case{"kept", {"--keep-palette"}, false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir_ / (std::string(c.name) + ".xarc");
+        std::vector<std::string> command = {"import", shared, "tex\\pair.tm", dir_ / "pic.png", "-o", out};
+        command.insert(command.end(), c.flags.begin(), c.flags.end());
+        const auto result = Morvek(command);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(second(out) != before, c.secondRedrawn);
+    }
+    EXPECT_NE(Morvek({"import", "--help"}).out.find("--keep-palette"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace morvek

@@ -651,7 +651,8 @@ TEST(ReplaceTmImage, AColourfulPictureComesBackWithinQuantisationAndTheRestStays
         SCOPED_TRACE(version);
         const std::string before = Texture(version);
         const auto picture = ToBitmap(TestCard(40, 30, kFill));
-        const Result<std::string> after = ReplaceTmImage(AsBytes(before), 2, *picture, PresentAfterCall{});
+        const Result<std::string> after =
+            ReplaceTmImage(AsBytes(before), 2, *picture, SharedPalette::Requantise, PresentAfterCall{});
         ASSERT_TRUE(after) << after.Reason();
 
         const auto back = RenderTm(*after, 2);
@@ -692,7 +693,8 @@ TEST(ReplaceTmImage, APictureOfFewColoursComesBackExactlyWithMipLevelsFromBoxFil
     for (std::int32_t y = 0; y < 8; ++y)
         for (std::int32_t x = 0; x < 12; ++x)
             picture->SetPixel(x, y, (x / 3) * 0x3F0000u + (y / 2) * 0x40u + 7);
-    const Result<std::string> after = ReplaceTmImage(AsBytes(Texture()), 2, *picture, PresentAfterCall{});
+    const Result<std::string> after =
+        ReplaceTmImage(AsBytes(Texture()), 2, *picture, SharedPalette::Requantise, PresentAfterCall{});
     ASSERT_TRUE(after) << after.Reason();
     EXPECT_TRUE(SamePixels(*RenderTm(*after, 2), *picture));
 
@@ -709,7 +711,8 @@ TEST(ReplaceTmImage, ASharedPaletteIsKeptAndOtherImagesStayAsTheyWere)
                       EncodeTmImage("two", TestCard(4, 4, kFill))};
     const std::string before = BuildTm(texture);
     const auto picture = ToBitmap(TestCard(6, 6, kFill));
-    const Result<std::string> after = ReplaceTmImage(AsBytes(before), 1, *picture, PresentAfterCall{});
+    const Result<std::string> after =
+        ReplaceTmImage(AsBytes(before), 1, *picture, SharedPalette::Keep, PresentAfterCall{});
     ASSERT_TRUE(after) << after.Reason();
     TTMFile old, now;
     ReadTM(AsBytes(before), old, PresentAfterCall{});
@@ -720,6 +723,147 @@ TEST(ReplaceTmImage, ASharedPaletteIsKeptAndOtherImagesStayAsTheyWere)
         [](const TmColor& a, const TmColor& b) { return a.Red == b.Red && a.Green == b.Green && a.Blue == b.Blue; }));
     EXPECT_EQ(now.Chunks[2].Body.Mips, old.Chunks[2].Body.Mips);
     EXPECT_GT(Psnr(*RenderTm(*after, 1), *picture), 20);  // the cube's colours only
+}
+
+// Three images drawing with one colour cube, made from smooth pictures.
+struct SharedTexture {
+    std::vector<RgbPicture> sources;
+    std::string bytes;
+};
+
+SharedTexture ThreeImagesSharingAPalette()
+{
+    const std::uint8_t dusk[2][3] = {{40, 60, 140}, {230, 150, 90}};
+    const std::uint8_t meadow[2][3] = {{150, 200, 240}, {60, 140, 50}};
+    SharedTexture texture;
+    texture.sources = {TestCard(32, 24, kFill), PhotoCard(40, 32, dusk[0], dusk[1]),
+                       PhotoCard(24, 24, meadow[0], meadow[1])};
+    TmFileSpec tm;
+    tm.chunks = {ColourCubePalette(), EncodeTmImage("card", texture.sources[0]),
+                 EncodeTmImage("dusk", texture.sources[1]), EncodeTmImage("meadow", texture.sources[2])};
+    texture.bytes = BuildTm(tm);
+    return texture;
+}
+
+// Every other image drawing with the palette stays within 1 dB of what it
+// was against the picture it was made from, and the new picture, which
+// the colour cube drew at about 25 dB, comes back above 30 dB.
+TEST(ReplaceTmImage, ASharedPaletteIsChosenAgainForThePictureAndEveryImageDrawingWithIt)
+{
+    const std::uint8_t sea[2][3] = {{200, 220, 255}, {10, 50, 110}};
+    const std::uint8_t ember[2][3] = {{250, 200, 60}, {90, 10, 20}};
+    struct Case {
+        const char* name;
+        RgbPicture picture;
+        std::int32_t image;
+    };
+    const Case cases[] = {
+        {"a photograph of a sea for the card", PhotoCard(64, 48, sea[0], sea[1]), 1},
+        {"a photograph of embers for the dusk", PhotoCard(48, 48, ember[0], ember[1]), 2},
+        {"a test card for the meadow", TestCard(40, 40, kFill), 3},
+    };
+    const SharedTexture texture = ThreeImagesSharingAPalette();
+    TTMFile old;
+    ReadTM(AsBytes(texture.bytes), old, PresentAfterCall{});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto picture = ToBitmap(c.picture);
+        const Result<std::string> after =
+            ReplaceTmImage(AsBytes(texture.bytes), c.image, *picture, SharedPalette::Requantise, PresentAfterCall{});
+        ASSERT_TRUE(after) << after.Reason();
+        EXPECT_GE(Psnr(*RenderTm(*after, c.image), *picture), 30.0);
+
+        TTMFile now;
+        ReadTM(AsBytes(*after), now, PresentAfterCall{});
+        ASSERT_EQ(now.Chunks.size(), old.Chunks.size());
+        EXPECT_EQ(now.Chunks[0].Body.Palette.size(), 216u);
+        for (std::int32_t other = 1; other <= 3; ++other) {
+            if (other == c.image)
+                continue;
+            SCOPED_TRACE(other);
+            const auto source = ToBitmap(texture.sources[static_cast<std::size_t>(other - 1)]);
+            EXPECT_GE(Psnr(*RenderTm(*after, other), *source), Psnr(*RenderTm(texture.bytes, other), *source) - 1.0);
+            // Every level is redrawn, near what it was, and keeps its place.
+            EXPECT_GE(Psnr(*RenderTm(*after, other, true), *RenderTm(texture.bytes, other, true)), 30.0);
+            const TTMChunkSecond& was = old.Chunks[static_cast<std::size_t>(other)].Body;
+            const TTMChunkSecond& is = now.Chunks[static_cast<std::size_t>(other)].Body;
+            EXPECT_EQ(is.Name, was.Name);
+            EXPECT_EQ(is.MipCount, was.MipCount);
+            ASSERT_EQ(is.Mips.size(), was.Mips.size());
+            for (std::size_t k = 0; k < was.Mips.size(); ++k)
+                EXPECT_EQ(is.Mips[k].size(), was.Mips[k].size()) << "level " << k;
+        }
+    }
+}
+
+// Kept, the palette draws the picture with its nearest colours, at about
+// the colour cube's 25 dB; it is the palette and the other images that stay
+// byte for byte.
+TEST(ReplaceTmImage, AKeptSharedPaletteDrawsThePictureInItsColoursAndLeavesEveryOtherByte)
+{
+    const SharedTexture texture = ThreeImagesSharingAPalette();
+    const std::uint8_t sea[2][3] = {{200, 220, 255}, {10, 50, 110}};
+    const auto picture = ToBitmap(PhotoCard(40, 32, sea[0], sea[1]));
+    const Result<std::string> after =
+        ReplaceTmImage(AsBytes(texture.bytes), 2, *picture, SharedPalette::Keep, PresentAfterCall{});
+    ASSERT_TRUE(after) << after.Reason();
+    EXPECT_GT(Psnr(*RenderTm(*after, 2), *picture), 23.0);
+    // The new picture has the old one's size, so only the image's levels differ.
+    TTMFile old;
+    ReadTM(AsBytes(texture.bytes), old, PresentAfterCall{});
+    const std::size_t levels = static_cast<std::size_t>(old.Chunks[2].Body.DataOffset) + 2 + 5 + 1 + 12;
+    ASSERT_EQ(after->size(), texture.bytes.size());
+    EXPECT_EQ(after->substr(0, levels), texture.bytes.substr(0, levels));
+    const std::size_t levelsEnd = levels + 40 * 32 + 20 * 16 + 10 * 8 + 5 * 4 + 2 * 2 + 1;
+    EXPECT_EQ(after->substr(levelsEnd), texture.bytes.substr(levelsEnd));
+}
+
+// A redrawn image keeps the bytes of indices that have no colour, and
+// every byte of the texture outside the palette, the new image and the
+// other images' levels stays as it was.
+TEST(ReplaceTmImage, AChosenAgainPaletteLeavesIndicesWithoutColourAndTheRestOfTheTexture)
+{
+    TmFileSpec spec;
+    spec.version = 2;
+    TmChunkSpec unrelated;
+    unrelated.type = 7;
+    unrelated.unknown6 = 9;
+    TmChunkSpec palette = PaletteChunk({{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, {0, 0, 255}});
+    palette.children = {unrelated};
+    spec.chunks = {palette, ImageChunk("a", 4, 4, 1, [](int, int, int) { return 0; }),
+                   ImageChunk("b", 4, 2, 2,
+                              [](int x, int y, int k) {
+                                  return static_cast<std::uint8_t>(k == 0 && x == 3 && y == 1 ? 200 : (x + y) % 4);
+                              }),
+                   unrelated};
+    const std::string before = BuildTm(spec);
+    const auto picture = ToBitmap(TestCard(4, 4, kFill));
+    const Result<std::string> after =
+        ReplaceTmImage(AsBytes(before), 1, *picture, SharedPalette::Requantise, PresentAfterCall{});
+    ASSERT_TRUE(after) << after.Reason();
+    TTMFile old, now;
+    ReadTM(AsBytes(before), old, PresentAfterCall{});
+    ReadTM(AsBytes(*after), now, PresentAfterCall{});
+    ASSERT_EQ(now.Chunks.size(), old.Chunks.size());
+    ASSERT_EQ(now.Chunks[3].Body.Mips.size(), 2u);
+    EXPECT_EQ(now.Chunks[3].Body.Mips[0][7], 200);
+    EXPECT_NE(Psnr(*RenderTm(*after, 2, true), *RenderTm(before, 2, true)), INFINITY);  // b is redrawn
+
+    // The picture has image a's size, so every byte keeps its place; only
+    // the palette's colours, a's levels and b's levels may differ.
+    ASSERT_EQ(after->size(), before.size());
+    const auto bodyOf = [&](std::size_t chunk) {
+        return static_cast<std::size_t>(old.Chunks[chunk].Body.DataOffset) + 4;
+    };
+    const std::size_t levelsAt = 2 + 2 + 1 + 12;  // name length, name, Unknown6, size and level count
+    const std::pair<std::size_t, std::size_t> changing[] = {{bodyOf(0) + 4, bodyOf(0) + 4 + 4 * 6},
+                                                            {bodyOf(2) + levelsAt, bodyOf(2) + levelsAt + 16},
+                                                            {bodyOf(3) + levelsAt, bodyOf(3) + levelsAt + 8 + 2}};
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const bool mayChange = std::any_of(std::begin(changing), std::end(changing),
+                                           [i](const auto& span) { return i >= span.first && i < span.second; });
+        EXPECT_TRUE(mayChange || (*after)[i] == before[i]) << "byte " << i;
+    }
 }
 
 using Rgb = std::array<std::uint8_t, 3>;
@@ -797,7 +941,8 @@ TEST(ReplaceTmImage, APictureThatFitsItsPaletteKeepsExactlyItsColoursAndOneThatD
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Result<std::string> after = ReplaceTmImage(AsBytes(Texture()), c.image, *c.picture, PresentAfterCall{});
+        const Result<std::string> after =
+            ReplaceTmImage(AsBytes(Texture()), c.image, *c.picture, SharedPalette::Requantise, PresentAfterCall{});
         ASSERT_TRUE(after) << after.Reason();
         TTMFile tm;
         ReadTM(AsBytes(*after), tm, PresentAfterCall{});
@@ -844,7 +989,8 @@ TEST(ReplaceTmImage, ChecksWhoseLevelsAreGreyDrawTheLevelsInTheNearerOfTheirTwoC
     // Every 2x2 block of the checks means grey 128, one nearer white (127)
     // than black (128).
     const auto picture = Painted(8, 8, {0x000000, 0xFFFFFF}, [](int x, int y) { return (x + y) % 2u; });
-    const Result<std::string> after = ReplaceTmImage(AsBytes(Texture()), 1, *picture, PresentAfterCall{});
+    const Result<std::string> after =
+        ReplaceTmImage(AsBytes(Texture()), 1, *picture, SharedPalette::Requantise, PresentAfterCall{});
     ASSERT_TRUE(after) << after.Reason();
     TTMFile tm;
     ReadTM(AsBytes(*after), tm, PresentAfterCall{});
@@ -864,7 +1010,8 @@ TEST(ReplaceTmImage, ASharedPaletteHoldingEveryColourOfEveryLevelDrawsThePicture
     // Quadrants of cube colours whose means, down to 1 x 1, are cube colours.
     const auto picture = Painted(8, 8, {0x000000, 0x0000CC, 0x00CC00, 0xCCCCCC},
                                  [](int x, int y) { return static_cast<std::size_t>((x / 4) + 2 * (y / 4)); });
-    const Result<std::string> after = ReplaceTmImage(AsBytes(before), 1, *picture, PresentAfterCall{});
+    const Result<std::string> after =
+        ReplaceTmImage(AsBytes(before), 1, *picture, SharedPalette::Keep, PresentAfterCall{});
     ASSERT_TRUE(after) << after.Reason();
     EXPECT_TRUE(SamePixels(*RenderTm(*after, 1), *picture));
     TTMFile old, now;
@@ -881,17 +1028,18 @@ TEST(ReplaceTmImage, ASharedPaletteHoldingEveryColourOfEveryLevelDrawsThePicture
 TEST(ReplaceTmImage, WhatCannotTakeThePictureIsRefusedWithTheReason)
 {
     const auto picture = ToBitmap(TestCard(4, 4, kFill));
-    EXPECT_EQ(ReplaceTmImage(AsBytes(Texture()), 3, *picture, PresentAfterCall{}).Reason(),
+    EXPECT_EQ(ReplaceTmImage(AsBytes(Texture()), 3, *picture, SharedPalette::Requantise, PresentAfterCall{}).Reason(),
               "The texture has no image 3 (it has 2)");
-    EXPECT_EQ(ReplaceTmImage(AsBytes(Texture()), 0, *picture, PresentAfterCall{}).Reason(),
+    EXPECT_EQ(ReplaceTmImage(AsBytes(Texture()), 0, *picture, SharedPalette::Requantise, PresentAfterCall{}).Reason(),
               "The texture has no image 0 (it has 2)");
     const std::string damaged = Texture().substr(0, 200);
-    EXPECT_EQ(ReplaceTmImage(AsBytes(damaged), 1, *picture, PresentAfterCall{}).Reason(),
+    EXPECT_EQ(ReplaceTmImage(AsBytes(damaged), 1, *picture, SharedPalette::Requantise, PresentAfterCall{}).Reason(),
               "The texture is damaged; it cannot take a picture");
     TmFileSpec one;
     one.chunks = {PaletteChunk({{1, 2, 3}}), ImageChunk("x", 2, 2, 1, [](int, int, int) { return 0; })};
-    EXPECT_EQ(ReplaceTmImage(AsBytes(BuildTm(one)), 1, *picture, PresentAfterCall{}).Reason(),
-              "The palette of image 1 holds 1 colours; a picture needs 2 to 256");
+    EXPECT_EQ(
+        ReplaceTmImage(AsBytes(BuildTm(one)), 1, *picture, SharedPalette::Requantise, PresentAfterCall{}).Reason(),
+        "The palette of image 1 holds 1 colours; a picture needs 2 to 256");
 }
 
 TEST_F(EditTest, ImportPictureEncodesByTheEntrysKindAndRefusesOthers)

@@ -209,6 +209,10 @@ CommandRunner AddImportCommand(CLI::App& app, const GlobalOptions& global)
     command->add_option("picture", options->picture, "The picture file")->required();
     command->add_option("--image", options->settings.imageNumber, "For .tm: the image number to replace (default 1)");
     command->add_flag("--lossy", options->settings.lossy, "For .xmg: smaller, with colours close to the picture's");
+    command->add_flag_callback(
+        "--keep-palette", [options] { options->settings.sharedPalette = SharedPalette::Keep; },
+        "For .tm: keep a palette other images share and draw the picture in its colours, instead of choosing "
+        "it again for all of them");
     return [options, &global] {
         return RunEdit(options->target, global, [&](ArchiveEditor& editor) {
             const std::optional<std::int32_t> index = FindEntry(editor, options->entry);

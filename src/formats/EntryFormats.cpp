@@ -176,7 +176,7 @@ std::string ChunkList(const ParsedEntry& parsed, std::int32_t)
 
 Result<std::string> Import(ByteView entryBytes, const Bitmap& picture, const ImportSettings& settings, Notices& notices)
 {
-    return ReplaceTmImage(entryBytes, settings.imageNumber, picture, notices);
+    return ReplaceTmImage(entryBytes, settings.imageNumber, picture, settings.sharedPalette, notices);
 }
 
 // The image's own name once the texture has chunks, else the entry's name
@@ -235,6 +235,7 @@ constexpr std::array<EntryFormat, 4> kFormats{{
      .detailHint = {},
      .detailText = nullptr,
      .importPicture = xmg::Import,
+     .sharesPalette = nullptr,
      .proposedSaveName = xmg::ProposedSaveName},
     {.kind = EntryKind::Tm,
      .type = ".tm",
@@ -250,6 +251,7 @@ constexpr std::array<EntryFormat, 4> kFormats{{
      .detailHint = "Click for the chunk list",
      .detailText = tm::ChunkList,
      .importPicture = tm::Import,
+     .sharesPalette = TmImageSharesPalette,
      .proposedSaveName = tm::ProposedSaveName},
     {.kind = EntryKind::Cir,
      .type = ".cir",
@@ -265,6 +267,7 @@ constexpr std::array<EntryFormat, 4> kFormats{{
      .detailHint = "Click for the bone rows",
      .detailText = cir::BoneRows,
      .importPicture = nullptr,
+     .sharesPalette = nullptr,
      .proposedSaveName = nullptr},
     {.kind = EntryKind::Other,
      .type = {},
@@ -280,6 +283,7 @@ constexpr std::array<EntryFormat, 4> kFormats{{
      .detailHint = {},
      .detailText = nullptr,
      .importPicture = nullptr,
+     .sharesPalette = nullptr,
      .proposedSaveName = nullptr},
 }};
 

@@ -20,6 +20,7 @@
 #include "_MyFunc/Result.h"
 #include "formats/cir/Cir.h"
 #include "formats/tm/Tm.h"
+#include "formats/tm/TmEncode.h"
 #include "formats/xmg/Xmg.h"
 #include "imaging/Bitmap.h"
 
@@ -63,6 +64,8 @@ using PictureTaker = std::function<bool(std::int32_t number, EntryPicture pictur
 struct ImportSettings {
     std::int32_t imageNumber = 1;  // TM: the numbered image to replace
     bool lossy = false;            // XMG: luma/chroma groups for every tile
+    // TM: what becomes of the image's palette when other images draw with it
+    SharedPalette sharedPalette = SharedPalette::Requantise;
 };
 
 struct EntryFormat {
@@ -102,6 +105,10 @@ struct EntryFormat {
     // it; none for kinds that take no pictures.
     Result<std::string> (*importPicture)(ByteView entryBytes, const Bitmap& picture, const ImportSettings& settings,
                                          Notices& notices);
+    // Whether the numbered picture draws with a palette other pictures of the
+    // entry draw with too, which importing re-chooses or keeps as
+    // ImportSettings::sharedPalette says; none for kinds without palettes.
+    bool (*sharesPalette)(ByteView entryBytes, std::int32_t imageNumber);
     // The name, without extension, that saving the shown picture offers:
     // `shown` is the last entry of this kind parsed, `imageName` the image
     // drawn last, `imageNumber` the one asked for.

@@ -24,10 +24,13 @@
 #include "WindowFixture.h"
 #include "browser/FolderTreeModel.h"
 #include "fixtures/RgbPicture.h"
+#include "fixtures/TmEncoder.h"
 #include "fixtures/XmgEncoder.h"
+#include "formats/tm/Tm.h"
 #include "formats/xarc/XArc.h"
 #include "imaging/PictureWriters.h"
 #include "support/PixelAt.h"
+#include "support/RecordingEvents.h"
 #include "support/TreeSnapshot.h"
 #include "window/CloseOnSessionEnd.h"
 
@@ -567,6 +570,74 @@ TEST_F(EditTest, AReplacedEntryPreviewsItsNewBytesUntilUndoTakesThemBack)
     EXPECT_EQ(ShownText(), "");
     EXPECT_TRUE(Ui().Label3()->isVisible());
     EXPECT_NE(Caption(Ui().Label3()).find("new.txt"), std::string::npos) << Caption(Ui().Label3());
+}
+
+// A picture put into a texture image whose palette another image shares
+// asks first, with the palette chosen again for both unless the person
+// unticks that; one with a palette of its own asks nothing.
+TEST_F(EditTest, ImportingIntoAnImageOfASharedPaletteAsksWhetherToChooseItAgain)
+{
+    const std::uint8_t flat[3] = {10, 200, 30};
+    const std::string png = WriteSource("new.png", "");
+    WritePng(*fixtures::ToBitmap(fixtures::TestCard(12, 10, flat)), png);
+    const std::string requantise = "Re-quantise the shared palette for all images that use it";
+    struct Case {
+        const char* name;
+        bool shared;
+        std::function<void(QWidget*)> answer;  // none when nothing is asked
+        bool imported;
+        bool secondRedrawn;
+    };
+    const Case cases[] = {
+        {"left ticked", true, [](QWidget* box) { Click(box, "OK"); }, true, true},
+        {"unticked", true,
+         [&](QWidget* box) {
+             Tick(box, requantise);
+             Click(box, "OK");
+         },
+         true, false},
+        {"cancelled", true, [](QWidget* box) { Click(box, "Cancel"); }, false, false},
+        {"a palette of its own", false, nullptr, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::TmFileSpec spec;
+        spec.chunks = {fixtures::ColourCubePalette(), fixtures::EncodeTmImage("one", fixtures::TestCard(8, 8, flat))};
+        if (!c.shared)
+            spec.chunks.push_back(fixtures::ColourCubePalette());
+        spec.chunks.push_back(fixtures::EncodeTmImage("two", fixtures::TestCard(8, 8, flat)));
+        const std::string before = fixtures::BuildTm(spec);
+        archive_ = WriteArchive({{"pair.tm", before}}, "pair.xarc");
+        Open(archive_);
+        SelectNamed("pair.tm");
+        Ui().Edit2()->setValue(1);
+
+        Person person(20);
+        if (c.answer)
+            person.Then("Import picture", [&](QWidget* box) {
+                EXPECT_EQ(TextOf(box), "Image 1 of 'pair.tm' shares its palette with other images.");
+                auto* tick = box->findChild<QCheckBox*>();
+                ASSERT_NE(tick, nullptr);
+                EXPECT_TRUE(tick->isChecked()) << "choosing the palette again is what one expects";
+                c.answer(box);
+            });
+        dialogs.openAnswers.push_back(png);
+        Trigger(Edit().Importpicture1);
+        ASSERT_TRUE(person.WaitUntilDone());
+        EXPECT_EQ(Italic(RowOf("pair.tm")), c.imported);
+        if (!c.imported)
+            continue;
+
+        Trigger(Edit().Savearchive1);
+        const auto saved = OnDisk(archive_);
+        ASSERT_EQ(saved.size(), 1u);
+        TTMFile was, now;
+        ReadTM(AsBytes(before), was, PresentAfterCall{});
+        ReadTM(AsBytes(saved.front().second), now, PresentAfterCall{});
+        ASSERT_EQ(now.Chunks.size(), was.Chunks.size());
+        EXPECT_EQ(now.Chunks[1].Body.Width, 12);
+        EXPECT_EQ(now.Chunks.back().Body.Mips != was.Chunks.back().Body.Mips, c.secondRedrawn);
+    }
 }
 
 TEST_F(EditTest, ClosingOrOpeningAnotherArchiveAsksAboutUnsavedChanges)

@@ -46,6 +46,18 @@ Result<EntryPages> OpenedArchive::PagesOf(std::int32_t entry) const
     return EntryPages::Holding(std::move(*planned));
 }
 
+Result<std::string> OpenedArchive::BytesOf(std::int32_t entry) const
+{
+    const Result<EntryPages> pages = PagesOf(entry);
+    if (!pages)
+        return Result<std::string>::Failure(pages.Reason());
+    std::string bytes(static_cast<std::size_t>(pages->Size()), '\0');
+    const std::span<std::uint8_t> whole(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size());
+    if (pages->ReadAt(0, whole) != bytes.size())
+        return Result<std::string>::Failure("The entry cannot be read whole.");
+    return bytes;
+}
+
 void OpenedArchive::Close()
 {
     if (!IsOpen())

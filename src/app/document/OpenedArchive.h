@@ -35,6 +35,9 @@ public:
     // The bytes of entry `entry` of the catalogue shown, page by page: from
     // the archive file, or the planned bytes of a change not saved yet.
     Result<EntryPages> PagesOf(std::int32_t entry) const;
+    // The same bytes whole, for a question asked before a change (whether
+    // a picture's palette is shared).
+    Result<std::string> BytesOf(std::int32_t entry) const;
 
     // Reads the catalogue at `path` and shows it in place of the archive
     // open, nothing planned. A catalogue cut short lists the entries read;

@@ -1,9 +1,11 @@
 #include "EditMenu.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QItemSelection>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QTableView>
 
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "HistoryDialog.h"
 #include "_MyFunc/UserEvents.h"
@@ -39,6 +42,27 @@ QAction* NamedAction(QMenu& menu, const char* name, const char* caption, const Q
     action->setObjectName(QLatin1String(name));
     action->setShortcut(shortcut);
     return action;
+}
+
+// Asked before a picture goes into an image whose palette other images
+// draw with too: choosing the palette again for all of them is what one
+// expects, keeping it (and them) the other answer. None when cancelled.
+std::optional<SharedPalette> AskSharedPalette(QWidget& parent, const std::string& name, std::int32_t imageNumber)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Import picture"),
+                    QString::fromStdString("Image " + std::to_string(imageNumber) + " of " + Quoted(name) +
+                                           " shares its palette with other images."),
+                    QMessageBox::Ok | QMessageBox::Cancel, &parent);
+    box.setObjectName(QStringLiteral("SharedPaletteQuestion"));
+    box.setInformativeText(QStringLiteral("Re-quantised, they are all drawn again in colours chosen for them and "
+                                          "the picture together. Otherwise the palette and the other images stay "
+                                          "as they are, and the picture is drawn in the palette's colours."));
+    auto* requantise = new QCheckBox(QStringLiteral("Re-quantise the shared palette for all images that use it"));
+    requantise->setChecked(true);
+    box.setCheckBox(requantise);
+    if (box.exec() != QMessageBox::Ok)
+        return std::nullopt;
+    return requantise->isChecked() ? SharedPalette::Requantise : SharedPalette::Keep;
 }
 
 }  // namespace
@@ -245,7 +269,18 @@ void EditMenu::ImportpictureClick()
         dialogs_.OpenFile(StartFolder(), {"Pictures (*.png *.jpg *.jpeg *.bmp)", "*.* (*)"});
     if (!path)
         return;
-    const ImportSettings settings{.imageNumber = format.numberedImages ? imageNumber_.value() : 1};
+    ImportSettings settings{.imageNumber = format.numberedImages ? imageNumber_.value() : 1};
+    if (format.sharesPalette) {
+        const Result<std::string> bytes = archive_.BytesOf(*entry);
+        if (!Done(bytes ? Result<void>() : Problem(bytes.Reason())))
+            return;
+        if (format.sharesPalette(AsBytes(*bytes), settings.imageNumber)) {
+            const std::optional<SharedPalette> choice = AskSharedPalette(window_, name, settings.imageNumber);
+            if (!choice)
+                return;
+            settings.sharedPalette = *choice;
+        }
+    }
     if (Done(Plan().AsOneStep("picture import into " + Quoted(name),
                               [&] { return Plan().ImportPicture(*entry, *path, settings); })))
         ShowPlanned({name});
@@ -287,7 +322,8 @@ void EditMenu::DeleteClick()
     const int row = selection_.CurrentRow();
     const std::string label =
         entries.size() == 1
-            ? "delete of " + Quoted(std::string(archive_.Catalogue().FileName(static_cast<std::size_t>(entries.front()))))
+            ? "delete of " +
+                  Quoted(std::string(archive_.Catalogue().FileName(static_cast<std::size_t>(entries.front()))))
             : "delete of " + std::to_string(entries.size()) + " entries";
     if (Done(Plan().AsOneStep(label, [&] { return Plan().Remove(entries); })))
         ShowPlanned({}, row);

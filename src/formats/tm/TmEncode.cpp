@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -16,6 +17,14 @@ namespace morvek {
 namespace {
 
 constexpr std::size_t kMaxPaletteColours = 256;
+// How much more a pixel of another image drawing with a shared palette
+// weighs than one of the picture, when the palette is chosen again for
+// them all. Their colours are already the palette's, so a colour moved
+// away from them only loses; at this weight the other images of smooth
+// test textures stay within 0.2 dB of what they were, while the picture
+// loses 0.3 to 0.6 dB against weighing them alike (at which they lost up
+// to 1.9 dB).
+constexpr double kOtherImageWeight = 8.0;
 
 using TmResult = Result<std::string>;
 
@@ -49,10 +58,11 @@ std::optional<ByteSpan> PaletteBody(ByteView bytes, const TTMFile& tm, const TTM
     return EndsAtBackMarker(bytes, span.end) ? std::optional(span) : std::nullopt;
 }
 
-// The image body up to its levels (name length, name, Unknown6), and the
-// whole body.
+// The image body up to its size (name length, name, Unknown6), its
+// levels' bytes, and the whole body.
 struct ImageBodySpans {
     ByteSpan nameAndUnknown;
+    ByteSpan levels;
     ByteSpan body;
 };
 
@@ -70,8 +80,24 @@ std::optional<ImageBodySpans> ImageBody(ByteView bytes, const TTMFile& tm, const
         levelBytes += level.size();
     if (cursor.Remaining() < levelBytes)
         return std::nullopt;
-    const ImageBodySpans spans{{begin, namePartEnd}, {begin, cursor.Position() + levelBytes}};
+    const std::size_t levelsBegin = cursor.Position();
+    const ImageBodySpans spans{
+        {begin, namePartEnd}, {levelsBegin, levelsBegin + levelBytes}, {begin, levelsBegin + levelBytes}};
     return EndsAtBackMarker(bytes, spans.body.end) ? std::optional(spans) : std::nullopt;
+}
+
+// Where the levels of each image chunk in `images` lie.
+std::optional<std::vector<ByteSpan>> LevelSpans(ByteView bytes, const TTMFile& tm,
+                                                const std::vector<std::size_t>& images)
+{
+    std::vector<ByteSpan> spans;
+    for (const std::size_t image : images) {
+        const auto body = ImageBody(bytes, tm, tm.Chunks[image]);
+        if (!body)
+            return std::nullopt;
+        spans.push_back(body->levels);
+    }
+    return spans;
 }
 
 bool IsIntact(const TTMFile& tm)
@@ -81,18 +107,15 @@ bool IsIntact(const TTMFile& tm)
     });
 }
 
-// How many numbered images draw with the palette chunk at `palette`.
-int ImagesUsingPalette(const TTMFile& tm, std::int32_t palette)
+// The image chunks, besides `chosen`, of the numbered images that draw with
+// the palette chunk at `palette`.
+std::vector<std::size_t> OtherImagesDrawingWith(const TTMFile& tm, std::int32_t palette, std::int32_t chosen)
 {
-    int users = 0;
-    std::int32_t lastPalette = -1;
-    for (std::size_t i = 0; i < tm.Chunks.size(); ++i) {
-        if (tm.Chunks[i].ChunkType == kTmPaletteChunk)
-            lastPalette = static_cast<std::int32_t>(i);
-        else if (tm.Chunks[i].ChunkType == kTmImageChunk && lastPalette == palette)
-            ++users;
-    }
-    return users;
+    std::vector<std::size_t> others;
+    for (const TmChoice& image : TmNumberedImages(tm))
+        if (image.PaletteIndex == palette && image.ImageIndex != chosen)
+            others.push_back(static_cast<std::size_t>(image.ImageIndex));
+    return others;
 }
 
 std::vector<std::unique_ptr<Bitmap>> MipChain(const Bitmap& picture, std::int32_t oldMipCount)
@@ -301,26 +324,72 @@ std::optional<Quantised> KeptColoursExactly(const std::vector<std::unique_ptr<Bi
 struct LiqSession {
     liq_attr* attr = liq_attr_create();
     std::vector<liq_image*> images;
+    liq_histogram* histogram = nullptr;
     liq_result* result = nullptr;
     ~LiqSession()
     {
         if (result)
             liq_result_destroy(result);
+        if (histogram)
+            liq_histogram_destroy(histogram);
         for (liq_image* image : images)
             liq_image_destroy(image);
-        liq_attr_destroy(attr);
+        if (attr)
+            liq_attr_destroy(attr);
     }
 };
 
-// The palette index nearest to each colour of liq's palette.
-std::vector<std::uint8_t> NearestIndices(const liq_palette& chosen, const std::vector<TmColor>& palette)
+const char* const kNoPalette = "The picture cannot be given a palette";
+
+// The session with an image for each level, choosing at most `maxColours`
+// as well as it can; none when libimagequant cannot take the levels. The
+// RGBA copies must outlive the session.
+bool OpenSession(LiqSession& liq, const std::vector<std::unique_ptr<Bitmap>>& levels,
+                 const std::vector<std::vector<std::uint8_t>>& rgba, std::size_t maxColours)
+{
+    if (!liq.attr)
+        return false;
+    for (std::size_t k = 0; k < levels.size(); ++k)
+        liq.images.push_back(
+            liq_image_create_rgba(liq.attr, rgba[k].data(), levels[k]->Width(), levels[k]->Height(), 0));
+    liq_set_max_colors(liq.attr, static_cast<int>(maxColours));
+    liq_set_quality(liq.attr, 0, 100);
+    return std::find(liq.images.begin(), liq.images.end(), nullptr) == liq.images.end();
+}
+
+std::vector<std::vector<std::uint8_t>> RgbaLevels(const std::vector<std::unique_ptr<Bitmap>>& levels)
+{
+    std::vector<std::vector<std::uint8_t>> rgba;
+    for (const auto& level : levels)
+        rgba.push_back(Rgba(*level));
+    return rgba;
+}
+
+// Every level's indices into the session's chosen palette, each pixel the
+// nearest colour: error diffusion measured lower, into a kept palette by
+// about 2 dB and into a new one by 0.1 to 0.3 dB, on smooth pictures.
+Result<Quantised> Remapped(LiqSession& liq, const std::vector<std::unique_ptr<Bitmap>>& levels)
+{
+    liq_set_dithering_level(liq.result, 0);
+    Quantised out;
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+        std::vector<std::uint8_t>& indices = out.levels.emplace_back(PixelCount(*levels[k]));
+        if (liq_write_remapped_image(liq.result, liq.images[k], indices.data(), indices.size()) != LIQ_OK)
+            return Result<Quantised>::Failure(kNoPalette);
+    }
+    const liq_palette* palette = liq_get_palette(liq.result);
+    for (unsigned i = 0; i < palette->count; ++i)
+        out.palette.push_back({palette->entries[i].r, palette->entries[i].g, palette->entries[i].b});
+    return out;
+}
+
+// The palette index nearest to each colour of `chosen`.
+std::vector<std::uint8_t> NearestIndices(const std::vector<TmColor>& chosen, const std::vector<TmColor>& palette)
 {
     PaletteIndices indices(palette);
     std::vector<std::uint8_t> nearest;
-    for (unsigned i = 0; i < chosen.count; ++i) {
-        const liq_color c = chosen.entries[i];
-        nearest.push_back(indices.Nearest(Rgb{c.r} | Rgb{c.g} << 8 | Rgb{c.b} << 16));
-    }
+    for (const TmColor& c : chosen)
+        nearest.push_back(indices.Nearest(ColourOf(c)));
     return nearest;
 }
 
@@ -330,41 +399,72 @@ Result<Quantised> Quantise(const std::vector<std::unique_ptr<Bitmap>>& levels, s
                            const std::vector<TmColor>* keep)
 {
     LiqSession liq;
-    std::vector<std::vector<std::uint8_t>> rgba;
-    for (const auto& level : levels)
-        rgba.push_back(Rgba(*level));
-    for (std::size_t k = 0; k < levels.size(); ++k)
-        liq.images.push_back(
-            liq_image_create_rgba(liq.attr, rgba[k].data(), levels[k]->Width(), levels[k]->Height(), 0));
-    if (!liq.attr || std::find(liq.images.begin(), liq.images.end(), nullptr) != liq.images.end())
-        return Result<Quantised>::Failure("The picture cannot be given a palette");
-    liq_set_max_colors(liq.attr, static_cast<int>(maxColours));
-    liq_set_quality(liq.attr, 0, 100);
+    const auto rgba = RgbaLevels(levels);
+    if (!OpenSession(liq, levels, rgba, maxColours))
+        return Result<Quantised>::Failure(kNoPalette);
     if (keep)
         for (const TmColor& c : *keep)
             liq_image_add_fixed_color(liq.images.front(), {c.Red, c.Green, c.Blue, 255});
     if (liq_image_quantize(liq.images.front(), liq.attr, &liq.result) != LIQ_OK)
-        return Result<Quantised>::Failure("The picture cannot be given a palette");
-    liq_set_dithering_level(liq.result, 0);
-
-    Quantised out;
-    for (std::size_t k = 0; k < levels.size(); ++k) {
-        std::vector<std::uint8_t>& indices = out.levels.emplace_back(levels[k]->ByteCount() / 3);
-        if (liq_write_remapped_image(liq.result, liq.images[k], indices.data(), indices.size()) != LIQ_OK)
-            return Result<Quantised>::Failure("The picture cannot be given a palette");
-    }
-    const liq_palette* palette = liq_get_palette(liq.result);
-    if (keep) {
-        const std::vector<std::uint8_t> nearest = NearestIndices(*palette, *keep);
-        for (std::vector<std::uint8_t>& level : out.levels)
-            for (std::uint8_t& index : level)
-                index = nearest[index];
-        out.palette = *keep;
+        return Result<Quantised>::Failure(kNoPalette);
+    Result<Quantised> out = Remapped(liq, levels);
+    if (!out || !keep)
         return out;
-    }
-    for (unsigned i = 0; i < palette->count; ++i)
-        out.palette.push_back({palette->entries[i].r, palette->entries[i].g, palette->entries[i].b});
+    // libimagequant may drop or reorder the kept colours; its indices are
+    // turned back into the kept palette's own.
+    const std::vector<std::uint8_t> nearest = NearestIndices(out->palette, *keep);
+    for (std::vector<std::uint8_t>& level : out->levels)
+        for (std::uint8_t& index : level)
+            index = nearest[index];
+    out->palette = *keep;
     return out;
+}
+
+// How much each colour of the palette is drawn by the other images'
+// levels, each image weighing kOtherImageWeight times the picture whatever
+// its size; indices past the palette draw none.
+std::vector<liq_histogram_entry> ColoursDrawn(const TTMFile& tm, const std::vector<std::size_t>& others,
+                                              const std::vector<TmColor>& palette, std::size_t picturePixels)
+{
+    std::array<double, kMaxPaletteColours> weights{};
+    for (const std::size_t image : others) {
+        std::array<std::size_t, kMaxPaletteColours> counts{};
+        std::size_t pixels = 0;
+        for (const std::vector<std::uint8_t>& level : tm.Chunks[image].Body.Mips) {
+            pixels += level.size();
+            for (const std::uint8_t index : level)
+                ++counts[index];
+        }
+        if (pixels == 0)
+            continue;
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            weights[i] += kOtherImageWeight * static_cast<double>(counts[i]) * static_cast<double>(picturePixels) /
+                          static_cast<double>(pixels);
+    }
+    constexpr double kMostCount = std::numeric_limits<unsigned>::max();
+    std::vector<liq_histogram_entry> drawn;
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        if (weights[i] > 0)
+            drawn.push_back({{palette[i].Red, palette[i].Green, palette[i].Blue, 255},
+                             static_cast<unsigned>(std::min(std::ceil(weights[i]), kMostCount))});
+    return drawn;
+}
+
+// A new palette of at most `maxColours` for the picture and the colours the
+// other images draw, and the picture's levels in it.
+Result<Quantised> QuantiseTogether(const std::vector<std::unique_ptr<Bitmap>>& levels, std::size_t maxColours,
+                                   const std::vector<liq_histogram_entry>& othersDraw)
+{
+    LiqSession liq;
+    const auto rgba = RgbaLevels(levels);
+    if (!OpenSession(liq, levels, rgba, maxColours) || !(liq.histogram = liq_histogram_create(liq.attr)))
+        return Result<Quantised>::Failure(kNoPalette);
+    if (liq_histogram_add_image(liq.histogram, liq.attr, liq.images.front()) != LIQ_OK ||
+        (!othersDraw.empty() && liq_histogram_add_colors(liq.histogram, liq.attr, othersDraw.data(),
+                                                         static_cast<int>(othersDraw.size()), 0) != LIQ_OK) ||
+        liq_histogram_quantize(liq.histogram, liq.attr, &liq.result) != LIQ_OK)
+        return Result<Quantised>::Failure(kNoPalette);
+    return Remapped(liq, levels);
 }
 
 // The quantiser only for what the exact paths cannot take: a picture of
@@ -377,6 +477,21 @@ Result<Quantised> ChoosePalette(const std::vector<std::unique_ptr<Bitmap>>& leve
     if (exact)
         return std::move(*exact);
     return Quantise(levels, maxColours, keep);
+}
+
+// The other image's levels redrawn in the new palette: each index with a
+// colour takes the new colour nearest to it; one without keeps its byte.
+std::string RedrawnLevels(const TTMChunkSecond& image, const std::vector<TmColor>& old, const std::vector<TmColor>& now)
+{
+    std::array<std::uint8_t, kMaxPaletteColours> redrawn{};
+    const std::vector<std::uint8_t> nearest = NearestIndices(old, now);
+    for (std::size_t i = 0; i < redrawn.size(); ++i)
+        redrawn[i] = i < nearest.size() ? nearest[i] : static_cast<std::uint8_t>(i);
+    std::string bytes;
+    for (const std::vector<std::uint8_t>& level : image.Mips)
+        for (const std::uint8_t index : level)
+            bytes.push_back(static_cast<char>(redrawn[index]));
+    return bytes;
 }
 
 std::string PaletteBodyBytes(const std::vector<TmColor>& colours, std::size_t length)
@@ -398,6 +513,28 @@ std::string ImageBodyBytes(std::string_view nameAndUnknown, const Bitmap& pictur
     for (const std::vector<std::uint8_t>& level : quantised.levels)
         out.Raw(AsText(level));
     return out.Bytes();
+}
+
+// Bytes that take the place of a span of the texture.
+struct Splice {
+    ByteSpan span;
+    std::string bytes;
+};
+
+// `whole` with each span replaced by its bytes; the spans do not overlap.
+std::string Spliced(std::string_view whole, std::vector<Splice> splices)
+{
+    std::sort(splices.begin(), splices.end(),
+              [](const Splice& a, const Splice& b) { return a.span.begin < b.span.begin; });
+    std::string out;
+    std::size_t copied = 0;
+    for (const Splice& splice : splices) {
+        out += whole.substr(copied, splice.span.begin - copied);
+        out += splice.bytes;
+        copied = splice.span.end;
+    }
+    out += whole.substr(copied);
+    return out;
 }
 
 }  // namespace
@@ -423,7 +560,19 @@ std::unique_ptr<Bitmap> HalveBox(const Bitmap& picture)
     return half;
 }
 
-TmResult ReplaceTmImage(ByteView bytes, std::int32_t imageNumber, const Bitmap& picture, Notices& notices)
+bool TmImageSharesPalette(ByteView bytes, std::int32_t imageNumber)
+{
+    TTMFile tm;
+    Notices unheard;
+    ReadTM(bytes, tm, unheard);
+    if (imageNumber < 1 || imageNumber > tm.ImageCount)
+        return false;
+    const TmChoice choice = ChooseTmChunks(tm, imageNumber);
+    return !OtherImagesDrawingWith(tm, choice.PaletteIndex, choice.ImageIndex).empty();
+}
+
+TmResult ReplaceTmImage(ByteView bytes, std::int32_t imageNumber, const Bitmap& picture, SharedPalette shared,
+                        Notices& notices)
 {
     TTMFile tm;
     ReadTM(bytes, tm, notices);
@@ -437,32 +586,38 @@ TmResult ReplaceTmImage(ByteView bytes, std::int32_t imageNumber, const Bitmap& 
     const TmChoice choice = ChooseTmChunks(tm, imageNumber);
     const TTMChunks& paletteChunk = tm.Chunks[static_cast<std::size_t>(choice.PaletteIndex)];
     const TTMChunks& imageChunk = tm.Chunks[static_cast<std::size_t>(choice.ImageIndex)];
-    // A palette that other images draw with too must stay as it is.
-    const bool sharedPalette = ImagesUsingPalette(tm, choice.PaletteIndex) > 1;
-    const std::size_t paletteLength = paletteChunk.Body.Palette.size();
-    if (paletteLength < 2 || paletteLength > kMaxPaletteColours)
+    const std::vector<TmColor>& palette = paletteChunk.Body.Palette;
+    if (palette.size() < 2 || palette.size() > kMaxPaletteColours)
         return TmResult::Failure("The palette of image " + std::to_string(imageNumber) + " holds " +
-                                 std::to_string(paletteLength) + " colours; a picture needs 2 to 256");
+                                 std::to_string(palette.size()) + " colours; a picture needs 2 to 256");
     const auto paletteSpan = PaletteBody(bytes, tm, paletteChunk);
     const auto imageSpans = ImageBody(bytes, tm, imageChunk);
     if (!paletteSpan || !imageSpans)
         return TmResult::Failure("The texture is damaged; it cannot take a picture");
+    const std::vector<std::size_t> others = OtherImagesDrawingWith(tm, choice.PaletteIndex, choice.ImageIndex);
+    const bool keep = !others.empty() && shared == SharedPalette::Keep;
+    const std::vector<std::size_t> redrawn = keep ? std::vector<std::size_t>{} : others;
+    const auto redrawnSpans = LevelSpans(bytes, tm, redrawn);
+    if (!redrawnSpans)
+        return TmResult::Failure("The texture is damaged; it cannot take a picture");
 
     const auto levels = MipChain(picture, imageChunk.Body.MipCount);
     const Result<Quantised> quantised =
-        ChoosePalette(levels, paletteLength, sharedPalette ? &paletteChunk.Body.Palette : nullptr);
+        redrawn.empty()
+            ? ChoosePalette(levels, palette.size(), keep ? &palette : nullptr)
+            : QuantiseTogether(levels, palette.size(), ColoursDrawn(tm, redrawn, palette, PixelCount(picture)));
     if (!quantised)
         return TmResult::Failure(quantised.Reason());
 
     const std::string_view whole = AsText(bytes);
-    std::string out(whole.substr(0, paletteSpan->begin));
-    out += PaletteBodyBytes(quantised->palette, paletteLength);
-    out += whole.substr(paletteSpan->end, imageSpans->body.begin - paletteSpan->end);
-    out += ImageBodyBytes(whole.substr(imageSpans->nameAndUnknown.begin,
-                                       imageSpans->nameAndUnknown.end - imageSpans->nameAndUnknown.begin),
-                          picture, *quantised);
-    out += whole.substr(imageSpans->body.end);
-    return out;
+    const ByteSpan nameAndUnknown = imageSpans->nameAndUnknown;
+    std::vector<Splice> splices{
+        {*paletteSpan, PaletteBodyBytes(quantised->palette, palette.size())},
+        {imageSpans->body, ImageBodyBytes(whole.substr(nameAndUnknown.begin, nameAndUnknown.end - nameAndUnknown.begin),
+                                          picture, *quantised)}};
+    for (std::size_t i = 0; i < redrawn.size(); ++i)
+        splices.push_back({(*redrawnSpans)[i], RedrawnLevels(tm.Chunks[redrawn[i]].Body, palette, quantised->palette)});
+    return Spliced(whole, std::move(splices));
 }
 
 }  // namespace morvek
