@@ -1,10 +1,8 @@
 #include "ArchiveChangeWatch.h"
 
-#include <QApplication>
 #include <QFileSystemWatcher>
 #include <QItemSelectionModel>
 #include <QTableView>
-#include <QThread>
 
 #include <filesystem>
 #include <vector>
@@ -66,12 +64,6 @@ void ArchiveChangeWatch::Changed()
 // Reading the archive again would pull the catalogue from under a running
 // extraction, preview or drag, each of which waits in a loop of its own, or
 // under an open dialog.
-bool ArchiveChangeWatch::CommandRunning() const
-{
-    return QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget() != nullptr ||
-           QApplication::activePopupWidget() != nullptr;
-}
-
 void ArchiveChangeWatch::CheckNow()
 {
     if (path_.empty() || StateOfArchive(path_, archive_.Catalogue()) == ArchiveState::AsRead)

@@ -34,7 +34,6 @@ public:
 private:
     void Watch(const std::string& path);
     void Changed();
-    bool CommandRunning() const;
     void ReadAgain();
 
     OpenedArchive& archive_;

@@ -1,18 +1,17 @@
 #include "EntryTempFiles.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <cstdint>
 #include <limits>
 
 #include "_MyFunc/ByteCursor.h"
+#include "qtsupport/ErrorGuard.h"
 #include "qtsupport/QtPaths.h"
 
 namespace morvek::app {
@@ -43,14 +42,6 @@ Result<std::string> ReadWhole(const std::string& path)
     if (file.read(bytes.data(), file.size()) != file.size())
         return Result<std::string>::Failure(file.errorString().toStdString());
     return bytes;
-}
-
-// A save is taken between the person's commands: never while a dialog or
-// a menu is open, or a command waits in an event loop of its own.
-bool CommandRunning()
-{
-    return QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget() != nullptr ||
-           QApplication::activePopupWidget() != nullptr;
 }
 
 }  // namespace
@@ -143,6 +134,7 @@ void EntryTempFiles::ReadAfterQuiet(int number)
     if (found == files_.end())
         return;
     File& file = found->second;
+    // A save is taken between the person's commands.
     if (CommandRunning()) {
         file.quiet->start();
         return;

@@ -1,5 +1,8 @@
 #include "ErrorGuard.h"
 
+#include <QApplication>
+#include <QThread>
+
 #include <exception>
 
 #include "_MyFunc/Errors.h"
@@ -14,6 +17,12 @@ void RunGuarded(const std::function<void()>& command)
     } catch (const std::exception& error) {
         ShowMessage(ErrorReportText(error));
     }
+}
+
+bool CommandRunning()
+{
+    return QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget() != nullptr ||
+           QApplication::activePopupWidget() != nullptr;
 }
 
 }  // namespace morvek::app
