@@ -19,8 +19,10 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "Person.h"
 #include "UrlCatcher.h"
@@ -451,6 +453,45 @@ TEST_F(BrowseTest, DraggedRowsArriveAsFilesWithTheirBytesAndTheFolderGoesAtClose
 
     form->close();
     EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+// With TMPDIR leading to no folder the copy says so, and no folder is made
+// anywhere else (at the root, say).
+TEST_F(BrowseTest, WithoutAFolderForTemporaryFilesACopySaysSoAndMakesNoFolder)
+{
+    const std::string notAFolder = dir_.Path() / "tmp-is-a-file";
+    WriteFile(notAFolder, "x");
+    const std::optional<std::string> before =
+        std::getenv("TMPDIR") ? std::optional<std::string>(std::getenv("TMPDIR")) : std::nullopt;
+    setenv("TMPDIR", notAFolder.c_str(), 1);
+    const auto atRoot = [] {
+        std::vector<std::string> ours;
+        for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("/"))
+            if (entry.path().filename().string().rfind("morvek-", 0) == 0)
+                ours.push_back(entry.path().string());
+        return ours;
+    };
+    const std::vector<std::string> rootBefore = atRoot();
+    const TreeSnapshot treeBefore = SnapshotTree(dir_.Path());
+
+    SelectRows({2});
+    events.events.clear();
+    Ui().ListView1()->setFocus();
+    QTest::keyClick(Ui().ListView1(), Qt::Key_C, Qt::ControlModifier);
+    Settle();
+    QGuiApplication::clipboard()->mimeData()->urls();  // a paste asks for the files
+    Settle();
+    if (before)
+        setenv("TMPDIR", before->c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+
+    ASSERT_FALSE(events.events.empty());
+    EXPECT_EQ(events.events.back(), "message: Error. No temporary folder for the dragged entries: there is no folder "
+                                    "for temporary files (see TMPDIR)");
+    EXPECT_TRUE(Browser().DragOut().FolderPath().empty());
+    EXPECT_EQ(atRoot(), rootBefore);
+    EXPECT_EQ(SnapshotTree(dir_.Path()), treeBefore);
 }
 
 TEST_F(BrowseTest, AnotherFolderStartsAtItsTopAndShiftF10OpensTheRowMenu)

@@ -1,7 +1,5 @@
 #include "EntryDragOut.h"
 
-#include <QDir>
-
 #include "_MyFunc/UserEvents.h"
 #include "document/OpenedArchive.h"
 #include "formats/xarc/Extract.h"
@@ -18,12 +16,12 @@ struct EntryDragOut::State {
     QList<QUrl> Deliver(const std::vector<std::int32_t>& entries)
     {
         if (!folder) {
-            folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/morvek-extractor-XXXXXX"));
-            if (!folder->isValid()) {
-                ShowMessage("Error. No temporary folder for the dragged entries: " + FromQtPath(folder->errorString()));
-                folder.reset();
+            Result<std::unique_ptr<QTemporaryDir>> made = PrivateTemporaryFolder(QStringLiteral("morvek-extractor"));
+            if (!made) {
+                ShowMessage("Error. No temporary folder for the dragged entries: " + made.Reason());
                 return {};
             }
+            folder = std::move(*made);
         }
         const std::string destination = FromQtPath(folder->path());
         const TXArc& catalogue = archive.Catalogue();

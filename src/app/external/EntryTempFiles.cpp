@@ -65,18 +65,10 @@ EntryTempFiles::~EntryTempFiles()
 Result<std::string> EntryTempFiles::MakeFolderFor(int file)
 {
     if (!folder_) {
-        // Qt names no folder when TMPDIR leads nowhere, which would put ours
-        // at the root.
-        const QString base = QDir::tempPath();
-        if (base.isEmpty() || !QFileInfo(base).isDir())
-            return Result<std::string>::Failure("The temporary folder cannot be made: there is no folder for "
-                                                "temporary files (see TMPDIR).");
-        // Made readable by this user alone.
-        auto made = std::make_unique<QTemporaryDir>(base + QStringLiteral("/morvek-edits-XXXXXX"));
-        if (!made->isValid())
-            return Result<std::string>::Failure("The temporary folder cannot be made: " +
-                                                made->errorString().toStdString());
-        folder_ = std::move(made);
+        Result<std::unique_ptr<QTemporaryDir>> made = PrivateTemporaryFolder(QStringLiteral("morvek-edits"));
+        if (!made)
+            return Result<std::string>::Failure("The temporary folder cannot be made: " + made.Reason() + ".");
+        folder_ = std::move(*made);
     }
     const QString name = QString::number(file);
     if (!QDir(folder_->path()).mkdir(name))

@@ -1,8 +1,10 @@
 #include "QtPaths.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cstdlib>
 #include <filesystem>
@@ -40,6 +42,20 @@ std::string SettingsFilePath()
     }
     const std::string program = FromQtPath(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
     return folder + "/" + (program.empty() ? std::string("morvek-extractor") : program) + ".INI";
+}
+
+Result<std::unique_ptr<QTemporaryDir>> PrivateTemporaryFolder(const QString& prefix)
+{
+    using Made = Result<std::unique_ptr<QTemporaryDir>>;
+    // Qt names no folder when TMPDIR leads nowhere, which would put ours at
+    // the root.
+    const QString base = QDir::tempPath();
+    if (base.isEmpty() || !QFileInfo(base).isDir())
+        return Made::Failure("there is no folder for temporary files (see TMPDIR)");
+    auto made = std::make_unique<QTemporaryDir>(base + QLatin1Char('/') + prefix + QStringLiteral("-XXXXXX"));
+    if (!made->isValid())
+        return Made::Failure(FromQtPath(made->errorString()));
+    return Made(std::move(made));
 }
 
 }  // namespace morvek::app

@@ -3,9 +3,13 @@
 // shows them, and the few places the window needs: file names are bytes on
 // Linux, so no byte may be lost either way.
 
+#include <memory>
 #include <string>
 
+#include "_MyFunc/Result.h"
+
 class QString;
+class QTemporaryDir;
 
 namespace morvek::app {
 
@@ -21,5 +25,10 @@ std::string CurrentFolder();
 // The settings file: the program file's name with ".INI", in the user's
 // configuration folder ($XDG_CONFIG_HOME, else ~/.config).
 std::string SettingsFilePath();
+
+// A new folder only this user may enter, below the folder for temporary
+// files, named `prefix` and a unique ending; removed with what it holds
+// when it goes. The reason when none can be made.
+Result<std::unique_ptr<QTemporaryDir>> PrivateTemporaryFolder(const QString& prefix);
 
 }  // namespace morvek::app
