@@ -456,11 +456,10 @@ TEST_F(BrowseTest, DraggedRowsArriveAsFilesWithTheirBytesAndTheFolderGoesAtClose
 }
 
 // With TMPDIR leading to no folder the copy says so, and no folder is made
-// anywhere else (at the root, say).
+// anywhere else (Qt then names the root as the folder for temporary files).
 TEST_F(BrowseTest, WithoutAFolderForTemporaryFilesACopySaysSoAndMakesNoFolder)
 {
-    const std::string notAFolder = dir_.Path() / "tmp-is-a-file";
-    WriteFile(notAFolder, "x");
+    const std::string notAFolder = dir_.Path() / "no-such-folder";
     const std::optional<std::string> before =
         std::getenv("TMPDIR") ? std::optional<std::string>(std::getenv("TMPDIR")) : std::nullopt;
     setenv("TMPDIR", notAFolder.c_str(), 1);
