@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <numeric>
 
 #include "_MyFunc/SafeFiles.h"
 #include "_MyFunc/UserEvents.h"
@@ -43,12 +44,19 @@ Result<void> ArchiveEditing::StartEditing()
 
 void ArchiveEditing::TakeShownEntries()
 {
-    shown_.clear();
+    // The archive's entries are always listed, deleted or not, so only the
+    // added ones come and go: a delete taken back in an archive of a
+    // million entries touches none of them here.
     const std::vector<ArchiveEditor::PlannedEntry>& planned = editor_->Entries();
     const auto archiveEntries = static_cast<std::size_t>(editor_->Catalogue().Count());
+    if (shown_.size() < archiveEntries) {
+        shown_.resize(archiveEntries);
+        std::iota(shown_.begin(), shown_.end(), 0);
+    }
+    shown_.resize(archiveEntries);
     // An added entry deleted again was never in the archive: it goes at once.
-    for (std::size_t i = 0; i < planned.size(); ++i)
-        if (!planned[i].removed || i < archiveEntries)
+    for (std::size_t i = archiveEntries; i < planned.size(); ++i)
+        if (!planned[i].removed)
             shown_.push_back(static_cast<std::int32_t>(i));
 }
 
