@@ -823,20 +823,20 @@ TEST(ReplaceTmImage, AKeptSharedPaletteDrawsThePictureInItsColoursAndLeavesEvery
 // other images' levels stays as it was.
 TEST(ReplaceTmImage, AChosenAgainPaletteLeavesIndicesWithoutColourAndTheRestOfTheTexture)
 {
-    TmFileSpec spec;
-    spec.version = 2;
+    TmFileSpec texture;
+    texture.version = 2;
     TmChunkSpec unrelated;
     unrelated.type = 7;
     unrelated.unknown6 = 9;
     TmChunkSpec palette = PaletteChunk({{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, {0, 0, 255}});
     palette.children = {unrelated};
-    spec.chunks = {palette, ImageChunk("a", 4, 4, 1, [](int, int, int) { return 0; }),
-                   ImageChunk("b", 4, 2, 2,
-                              [](int x, int y, int k) {
-                                  return static_cast<std::uint8_t>(k == 0 && x == 3 && y == 1 ? 200 : (x + y) % 4);
-                              }),
-                   unrelated};
-    const std::string before = BuildTm(spec);
+    texture.chunks = {palette, ImageChunk("a", 4, 4, 1, [](int, int, int) { return 0; }),
+                      ImageChunk("b", 4, 2, 2,
+                                 [](int x, int y, int k) {
+                                     return static_cast<std::uint8_t>(k == 0 && x == 3 && y == 1 ? 200 : (x + y) % 4);
+                                 }),
+                      unrelated};
+    const std::string before = BuildTm(texture);
     const auto picture = ToBitmap(TestCard(4, 4, kFill));
     const Result<std::string> after =
         ReplaceTmImage(AsBytes(before), 1, *picture, SharedPalette::Requantise, PresentAfterCall{});

@@ -601,12 +601,13 @@ TEST_F(EditTest, ImportingIntoAnImageOfASharedPaletteAsksWhetherToChooseItAgain)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fixtures::TmFileSpec spec;
-        spec.chunks = {fixtures::ColourCubePalette(), fixtures::EncodeTmImage("one", fixtures::TestCard(8, 8, flat))};
+        fixtures::TmFileSpec texture;
+        texture.chunks = {fixtures::ColourCubePalette(),
+                          fixtures::EncodeTmImage("one", fixtures::TestCard(8, 8, flat))};
         if (!c.shared)
-            spec.chunks.push_back(fixtures::ColourCubePalette());
-        spec.chunks.push_back(fixtures::EncodeTmImage("two", fixtures::TestCard(8, 8, flat)));
-        const std::string before = fixtures::BuildTm(spec);
+            texture.chunks.push_back(fixtures::ColourCubePalette());
+        texture.chunks.push_back(fixtures::EncodeTmImage("two", fixtures::TestCard(8, 8, flat)));
+        const std::string before = fixtures::BuildTm(texture);
         archive_ = WriteArchive({{"pair.tm", before}}, "pair.xarc");
         Open(archive_);
         SelectNamed("pair.tm");
