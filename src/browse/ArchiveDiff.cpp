@@ -13,6 +13,7 @@
 
 #include "ContentSearch.h"
 #include "InParallel.h"
+#include "_MyFunc/ReadFully.h"
 #include "_MyFunc/SafeFiles.h"
 #include "formats/DecodeEntry.h"
 
@@ -283,17 +284,12 @@ void Classify(const TXArc& before, const TXArc& after, ArchiveDifferences& resul
 Result<std::vector<std::uint8_t>> ReadRange(int fd, ByteRange range)
 {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(range.size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(range.start + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return Result<std::vector<std::uint8_t>>::Failure(std::strerror(errno));
-        if (got == 0)
-            return Result<std::vector<std::uint8_t>>::Failure("the archive ends inside the entry");
-        done += static_cast<std::size_t>(got);
-    }
+    int error = 0;
+    const std::size_t read = ReadFully(fd, bytes, static_cast<std::int64_t>(range.start), error);
+    if (error != 0)
+        return Result<std::vector<std::uint8_t>>::Failure(std::strerror(error));
+    if (read < bytes.size())
+        return Result<std::vector<std::uint8_t>>::Failure("the archive ends inside the entry");
     return bytes;
 }
 

@@ -18,6 +18,7 @@
 #include "SaveCheck.h"
 #include "XArcWriter.h"
 #include "_MyFunc/CheckedInt.h"
+#include "_MyFunc/ReadFully.h"
 #include "_MyFunc/SafeFiles.h"
 
 namespace morvek {
@@ -415,17 +416,13 @@ Result<std::string> ArchiveEditor::EntryBytes(std::int32_t index) const
         offset = archive_.Entries[static_cast<std::size_t>(entry.original)].Start;
     }
     std::string bytes(static_cast<std::size_t>(entry.size), '\0');
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pread(file.Fd(), bytes.data() + done, bytes.size() - done,
-                                  static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return Result<std::string>::Failure(n < 0 ? FileProblem("read", path, errno)
-                                                      : "\"" + path + "\" ended early");
-        done += static_cast<std::size_t>(n);
-    }
+    int error = 0;
+    const std::size_t read =
+        ReadFully(file.Fd(), {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()}, offset, error);
+    if (error != 0)
+        return Result<std::string>::Failure(FileProblem("read", path, error));
+    if (read < bytes.size())
+        return Result<std::string>::Failure("\"" + path + "\" ended early");
     return bytes;
 }
 

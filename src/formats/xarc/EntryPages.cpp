@@ -2,11 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "_MyFunc/ReadFully.h"
 
 namespace morvek {
 
@@ -47,16 +48,8 @@ std::size_t EntryPages::ReadAt(std::int64_t offset, std::span<std::uint8_t> out)
         std::memcpy(out.data(), held_->data() + offset, wanted);
         return wanted;
     }
-    std::size_t got = 0;
-    while (got < wanted) {
-        const ssize_t read = ::pread(file_.Fd(), out.data() + got, wanted - got, start_ + offset + got);
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read <= 0)
-            break;
-        got += static_cast<std::size_t>(read);
-    }
-    return got;
+    int error = 0;  // a failed read shows as fewer bytes
+    return ReadFully(file_.Fd(), out.first(wanted), start_ + offset, error);
 }
 
 }  // namespace morvek
