@@ -388,6 +388,32 @@ TEST_F(GalleryTest, AnImportedPictureShowsBeforeTheSaveAndUndoBringsTheOldOneBac
     EXPECT_EQ(ThumbnailOf("a.xmg")->image.size(), QSize(64, 32));
 }
 
+// Del in the gallery deletes the chosen pictures as it deletes the list's
+// rows: after the question, and struck through until the save.
+TEST_F(GalleryTest, DelDeletesTheChosenPicturesAfterTheQuestion)
+{
+    OpenPictures();
+    ShowGallery();
+    QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, ItemPlace(0).center());
+    QTest::mouseClick(View()->viewport(), Qt::LeftButton, Qt::ControlModifier, ItemPlace(2).center());
+    Settle();
+    events.events.clear();
+    events.answers = {false};
+    QTest::keyClick(View(), Qt::Key_Delete);
+    Settle();
+    ASSERT_FALSE(events.events.empty());
+    EXPECT_EQ(events.events.back(), "confirm: Confirm: Delete the 2 selected entries from the archive?");
+    EXPECT_FALSE(Items().index(0).data(Qt::FontRole).value<QFont>().strikeOut()) << "answered No";
+
+    events.answers = {true};
+    QTest::keyClick(View(), Qt::Key_Delete);
+    Settle();
+    for (int item : {0, 2})
+        EXPECT_TRUE(Items().index(item).data(Qt::FontRole).value<QFont>().strikeOut()) << item;
+    EXPECT_FALSE(Items().index(1).data(Qt::FontRole).value<QFont>().strikeOut());
+    EXPECT_EQ(Items().index(0).data(Qt::AccessibleDescriptionRole).toString().toStdString(), "Deleted, not saved yet");
+}
+
 TEST_F(GalleryTest, EnterAndADoubleClickOpenThePreviewAndTheContextMenuIsTheLists)
 {
     OpenPictures();

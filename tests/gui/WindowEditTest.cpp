@@ -466,6 +466,7 @@ TEST_F(EditTest, DeleteAsksFirstAndDelGoesToTheListOnly)
     SelectNamed("one.txt");
     EXPECT_FALSE(Edit().Rename1->isEnabled());
     EXPECT_FALSE(Edit().Replaceentry1->isEnabled());
+    EXPECT_FALSE(Ui().External().Openwithdefault1->isEnabled());
     EXPECT_EQ(ShownText(), "first");
 
     Trigger(Edit().Savearchive1);

@@ -73,7 +73,7 @@ void TForm1::UpdateActions()
     edit.Addfiles1->setEnabled(document_.IsOpen());
     edit.Replaceentry1->setEnabled(entry.has_value() && !deleted);
     edit.Importpicture1->setEnabled(format.importPicture != nullptr);
-    external_->Actions().Openwithdefault1->setEnabled(entry.has_value());
+    external_->Actions().Openwithdefault1->setEnabled(entry.has_value() && !deleted);
     external_->Actions().Editpicturein1->setEnabled(format.importPicture != nullptr);
     // A name is edited in the list, which the gallery stands in for.
     edit.Rename1->setEnabled(entry.has_value() && !deleted && !gallery_->Shown());

@@ -3,6 +3,7 @@
 // editing itself is EditMenu's.
 
 #include <QLabel>
+#include <QListView>
 #include <QMenuBar>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -18,6 +19,7 @@
 #include "browser/EntryBrowser.h"
 #include "editing/EditMenu.h"
 #include "external/ExternalEditing.h"
+#include "gallery/EntryGallery.h"
 #include "preview/BytesPreview.h"
 #include "preview/InfoTab.h"
 #include "preview/PreviewFacts.h"
@@ -44,6 +46,8 @@ void TForm1::BuildEditMenu()
     const ExternalActions& external = external_->Actions();
     browser_->AddToRowMenu({edit.Rename1, edit.Delete1, edit.Replaceentry1, edit.Importpicture1,
                             external.Openwithdefault1, external.Editpicturein1});
+    // Del deletes the pictures chosen in the gallery as it does the list's rows.
+    gallery_->View()->addAction(edit.Delete1);
     watch_ = new ArchiveChangeWatch(document_, *ListView1, *model_, *selection_, this);
 }
 
