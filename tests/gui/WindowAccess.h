@@ -15,6 +15,8 @@
 #include "browser/CatalogueModel.h"
 #include "browser/EntryBrowser.h"
 #include "browser/ListSelection.h"
+#include "compare/ArchiveCompare.h"
+#include "compare/PictureComparison.h"
 #include "editing/EditMenu.h"
 #include "external/ExternalEditing.h"
 #include "gallery/EntryGallery.h"
@@ -49,6 +51,7 @@ struct TForm1::TestAccess {
     GameFolderPane& Game() const { return *form.game_; }
     FindInArchives& Find() const { return *form.find_; }
     EntryGallery& Gallery() const { return *form.gallery_; }
+    ArchiveCompare& Compare() const { return *form.compare_; }
     const EditActions& Edit() const { return form.edit_->Actions(); }
     const ExternalActions& External() const { return form.external_->Actions(); }
     const ArchiveEditing& Edits() const { return form.document_.Edits(); }

@@ -420,8 +420,7 @@ TEST_F(PreviewTest, AStoredFactorIsTakenAtTheFirstShowAndKeptAsText)
 // leaves the picture's record as it was, and a new picture replaces it whole.
 TEST(EntryPreviews, KeepTheLastEntryOfEachKind)
 {
-    const app::ArchiveEditing nothingChanged;
-    app::EntryPreviews previews(nothingChanged);
+    app::EntryPreviews previews;
     TXMGFile picture;
     picture.Width = 10;
     previews.Keep(std::move(picture));
@@ -439,13 +438,12 @@ TEST(EntryPreviews, KeepTheLastEntryOfEachKind)
 
 TEST(PictureSaving, ProposesANameByTheEntrysKind)
 {
-    const app::ArchiveEditing nothingChanged;
-    app::EntryPreviews texture(nothingChanged);
+    app::EntryPreviews texture;
     TTMFile parsed;
     parsed.Chunks.resize(2);
     texture.Keep(std::move(parsed));
     texture.TMImageName = "bark";
-    const app::EntryPreviews unread(nothingChanged);
+    const app::EntryPreviews unread;
     const struct {
         const char* entry;
         const app::EntryPreviews& tm;

@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "_MyFunc/TextCompare.h"
+#include "compare/EntryComparison.h"
 #include "document/ArchiveEditing.h"
 #include "formats/xarc/EntryNames.h"
 #include "qtsupport/QtText.h"
@@ -19,6 +20,7 @@ void CatalogueModel::Fill(const TXArc* archive)
 {
     beginResetModel();
     archive_ = archive;
+    comparison_ = nullptr;
     order_.resize(archive ? archive->Entries.size() : 0);
     std::iota(order_.begin(), order_.end(), 0);
     shown_.clear();
@@ -34,6 +36,59 @@ void CatalogueModel::MarkChanged(std::vector<std::uint8_t> changed)
     changed_ = std::move(changed);
     if (!rows_.empty())
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1), {Qt::FontRole});
+}
+
+void CatalogueModel::Compare(const EntryComparison* comparison)
+{
+    if (comparison == comparison_ || !archive_)
+        return;
+    if (comparison_) {
+        Rearrange([&] { DropOtherRows(); });
+        beginRemoveColumns(QModelIndex(), Status, Status);
+        comparison_ = nullptr;
+        endRemoveColumns();
+        if (sortedColumn_ == Status)
+            sortedColumn_.reset();
+    }
+    if (!comparison)
+        return;
+    beginInsertColumns(QModelIndex(), Status, Status);
+    comparison_ = comparison;
+    endInsertColumns();
+    Rearrange([&] { AddOtherRows(); });
+}
+
+void CatalogueModel::AddOtherRows()
+{
+    const std::int32_t own = archive_->Count();
+    order_.resize(static_cast<std::size_t>(comparison_->RowEntryCount()));
+    std::iota(order_.begin() + own, order_.end(), own);
+    if (!shown_.empty())
+        shown_.resize(order_.size(), 1);
+    if (sortedColumn_)
+        SortOrder(*sortedColumn_);
+    TakeShownRows();
+}
+
+void CatalogueModel::DropOtherRows()
+{
+    const std::int32_t own = archive_->Count();
+    std::erase_if(order_, [own](std::int32_t entry) { return entry >= own; });
+    if (!shown_.empty())
+        shown_.resize(order_.size());
+    TakeShownRows();
+}
+
+std::string_view CatalogueModel::NameOfEntry(std::int32_t entry) const
+{
+    return IsOwnEntry(entry) ? archive_->FileName(static_cast<std::size_t>(entry))
+                             : comparison_->Other().FileName(static_cast<std::size_t>(comparison_->OtherIndex(entry)));
+}
+
+const TXArcFileHeader& CatalogueModel::HeaderOfEntry(std::int32_t entry) const
+{
+    return IsOwnEntry(entry) ? archive_->Entries[static_cast<std::size_t>(entry)]
+                             : comparison_->Other().Entries[static_cast<std::size_t>(comparison_->OtherIndex(entry))];
 }
 
 void CatalogueModel::AllowRename(std::int32_t entry, std::function<void(std::int32_t, std::string)> rename)
@@ -71,11 +126,13 @@ void CatalogueModel::TakeShownRows()
 
 int CatalogueModel::CompareEntries(int column, std::int32_t a, std::int32_t b) const
 {
-    const TXArcFileHeader& first = archive_->Entries[static_cast<std::size_t>(a)];
-    const TXArcFileHeader& second = archive_->Entries[static_cast<std::size_t>(b)];
-    const std::string_view firstName = archive_->FileName(static_cast<std::size_t>(a));
-    const std::string_view secondName = archive_->FileName(static_cast<std::size_t>(b));
+    const TXArcFileHeader& first = HeaderOfEntry(a);
+    const TXArcFileHeader& second = HeaderOfEntry(b);
+    const std::string_view firstName = NameOfEntry(a);
+    const std::string_view secondName = NameOfEntry(b);
     switch (column) {
+    case Status:
+        return comparison_ ? comparison_->CompareStatus(a, b) : 0;
     case FileName:
         return CompareText(firstName, secondName);
     case Size:
@@ -90,18 +147,24 @@ int CatalogueModel::CompareEntries(int column, std::int32_t a, std::int32_t b) c
 
 void CatalogueModel::SortBy(int column)
 {
-    if (!archive_)
+    // A sort by status asked for again once the comparison has ended.
+    if (!archive_ || column >= columnCount())
         return;
     sortedColumn_ = column;
     Rearrange([&] {
-        if (descending_)
-            std::stable_sort(order_.begin(), order_.end(),
-                             [&](std::int32_t a, std::int32_t b) { return CompareEntries(column, b, a) < 0; });
-        else
-            std::stable_sort(order_.begin(), order_.end(),
-                             [&](std::int32_t a, std::int32_t b) { return CompareEntries(column, a, b) < 0; });
+        SortOrder(column);
         TakeShownRows();
     });
+}
+
+void CatalogueModel::SortOrder(int column)
+{
+    if (descending_)
+        std::stable_sort(order_.begin(), order_.end(),
+                         [&](std::int32_t a, std::int32_t b) { return CompareEntries(column, b, a) < 0; });
+    else
+        std::stable_sort(order_.begin(), order_.end(),
+                         [&](std::int32_t a, std::int32_t b) { return CompareEntries(column, a, b) < 0; });
 }
 
 void CatalogueModel::ShowOnly(std::vector<std::uint8_t> shown)
@@ -130,7 +193,9 @@ void CatalogueModel::Rearrange(const std::function<void()>& change)
         QModelIndexList after;
         after.reserve(before.size());
         for (qsizetype i = 0; i < before.size(); ++i) {
-            const int row = rowOfEntry[static_cast<std::size_t>(entriesBefore[static_cast<std::size_t>(i)])];
+            // A row of the other archive that went with the comparison has none.
+            const auto entry = static_cast<std::size_t>(entriesBefore[static_cast<std::size_t>(i)]);
+            const int row = entry < rowOfEntry.size() ? rowOfEntry[entry] : -1;
             after.push_back(row < 0 ? QModelIndex() : index(row, before[i].column()));
         }
         changePersistentIndexList(before, after);
@@ -145,7 +210,7 @@ int CatalogueModel::rowCount(const QModelIndex& parent) const
 
 int CatalogueModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : ColumnCount;
+    return parent.isValid() ? 0 : ColumnCount + (comparison_ ? 1 : 0);
 }
 
 QVariant CatalogueModel::data(const QModelIndex& index, int role) const
@@ -153,24 +218,18 @@ QVariant CatalogueModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || !archive_)
         return {};
     const std::int32_t entry = EntryOfRow(index.row());
-    if (role == Qt::DisplayRole) {
-        const std::string_view name = archive_->FileName(static_cast<std::size_t>(entry));
-        const TXArcFileHeader& header = archive_->Entries[static_cast<std::size_t>(entry)];
-        switch (index.column()) {
-        case FileName:
-            return ShownName(name);
-        case Type:
-            return ToQtText(EntryType(name));
-        case Size:
-            return QString::number(header.Size);
-        case Unknown:
-            return QString::number(header.Unknown);
-        }
+    if (role == Qt::DisplayRole)
+        return DisplayText(index.column(), entry);
+    if (!IsOwnEntry(entry)) {
+        // Only the other archive holds it: shown, not the archive's to change.
+        if (role == Qt::ForegroundRole)
+            return QApplication::palette().color(QPalette::Disabled, QPalette::Text);
+        if (role == Qt::AccessibleDescriptionRole && index.column() == FileName)
+            return QStringLiteral("Removed: only the other archive holds it");
     }
     if (index.column() == FileName && (role == Qt::DecorationRole || role == Qt::ToolTipRole)) {
         // Names that extraction would refuse still show, marked.
-        const std::optional<std::string> problem =
-            EntryNameProblem(archive_->FileName(static_cast<std::size_t>(entry)));
+        const std::optional<std::string> problem = EntryNameProblem(NameOfEntry(entry));
         if (problem && role == Qt::DecorationRole)
             return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
         if (problem)
@@ -180,7 +239,7 @@ QVariant CatalogueModel::data(const QModelIndex& index, int role) const
     if (role == Qt::TextAlignmentRole)
         return ColumnAlignment(index.column());
     if (role == Qt::EditRole && index.column() == FileName)
-        return ToQtText(archive_->FileName(static_cast<std::size_t>(entry)));
+        return ToQtText(NameOfEntry(entry));
     const std::uint8_t mark =
         static_cast<std::size_t>(entry) < changed_.size() ? changed_[static_cast<std::size_t>(entry)] : 0;
     if (role == Qt::FontRole && mark != 0) {
@@ -191,7 +250,26 @@ QVariant CatalogueModel::data(const QModelIndex& index, int role) const
     }
     // What the font says, for those who do not see it.
     if (role == Qt::AccessibleDescriptionRole && mark != 0 && index.column() == FileName)
-        return mark == ArchiveEditing::Deleted ? QStringLiteral("Deleted, not saved yet") : QStringLiteral("Changed, not saved yet");
+        return mark == ArchiveEditing::Deleted ? QStringLiteral("Deleted, not saved yet")
+                                               : QStringLiteral("Changed, not saved yet");
+    return {};
+}
+
+QVariant CatalogueModel::DisplayText(int column, std::int32_t entry) const
+{
+    const std::string_view name = NameOfEntry(entry);
+    switch (column) {
+    case FileName:
+        return ShownName(name);
+    case Type:
+        return ToQtText(EntryType(name));
+    case Size:
+        return QString::number(HeaderOfEntry(entry).Size);
+    case Unknown:
+        return QString::number(HeaderOfEntry(entry).Unknown);
+    case Status:
+        return comparison_ ? ToQtText(comparison_->StatusText(entry)) : QVariant();
+    }
     return {};
 }
 
@@ -217,8 +295,8 @@ QVariant CatalogueModel::headerData(int section, Qt::Orientation orientation, in
         return ColumnAlignment(section);
     if (role != Qt::DisplayRole)
         return {};
-    static const char* const captions[] = {"File name", "Type", "Size", "Unknown"};
-    return section >= 0 && section < ColumnCount ? ToQtText(captions[section]) : QVariant();
+    static const char* const captions[] = {"File name", "Type", "Size", "Unknown", "Status"};
+    return section >= 0 && section < columnCount() ? ToQtText(captions[section]) : QVariant();
 }
 
 }  // namespace morvek::app
@@ -227,8 +305,9 @@ namespace morvek::app {
 
 Qt::ItemFlags CatalogueModel::flags(const QModelIndex& index) const
 {
-    Qt::ItemFlags flags =
-        QAbstractTableModel::flags(index) | (index.isValid() ? Qt::ItemIsDragEnabled : Qt::NoItemFlags);
+    // The other archive's rows are looked at, never taken out.
+    const bool own = index.isValid() && IsOwnEntry(EntryOfRow(index.row()));
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index) | (own ? Qt::ItemIsDragEnabled : Qt::NoItemFlags);
     if (index.isValid() && index.column() == FileName && EntryOfRow(index.row()) == renamable_)
         flags |= Qt::ItemIsEditable;
     return flags;
@@ -251,7 +330,8 @@ QMimeData* CatalogueModel::mimeData(const QModelIndexList& indexes) const
     std::vector<std::int32_t> entries;
     entries.reserve(rows.size());
     for (int row : rows)
-        entries.push_back(EntryOfRow(row));
+        if (IsOwnEntry(EntryOfRow(row)))
+            entries.push_back(EntryOfRow(row));
     return makeDragData_(std::move(entries));
 }
 

@@ -3,7 +3,9 @@
 // million entries cost one index each. Each row carries its entry index;
 // sorting reorders the rows, never the catalogue. The rows shown can be
 // narrowed to a subset of the entries (a filter, a folder) that keeps the
-// sorted order.
+// sorted order. While the archive is compared with another, a "Status"
+// column follows the four, and the entries only the other archive holds are
+// rows too, greyed (see EntryComparison).
 
 #include <QAbstractTableModel>
 
@@ -11,15 +13,20 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/xarc/XArc.h"
 
 namespace morvek::app {
 
+class EntryComparison;
+
 class CatalogueModel final : public QAbstractTableModel {
 public:
-    enum Column { FileName, Type, Size, Unknown, ColumnCount };
+    // The catalogue's own columns; ColumnCount of them. Status follows while
+    // comparing and is none of theirs: their stored widths stay four.
+    enum Column { FileName, Type, Size, Unknown, ColumnCount, Status = ColumnCount };
 
     explicit CatalogueModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
 
@@ -51,6 +58,17 @@ public:
     // italics, those marked Deleted struck through: not saved yet. Filling
     // the list clears the marks.
     void MarkChanged(std::vector<std::uint8_t> changed);
+    // Compares the rows with another archive (`comparison` must outlive it),
+    // or ends the comparison (nullptr): the Status column and the other
+    // archive's rows come or go, selected rows stay selected. Filling the
+    // list ends it too.
+    void Compare(const EntryComparison* comparison);
+    const EntryComparison* Comparison() const { return comparison_; }
+    // Whether a row entry is one of the archive's own (not one only the
+    // other archive of a comparison holds).
+    bool IsOwnEntry(std::int32_t entry) const { return archive_ && entry < archive_->Count(); }
+    std::string_view NameOfEntry(std::int32_t entry) const;
+
     // Lets the name of `entry` be edited in place once; the new name goes to
     // `rename` after the editor has closed.
     void AllowRename(std::int32_t entry, std::function<void(std::int32_t, std::string)> rename);
@@ -72,12 +90,20 @@ public:
 
 private:
     static QVariant ColumnAlignment(int column);
+    const TXArcFileHeader& HeaderOfEntry(std::int32_t entry) const;
+    QVariant DisplayText(int column, std::int32_t entry) const;
+    // The rows of the entries only the other archive holds, after the rest
+    // (in their sorted place when sorted), or without them.
+    void AddOtherRows();
+    void SortOrder(int column);
+    void DropOtherRows();
     // Changes the rows shown; the selection and current row follow their
     // entries.
     void Rearrange(const std::function<void()>& change);
     void TakeShownRows();
 
     const TXArc* archive_ = nullptr;
+    const EntryComparison* comparison_ = nullptr;
     std::vector<std::int32_t> order_;  // every entry, in the current order
     std::vector<std::int32_t> rows_;   // entry index of each row shown, in display order
     std::vector<std::uint8_t> shown_;  // per entry; empty when all are shown

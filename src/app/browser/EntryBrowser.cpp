@@ -27,6 +27,7 @@
 #include "FolderTreeModel.h"
 #include "ListSelection.h"
 #include "_MyFunc/UserEvents.h"
+#include "compare/EntryComparison.h"
 #include "document/OpenedArchive.h"
 #include "extraction/EntryExtraction.h"
 #include "qtsupport/Accessibility.h"
@@ -217,9 +218,20 @@ void EntryBrowser::ChooseFolder(std::int32_t folder)
 void EntryBrowser::ApplyFilter()
 {
     filter_.pattern = filterBox_->text().toLatin1().toStdString();
-    if (filter_.ShowsEveryEntry() && model_.ShowsEveryEntry())
+    const EntryComparison* comparison = model_.Comparison();
+    const bool differencesOnly = comparison && differencesOnly_;
+    if (filter_.ShowsEveryEntry() && !differencesOnly && model_.ShowsEveryEntry())
         return QueueStatus();
-    model_.ShowOnly(filter_.Shown(archive_.Catalogue(), folderModel_->Tree()));
+    std::vector<std::uint8_t> shown = filter_.Shown(archive_.Catalogue(), folderModel_->Tree());
+    if (comparison)
+        shown = comparison->RowsShown(std::move(shown), filter_, CurrentFolderPath(), differencesOnly);
+    model_.ShowOnly(std::move(shown));
+}
+
+void EntryBrowser::ShowDifferencesOnly(bool on)
+{
+    differencesOnly_ = on;
+    ApplyFilter();
 }
 
 // --- sorting ------------------------------------------------------------------------
@@ -269,8 +281,8 @@ void EntryBrowser::ShowStatus()
     for (const QItemSelectionRange& range : list_.selectionModel()->selection()) {
         facts.selected += range.height();
         for (int row = range.top(); row <= range.bottom(); ++row)
-            facts.selectedBytes +=
-                std::max(0, catalogue.Entries[static_cast<std::size_t>(model_.EntryOfRow(row))].Size);
+            if (const std::int32_t entry = model_.EntryOfRow(row); model_.IsOwnEntry(entry))
+                facts.selectedBytes += std::max(0, catalogue.Entries[static_cast<std::size_t>(entry)].Size);
     }
     facts.shown = model_.rowCount();
     facts.total = model_.EntryCount();
@@ -309,7 +321,7 @@ void EntryBrowser::MoveToRow(int row, bool extend)
     if (rows == 0)
         return;
     row = std::clamp(row, 0, rows - 1);
-    const int last = CatalogueModel::ColumnCount - 1;
+    const int last = model_.columnCount() - 1;
     QItemSelectionModel& selection = *list_.selectionModel();
     if (!extend || anchorRow_ < 0 || anchorRow_ >= rows)
         anchorRow_ = selection.currentIndex().isValid() && extend ? selection.currentIndex().row() : row;

@@ -91,6 +91,11 @@ public:
     // of the rows that shows instead of the list.
     void PlaceBesideList(QWidget& other);
 
+    // While the rows are compared with another archive: only the rows of
+    // differences, within the filter and the folder, or all of them again.
+    // Called again once a comparison's rows have come or gone.
+    void ShowDifferencesOnly(bool on);
+
     // The chosen folder's path, "\" between names; empty for the root.
     std::string CurrentFolderPath() const;
     // The window closes: widths and choices are stored, dragged files go.
@@ -194,6 +199,7 @@ private:
     std::unique_ptr<BrowserStatus> status_;
     bool statusPending_ = false;
     int anchorRow_ = -1;
+    bool differencesOnly_ = false;
 };
 
 }  // namespace morvek::app

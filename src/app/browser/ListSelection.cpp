@@ -23,7 +23,7 @@ int ListSelection::CurrentRow() const
 
 bool ListSelection::RowInList(int row) const
 {
-    return InRange(row, 0, archive_.Catalogue().Count() - 1);
+    return InRange(row, 0, model_.rowCount() - 1);
 }
 
 std::optional<std::int32_t> ListSelection::EntryOfListedRow(int row) const
@@ -31,6 +31,9 @@ std::optional<std::int32_t> ListSelection::EntryOfListedRow(int row) const
     const std::int32_t entry = model_.EntryOfRow(row);
     if (InRange(entry, 0, archive_.Catalogue().Count() - 1))
         return entry;
+    // A row of the other archive of a comparison is no entry of this one.
+    if (!model_.IsOwnEntry(entry))
+        return std::nullopt;
     Beep();
     return std::nullopt;
 }
@@ -53,7 +56,8 @@ std::vector<std::int32_t> SelectedEntriesInDisplayOrder(const QTableView& list, 
     std::vector<std::int32_t> entries;
     entries.reserve(rows.size());
     for (int row : rows)
-        entries.push_back(model.EntryOfRow(row));
+        if (model.IsOwnEntry(model.EntryOfRow(row)))
+            entries.push_back(model.EntryOfRow(row));
     return entries;
 }
 
@@ -65,7 +69,8 @@ std::vector<std::int32_t> ListSelection::EntriesInDisplayOrder() const
 std::optional<int> ListSelection::RowNamed(std::string_view name) const
 {
     for (int row = 0; row < model_.rowCount(); ++row)
-        if (archive_.Catalogue().FileName(static_cast<std::size_t>(model_.EntryOfRow(row))) == name)
+        if (model_.IsOwnEntry(model_.EntryOfRow(row)) &&
+            archive_.Catalogue().FileName(static_cast<std::size_t>(model_.EntryOfRow(row))) == name)
             return row;
     return std::nullopt;
 }

@@ -14,7 +14,8 @@ namespace morvek::app {
 class CatalogueModel;
 class OpenedArchive;
 
-// The entries of the selected rows, in the list's display order.
+// The archive's entries of the selected rows, in the list's display order
+// (the rows of the other archive of a comparison are none of them).
 std::vector<std::int32_t> SelectedEntriesInDisplayOrder(const QTableView& list, const CatalogueModel& model);
 
 class ListSelection {
@@ -29,7 +30,8 @@ public:
     int CurrentRow() const;
     bool RowInList(int row) const;
     // The entry a listed row shows; none (after a beep) when the row's entry
-    // lies outside the catalogue.
+    // lies outside the catalogue, and none for a row of the other archive of
+    // a comparison.
     std::optional<std::int32_t> EntryOfListedRow(int row) const;
     // The current row's entry; none when no listed row is selected.
     std::optional<std::int32_t> SelectedEntry() const;

@@ -12,7 +12,11 @@ OpenedArchive::~OpenedArchive() = default;
 
 bool OpenedArchive::Open(const std::string& path)
 {
-    LoadedCatalogue loaded = LoadCatalogue(path);
+    return Show(path, LoadCatalogue(path));
+}
+
+bool OpenedArchive::Show(const std::string& path, LoadedCatalogue loaded)
+{
     Present(loaded.notices);
     if (!loaded.catalogue && !loaded.partlyRead) {
         Beep();

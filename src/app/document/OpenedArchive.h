@@ -44,6 +44,9 @@ public:
     // a file that cannot be read at all is reported, and everything stays
     // as it was (false).
     bool Open(const std::string& path);
+    // The same with the catalogue already read (on a worker, while the
+    // window went on).
+    bool Show(const std::string& path, LoadedCatalogue loaded);
     // After a change to the plan: the catalogue as planned takes the place
     // of the one shown.
     void ShowPlanned();

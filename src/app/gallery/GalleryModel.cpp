@@ -10,7 +10,10 @@ namespace morvek::app {
 
 GalleryModel::GalleryModel(CatalogueModel& list, const OpenedArchive& archive, GalleryThumbnails& thumbnails,
                            QObject* parent)
-    : QAbstractListModel(parent), list_(list), archive_(archive), thumbnails_(thumbnails)
+    : QAbstractListModel(parent),
+      list_(list),
+      archive_(archive),
+      thumbnails_(thumbnails)
 {
     connect(&list_, &QAbstractItemModel::modelReset, this, [this] { Refill(); });
     connect(&list_, &QAbstractItemModel::layoutChanged, this, [this] { Refill(); });
@@ -87,7 +90,9 @@ void GalleryModel::Refill()
         itemOfEntry_.assign(static_cast<std::size_t>(catalogue.Count()), -1);
         for (int row = 0; row < rows; ++row) {
             const std::int32_t entry = list_.EntryOfRow(row);
-            if (!FormatOfEntry(catalogue.FileName(static_cast<std::size_t>(entry))).HoldsPictures())
+            // The other archive's rows of a comparison show in the list only.
+            if (!list_.IsOwnEntry(entry) ||
+                !FormatOfEntry(catalogue.FileName(static_cast<std::size_t>(entry))).HoldsPictures())
                 continue;
             const int item = static_cast<int>(listRows_.size());
             itemOfRow_[static_cast<std::size_t>(row)] = item;

@@ -21,13 +21,14 @@ constexpr std::size_t kMoreCirLines = 500;
 }  // namespace
 
 std::optional<PreviewRead> EntryPreviews::Read(EntryKind kind, const std::string& archivePath, std::int32_t index,
-                                               const TXArc& archive, std::optional<PictureChoice> draw)
+                                               const TXArc& archive, const ArchiveEditing& edits,
+                                               std::optional<PictureChoice> draw)
 {
     superseded_ = false;
     TMemoryStream stream;
     Notices told;
-    const bool read = edits_.HoldsUnsavedBytes(index) ? ReadPlannedBytes(index, stream, told)
-                                                       : ExtractForPreview(archivePath, index, archive, stream, told);
+    const bool read = edits.HoldsUnsavedBytes(index) ? ReadPlannedBytes(edits, index, stream, told)
+                                                     : ExtractForPreview(archivePath, index, archive, stream, told);
     Present(told);
     if (!read)
         return std::nullopt;
@@ -55,9 +56,10 @@ std::optional<PreviewRead> EntryPreviews::Read(EntryKind kind, const std::string
     return PreviewRead{std::move(decoded.text), std::move(decoded.picture)};
 }
 
-bool EntryPreviews::ReadPlannedBytes(std::int32_t index, TMemoryStream& stream, Notices& notices) const
+bool EntryPreviews::ReadPlannedBytes(const ArchiveEditing& edits, std::int32_t index, TMemoryStream& stream,
+                                     Notices& notices)
 {
-    const Result<std::string> planned = edits_.PlannedBytes(index);
+    const Result<std::string> planned = edits.PlannedBytes(index);
     if (!planned) {
         notices.Message(planned.Reason());
         return false;

@@ -30,15 +30,14 @@ struct PreviewRead {
 
 class EntryPreviews {
 public:
-    // The changes not saved whose entries are read from their planned bytes.
-    explicit EntryPreviews(const ArchiveEditing& edits) : edits_(edits) {}
-
     // Parses entry `index` as `kind` into that kind's record and draws the
-    // picture `draw` chooses. None when the entry's bytes could not be had,
+    // picture `draw` chooses; an entry `edits` holds a change of is read
+    // from its planned bytes. None when the entry's bytes could not be had,
     // or when a newer read began meanwhile (then Superseded() is true and
     // nothing of this read is kept).
     std::optional<PreviewRead> Read(EntryKind kind, const std::string& archivePath, std::int32_t index,
-                                    const TXArc& archive, std::optional<PictureChoice> draw = std::nullopt);
+                                    const TXArc& archive, const ArchiveEditing& edits,
+                                    std::optional<PictureChoice> draw = std::nullopt);
     bool Superseded() const { return superseded_; }
     bool Busy() const { return background_.Busy(); }
     // Reads still decoding come back superseded (another archive opened).
@@ -72,10 +71,10 @@ public:
 
 private:
     // The bytes of an entry changed and not saved, as a read takes them.
-    bool ReadPlannedBytes(std::int32_t index, TMemoryStream& stream, Notices& notices) const;
+    static bool ReadPlannedBytes(const ArchiveEditing& edits, std::int32_t index, TMemoryStream& stream,
+                                 Notices& notices);
     std::string CirPage(std::size_t lines);
 
-    const ArchiveEditing& edits_;
     BackgroundWork background_;
     bool superseded_ = false;
     std::string lastFacts_;

@@ -19,6 +19,7 @@
 #include "browser/CatalogueModel.h"
 #include "browser/EntryBrowser.h"
 #include "browser/ListSelection.h"
+#include "compare/ArchiveCompare.h"
 #include "editing/EditMenu.h"
 #include "export/PictureExportCommand.h"
 #include "external/ExternalEditing.h"
@@ -50,14 +51,18 @@ void TForm1::Guard(const std::function<void()>& handler)
 
 // Extraction is offered while the list has rows, saving a picture while the
 // last preview was one, and the commands on entries while entries are
-// selected; an archive opened before shows greyed out once it is gone.
+// selected; an archive opened before shows greyed out once it is gone. A
+// row of the other archive of a comparison is looked at, never taken out or
+// changed.
 void TForm1::UpdateActions()
 {
-    Extract1->setEnabled(model_->rowCount() > 0);
-    ExtractWithFolders1->setEnabled(model_->rowCount() > 0);
+    const bool otherRow = compare_->OtherEntryOfRow(selection_->CurrentRow()).has_value();
+    Extract1->setEnabled(model_->rowCount() > 0 && !otherRow);
+    ExtractWithFolders1->setEnabled(model_->rowCount() > 0 && !otherRow);
     ExportPictures1->setEnabled(document_.IsOpen() && pictureExport_->HasEntriesToExport());
     Savepicture1->setEnabled(previewIsPicture_);
     mount_->Action()->setEnabled(document_.IsOpen());
+    compare_->Enable();
     for (QAction* item : Recent1->actions())
         item->setEnabled(item != NoRecent1 && item->data().toBool());
 
@@ -77,13 +82,13 @@ void TForm1::UpdateActions()
     external_->Actions().Editpicturein1->setEnabled(format.importPicture != nullptr);
     // A name is edited in the list, which the gallery stands in for.
     edit.Rename1->setEnabled(entry.has_value() && !deleted && !gallery_->Shown());
-    edit.Delete1->setEnabled(anySelected);
+    edit.Delete1->setEnabled(anySelected && !otherRow);
     edit.Savearchive1->setEnabled(document_.Edits().HasChanges());
     edit.Savearchiveas1->setEnabled(document_.IsOpen());
 
     const BrowserRowActions& row = browser_->RowActions();
     for (QAction* action : {row.extractHere, row.copyName, row.copyNames})
-        action->setEnabled(anySelected);
+        action->setEnabled(anySelected && !otherRow);
     row.openFolder->setEnabled(document_.IsOpen());
 }
 
@@ -195,6 +200,23 @@ std::string_view TForm1::EntryName(std::int32_t entry) const
     return Archive.FileName(static_cast<std::size_t>(entry));
 }
 
+std::optional<std::int32_t> TForm1::EntryToPreview(int row)
+{
+    if (!selection_->RowInList(row))
+        return std::nullopt;
+    if (const std::optional<std::int32_t> other = compare_->OtherEntryOfRow(row)) {
+        source_ = &compare_->Other();
+        return other;
+    }
+    source_ = &document_;
+    return selection_->EntryOfListedRow(row);
+}
+
+std::string_view TForm1::SourceName(std::int32_t entry) const
+{
+    return source_->Catalogue().FileName(static_cast<std::size_t>(entry));
+}
+
 // --- extraction, brightness and saving ---------------------------------------------
 
 void TForm1::BitBtn1Click()
@@ -267,8 +289,8 @@ void TForm1::Button1Click()
     }
     if (!shown_.LastPreviewShown())
         return SaveEarlierPicture();
-    if (const int row = selection_->CurrentRow(); selection_->RowInList(row))
-        saving_.ProposeNameFor(EntryName(model_->EntryOfRow(row)), previews_, UpDown1Position);
+    if (const std::optional<std::int32_t> entry = EntryToPreview(selection_->CurrentRow()))
+        saving_.ProposeNameFor(SourceName(*entry), previews_, UpDown1Position);
     const std::optional<SaveChoice> choice = saving_.AskForFile();
     if (!choice)
         return;

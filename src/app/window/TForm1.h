@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,7 @@ class QToolButton;
 namespace morvek::app {
 
 class ArchiveChangeWatch;
+class ArchiveCompare;
 class BytesPreview;
 class CatalogueModel;
 class EditMenu;
@@ -136,6 +138,11 @@ private:
     // Edit menus' and the row menu's (which shares the File menu's own).
     void UpdateActions();
     std::string_view EntryName(std::int32_t entry) const;
+    // The entry a row previews, in the archive its bytes come from, which
+    // becomes source_: the archive opened, or for a row of an entry only the
+    // other archive of a comparison holds, that archive. None for no row.
+    std::optional<std::int32_t> EntryToPreview(int row);
+    std::string_view SourceName(std::int32_t entry) const;
 
     // --- the opened archive --------------------------------------------------------------
     // A newly opened archive is listed: no entry is previewed yet.
@@ -251,7 +258,9 @@ private:
     CatalogueModel* model_ = nullptr;
     std::unique_ptr<ListSelection> selection_;
     WindowSettings settings_;
-    EntryPreviews previews_{document_.Edits()};
+    EntryPreviews previews_;
+    // The archive the previewed entry is read from (see EntryToPreview).
+    const OpenedArchive* source_ = &document_;
     PictureBrightness brightness_;
     PictureSaving saving_;
     ShownPicture shown_;
@@ -265,6 +274,7 @@ private:
     FindInArchives* find_ = nullptr;       // a child of the window
     EntryGallery* gallery_ = nullptr;      // a child of the window
     ArchiveChangeWatch* watch_ = nullptr;  // a child of the window
+    ArchiveCompare* compare_ = nullptr;    // a child of the window
     PagedLabel* label3Pages_ = nullptr;    // a child of Label3
     PreviewHint* previewHint_ = nullptr;   // over the preview area until an entry is previewed
     // Whether the last preview was of a picture, which "Save picture ..." saves.

@@ -12,6 +12,7 @@
 #include "_MyFunc/NumberFormat.h"
 #include "_MyFunc/UserEvents.h"
 #include "browser/ListSelection.h"
+#include "compare/ArchiveCompare.h"
 #include "editing/EditMenu.h"
 #include "formats/EntryFormats.h"
 #include "preview/PictureView.h"
@@ -31,9 +32,10 @@ void TForm1::ListView1Change()
     previewed_ = CurrentPreviewKey();
     const int row = previewed_.row;
     StatusPanels[0]->SetText(QStringLiteral("Line:") + QString::number(row + 1));
+    compare_->FollowRow(row);
     if (!selection_->RowInList(row))
         return;
-    const std::optional<std::int32_t> entry = selection_->EntryOfListedRow(row);
+    const std::optional<std::int32_t> entry = EntryToPreview(row);
     if (!entry) {
         previewIsPicture_ = false;
         UpdateActions();
@@ -42,7 +44,7 @@ void TForm1::ListView1Change()
     previewHint_->Hide();
     QElapsedTimer took;
     took.start();
-    const EntryKind kind = KindOfEntry(EntryName(*entry));
+    const EntryKind kind = KindOfEntry(SourceName(*entry));
     switch (kind) {
     case EntryKind::Xmg:
         ShowXmgBranch(*entry);
@@ -70,7 +72,7 @@ void TForm1::ShowXmgBranch(std::int32_t index)
     Image1->SetStretch(false);
     shown_.PreviewStarts();
     StartTimer();
-    ReadImage2(OpenDialog1.FileName, index);
+    ReadImage2(source_->Path(), index);
     if (previews_.Superseded())
         return;
     StatusPanels[2]->SetText(QStringLiteral(" Extract time: ") + ToQtText(FixedText(ElapsedMs() / 1000.0, 3)) +
@@ -84,7 +86,7 @@ void TForm1::ShowTmBranch(std::int32_t index)
 {
     Image1->SetStretch(false);
     shown_.PreviewStarts();
-    ReadImageTM(OpenDialog1.FileName, index, UpDown1Position, CheckBox2->isChecked());
+    ReadImageTM(source_->Path(), index, UpDown1Position, CheckBox2->isChecked());
     if (previews_.Superseded())
         return;
     viewer_->SetPictureName(previews_.TMImageName);
@@ -99,7 +101,7 @@ void TForm1::ShowTmBranch(std::int32_t index)
 
 void TForm1::ShowCirBranch(std::int32_t index)
 {
-    ReadCir(OpenDialog1.FileName, index);
+    ReadCir(source_->Path(), index);
     if (previews_.Superseded())
         return;
     VisibleImageControls(false, false);
@@ -130,29 +132,30 @@ bool TForm1::ShowPicture(std::unique_ptr<Bitmap> decoded)
 
 void TForm1::ReadImage2(const std::string& fileName, std::int32_t index)
 {
-    std::optional<PreviewRead> read = previews_.Read(EntryKind::Xmg, fileName, index, Archive, PictureChoice{});
+    std::optional<PreviewRead> read =
+        previews_.Read(EntryKind::Xmg, fileName, index, source_->Catalogue(), source_->Edits(), PictureChoice{});
     if (!read)
         return;
     SetLabel3Caption(read->text);
     if (ShowPicture(std::move(read->picture.bitmap)))
-        shown_.Shown(index, EntryKind::Xmg, 1, true, PictureSaving::ProposedNameFor(EntryName(index), previews_, 1));
+        shown_.Shown(index, EntryKind::Xmg, 1, true, PictureSaving::ProposedNameFor(SourceName(index), previews_, 1));
 }
 
 void TForm1::ReadImageTM(const std::string& fileName, std::int32_t index, std::int32_t imageNumber, bool withMipmaps)
 {
-    std::optional<PreviewRead> read =
-        previews_.Read(EntryKind::Tm, fileName, index, Archive, PictureChoice{imageNumber, withMipmaps});
+    std::optional<PreviewRead> read = previews_.Read(EntryKind::Tm, fileName, index, source_->Catalogue(),
+                                                     source_->Edits(), PictureChoice{imageNumber, withMipmaps});
     if (!read)
         return;
     SetLabel3Caption(read->text);
     if (ShowPicture(std::move(read->picture.bitmap)))
         shown_.Shown(index, EntryKind::Tm, imageNumber, withMipmaps,
-                     PictureSaving::ProposedNameFor(EntryName(index), previews_, imageNumber));
+                     PictureSaving::ProposedNameFor(SourceName(index), previews_, imageNumber));
 }
 
 void TForm1::ReadCir(const std::string& fileName, std::int32_t index)
 {
-    previews_.Read(EntryKind::Cir, fileName, index, Archive);
+    previews_.Read(EntryKind::Cir, fileName, index, source_->Catalogue(), source_->Edits());
 }
 
 void TForm1::SizeImageToPicture()
@@ -176,8 +179,8 @@ void TForm1::SetBrightness(float factor)
 
 void TForm1::Edit2Change()
 {
-    const std::optional<std::int32_t> entry = selection_->SelectedEntry();
-    if (!entry || KindOfEntry(EntryName(*entry)) != EntryKind::Tm)
+    const std::optional<std::int32_t> entry = EntryToPreview(selection_->CurrentRow());
+    if (!entry || KindOfEntry(SourceName(*entry)) != EntryKind::Tm)
         return;
     QElapsedTimer took;
     took.start();
@@ -188,10 +191,10 @@ void TForm1::Edit2Change()
 
 void TForm1::Label3Click()
 {
-    const std::optional<std::int32_t> entry = selection_->SelectedEntry();
+    const std::optional<std::int32_t> entry = EntryToPreview(selection_->CurrentRow());
     if (!entry)
         return;
-    const EntryKind kind = KindOfEntry(EntryName(*entry));
+    const EntryKind kind = KindOfEntry(SourceName(*entry));
     if (FormatOf(kind).detailText)
         ShowMessage(previews_.DetailText(kind));
 }

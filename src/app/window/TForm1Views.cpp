@@ -69,10 +69,10 @@ void TForm1::BuildViewMenu()
 
 void TForm1::ShowEntryViews(std::int32_t entry, EntryKind kind, double milliseconds)
 {
-    const bool notSaved = document_.Edits().HoldsUnsavedBytes(entry);
+    const bool notSaved = source_->Edits().HoldsUnsavedBytes(entry);
     bool shownAsBytes = false;
     if (kind == EntryKind::Other || HexView1->isChecked()) {
-        Result<EntryPages> pages = document_.PagesOf(entry);
+        Result<EntryPages> pages = source_->PagesOf(entry);
         if (!pages && notSaved) {
             // A change not saved says why its bytes could not be had (the
             // file it came from is gone).
@@ -89,8 +89,9 @@ void TForm1::ShowEntryViews(std::int32_t entry, EntryKind kind, double milliseco
         BytesView->Clear();
     }
     const EntryFormat& format = FormatOf(kind);
-    const std::string description = (notSaved ? std::string(kNotSavedLine) : std::string()) +
-                                    (kind != EntryKind::Other ? Label3->text().toLatin1().toStdString() : std::string());
+    const std::string description =
+        (notSaved ? std::string(kNotSavedLine) : std::string()) +
+        (kind != EntryKind::Other ? Label3->text().toLatin1().toStdString() : std::string());
     if (format.detailText)
         InfoTab1->ShowText(description, ToQtText(format.detailTitle),
                            [this, kind] { return previews_.DetailText(kind); });
@@ -109,7 +110,7 @@ void TForm1::ShowPreviewFacts(std::int32_t entry, bool picture, double milliseco
         Facts->ShowFacts(previews_.LastFacts(), milliseconds);
     else
         Facts->Clear();
-    if (document_.Edits().HoldsUnsavedBytes(entry))
+    if (source_->Edits().HoldsUnsavedBytes(entry))
         Facts->MarkNotSaved();
 }
 

@@ -35,6 +35,7 @@
 #include "browser/CatalogueModel.h"
 #include "browser/EntryBrowser.h"
 #include "browser/ListSelection.h"
+#include "compare/ArchiveCompare.h"
 #include "editing/EditMenu.h"
 #include "export/PictureExportCommand.h"
 #include "external/ExternalEditing.h"
@@ -117,6 +118,8 @@ TForm1::TForm1(FileDialogs& dialogs, QWidget* parent)
     gallery_ = new EntryGallery(*ListView1, *model_, *browser_, document_, settings_, *View1, this);
     selection_ = std::make_unique<ListSelection>(*ListView1, *model_, document_);
     pictureExport_ = new PictureExportCommand(*ListView1, *model_, document_, settings_, dialogs_, *this);
+    compare_ = new ArchiveCompare(*File1, Extract1, *View1, *PreviewTabs, *statusBar(), *model_, *browser_, document_,
+                                  dialogs_, this);
     BuildEditMenu();
     SetTabOrder();
     ConnectEvents();
@@ -355,6 +358,12 @@ void TForm1::ConnectEvents()
     connect(browser_, &EntryBrowser::sortAsked, this,
             [this](int column) { Guard([&] { ListView1ColumnClick(column); }); });
     connect(browser_->RowMenu(), &QMenu::aboutToShow, this, [this] { UpdateActions(); });
+    // Rows of another archive came or went: the current row may preview
+    // other bytes now.
+    connect(compare_, &ArchiveCompare::rowsChanged, this, [this] {
+        ++catalogueShown_;
+        QueueSelectionChange();
+    });
     FollowArchive();
 }
 
@@ -415,8 +424,11 @@ void TForm1::CloseWithoutQuestions()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    // A decode still waits on the window's stack: close once it is done.
-    if (previews_.Busy()) {
+    // A decode or a comparison still waits on the window's stack: close once
+    // it is done (a comparison stopped first, its result dropped).
+    if (compare_->Busy())
+        compare_->Stop();
+    if (previews_.Busy() || compare_->Busy()) {
         event->ignore();
         QTimer::singleShot(50, this, [this] { close(); });
         return;
