@@ -19,6 +19,7 @@
 #include "Person.h"
 #include "WindowFixture.h"
 #include "browser/FolderTreeModel.h"
+#include "compare/SamePlaces.h"
 #include "fixtures/TmEncoder.h"
 #include "qtsupport/FileDialogs.h"
 #include "qtsupport/QtUserEvents.h"
@@ -408,6 +409,53 @@ TEST_F(ComparePersonTest, TheOtherArchiveIsChosenInTheFileDialogAndADamagedOneIs
     EXPECT_FALSE(person.Seen()[1].text.empty());
     EXPECT_EQ(StatusOf("a.txt"), "changed") << "the comparison shown stays";
     EXPECT_EQ(Ui().Model().rowCount(), 2);
+}
+
+// The window's shortcut for catalogues of the same places finds what
+// DiffArchives finds, with blocks of 4 bytes so that entries cross them.
+TEST(CompareArchives, FindWhatDiffArchivesFindsWhetherThePlacesAreTheSameOrNot)
+{
+    using Entries = std::vector<XArcFixtureEntry>;
+    const struct {
+        const char* what;
+        Entries before;
+        Entries after;
+    } cases[] = {
+        {"a copy", {{"a", "12345678"}, {"b", ""}, {"c", "xyz"}}, {{"a", "12345678"}, {"b", ""}, {"c", "xyz"}}},
+        {"bytes changed in place, the last of a long entry",
+         {{"a", "123456789"}, {"b", "xy"}},
+         {{"a", "12345678X"}, {"b", "xy"}}},
+        {"two entries in one block, the second changed",
+         {{"a", "1"}, {"b", "2"}, {"c", "3"}},
+         {{"a", "1"}, {"b", "X"}, {"c", "3"}}},
+        {"names of one name, the second changed", {{"d", "11"}, {"d", "22"}}, {{"d", "11"}, {"d", "2X"}}},
+        {"an entry grown: other places", {{"a", "1"}, {"b", "2"}}, {{"a", "11"}, {"b", "2"}}},
+        {"renamed, removed and added", {{"a", "same"}, {"b", "gone"}}, {{"c", "same"}, {"d", "new"}}},
+    };
+    TempDir dir;
+    for (const auto& [what, before, after] : cases) {
+        const std::string oldPath = dir / "old.xarc", newPath = dir / "new.xarc";
+        WriteFile(oldPath, BuildXArc(before));
+        WriteFile(newPath, BuildXArc(after));
+        LoadedCatalogue oldCatalogue = LoadCatalogue(oldPath), newCatalogue = LoadCatalogue(newPath);
+        ASSERT_TRUE(oldCatalogue.catalogue && newCatalogue.catalogue) << what;
+        const DiffSide oldSide{*oldCatalogue.catalogue, oldPath, "old"},
+            newSide{*newCatalogue.catalogue, newPath, "new"};
+        const Result<ArchiveDifferences> expected = DiffArchives(oldSide, newSide, {});
+        const Result<ArchiveDifferences> found = app::CompareArchives(oldSide, newSide, 1, 4);
+        ASSERT_TRUE(expected && found) << what;
+        const auto listed = [](const ArchiveDifferences& differences) {
+            std::vector<std::array<int, 3>> list;
+            for (const EntryDifference& d : differences.differences)
+                list.push_back({static_cast<int>(d.status), d.oldIndex, d.newIndex});
+            return list;
+        };
+        EXPECT_EQ(listed(*found), listed(*expected)) << what;
+        for (const auto& [tally, expectedTally] :
+             {std::pair{&found->unchanged, &expected->unchanged}, std::pair{&found->changed, &expected->changed},
+              std::pair{&found->renamed, &expected->renamed}})
+            EXPECT_EQ(tally->entries, expectedTally->entries) << what;
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "PictureComparison.h"
+#include "SamePlaces.h"
 #include "_MyFunc/Streams.h"
 #include "_MyFunc/UserEvents.h"
 #include "browser/CatalogueModel.h"
@@ -138,9 +139,9 @@ void ArchiveCompare::CompareWith(const std::string& path)
         loaded.emplace(LoadCatalogue(path));
         if (!loaded->catalogue || !loaded->notices.Empty())
             return;
-        const DiffOptions options{.threads = std::max(1u, std::thread::hardware_concurrency())};
-        found = DiffArchives({*loaded->catalogue, path, FileNamePart(path)}, {*ours, oursPath, FileNamePart(oursPath)},
-                             options);
+        found =
+            CompareArchives({*loaded->catalogue, path, FileNamePart(path)}, {*ours, oursPath, FileNamePart(oursPath)},
+                            std::max(1u, std::thread::hardware_concurrency()));
     });
     ShowSummary();
     Enable();

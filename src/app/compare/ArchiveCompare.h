@@ -9,8 +9,8 @@
 // archive ends the comparison.
 //
 // Entries are told apart as `morvek diff` tells them: paired by name, and
-// compared by size and a hash of all their bytes, so that an entry changed
-// in place with its size kept shows as changed.
+// compared by size and all their bytes, so that an entry changed in place
+// with its size kept shows as changed (see SamePlaces.h).
 
 #include <QObject>
 #include <QString>
