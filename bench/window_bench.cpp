@@ -1,6 +1,7 @@
 // The window's commands against the core work they wrap, under Qt's
-// offscreen platform: opening and sorting a million-entry archive, and
-// showing a 2048 x 2048 picture (by selection and by "+").
+// offscreen platform: opening and sorting a million-entry archive, comparing
+// it with a copy of itself, and showing a 2048 x 2048 picture (by selection
+// and by "+").
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 #include "BigArchive.h"
 #include "NoDialogs.h"
 #include "browser/CatalogueModel.h"
+#include "compare/ArchiveCompare.h"
 #include "fixtures/XArcBuilder.h"
 #include "fixtures/XmgEncoder.h"
 #include "formats/xarc/Extract.h"
@@ -35,6 +37,7 @@ using bench::NoDialogs;
 struct Fixture {
     testing::TempDir dir;
     std::string million = dir / "million.xarc";
+    std::string sameBytes = dir / "same bytes.xarc";
     std::string picture = dir / "picture.xarc";
     NoDialogs dialogs;
 
@@ -42,6 +45,7 @@ struct Fixture {
     {
         setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
         bench::WriteManyEntryArchive(million, 1'000'000, 4);
+        std::filesystem::copy_file(million, sameBytes);
         const std::uint8_t fill[3] = {40, 90, 200};
         testing::WriteFile(
             picture,
@@ -99,6 +103,42 @@ void BM_OpenArchiveInTheWindow(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenArchiveInTheWindow)->Unit(benchmark::kMillisecond);
+
+// What a comparison cannot do without: both catalogues read.
+void BM_ReadXArcOfBoth(benchmark::State& state)
+{
+    for (auto _ : state)
+        for (const std::string& path : {Shared().million, Shared().sameBytes}) {
+            TXArc archive;
+            Notices notices;
+            ReadXArc(path, archive, notices);
+            benchmark::DoNotOptimize(archive.Entries.data());
+        }
+}
+BENCHMARK(BM_ReadXArcOfBoth)->Unit(benchmark::kMillisecond);
+
+// The archive opened compared with a copy of its bytes: the other catalogue
+// read, every entry of both paired and hashed, the rows shown with their
+// statuses.
+void BM_CompareInTheWindow(benchmark::State& state)
+{
+    app::TForm1 form(Shared().dialogs);
+    form.show();
+    form.OpenArchive(Shared().million);
+    Settle();
+    auto& compare = *form.findChild<app::ArchiveCompare*>();
+    for (auto _ : state) {
+        compare.CompareWith(Shared().sameBytes);
+        ListView1(form).viewport()->repaint();
+        state.PauseTiming();
+        if (!compare.Comparing())
+            state.SkipWithError("the comparison failed");
+        compare.Stop();
+        Settle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CompareInTheWindow)->Unit(benchmark::kMillisecond);
 
 void BM_StableSortOfEntryIndices(benchmark::State& state)
 {
