@@ -300,7 +300,8 @@ TEST_F(CompareTest, AChangedPictureShowsItsCountsSideBySideInASwipeAndAsTheDiffe
     QTest::mouseClick(view.ModeButton(app::PictureComparison::Mode::Difference), Qt::LeftButton);
     ASSERT_EQ(view.CurrentMode(), app::PictureComparison::Mode::Difference);
     const Bitmap& difference = *canvas.Difference();
-    // A difference of 4 in 255 shows white in its channel; equal pixels black.
+    // A difference of 4 in 255, the largest, shows white in its channel;
+    // equal pixels black.
     EXPECT_EQ(difference.Row(0)[2], 255);
     EXPECT_EQ(difference.Row(0)[3 * 3 + 2], 0);
     EXPECT_EQ(difference.Row(1)[2], 0);

@@ -5,6 +5,7 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
 
 #include <algorithm>
 #include <filesystem>
@@ -70,10 +71,11 @@ std::string Counted(std::int64_t count, const char* what)
 }  // namespace
 
 ArchiveCompare::ArchiveCompare(QMenu& file, QAction* before, QMenu& view, QTabWidget& tabs, QStatusBar& bar,
-                               CatalogueModel& model, EntryBrowser& browser, OpenedArchive& archive,
+                               QTableView& list, CatalogueModel& model, EntryBrowser& browser, OpenedArchive& archive,
                                FileDialogs& dialogs, QObject* parent)
     : QObject(parent),
       tabs_(tabs),
+      list_(list),
       model_(model),
       browser_(browser),
       archive_(archive),
@@ -88,7 +90,8 @@ ArchiveCompare::ArchiveCompare(QMenu& file, QAction* before, QMenu& view, QTabWi
     picture_ = new PictureComparison(&tabs);
     tabs.addTab(picture_, QStringLiteral("Compare"));
     tabs.setTabVisible(tabs.indexOf(picture_), false);
-    note_ = new StatusText(QStringLiteral("Comparison"), 0, StatusText::Fit::Grow, &bar);
+    // Elided, not grown: the counts must not push the window's own panels away.
+    note_ = new StatusText(QStringLiteral("Comparison"), 60, StatusText::Fit::Elide, &bar);
     bar.addWidget(note_);
     note_->hide();
 
@@ -185,6 +188,7 @@ void ArchiveCompare::Show(std::unique_ptr<EntryComparison> comparison)
     comparison_ = std::move(comparison);
     ShowSummary();
     model_.Compare(comparison_.get());
+    list_.resizeColumnToContents(CatalogueModel::Status);
     browser_.ShowDifferencesOnly(actions_.differencesOnly->isChecked());
     Enable();
     Q_EMIT rowsChanged();

@@ -28,6 +28,7 @@ class QAction;
 class QMenu;
 class QStatusBar;
 class QTabWidget;
+class QTableView;
 
 namespace morvek::app {
 
@@ -50,8 +51,10 @@ public:
     // The File menu's items go before `before`, "Differences only" at the
     // end of `view`; the "Compare" tab goes into `tabs`, the progress note
     // into `bar`.
-    ArchiveCompare(QMenu& file, QAction* before, QMenu& view, QTabWidget& tabs, QStatusBar& bar, CatalogueModel& model,
-                   EntryBrowser& browser, OpenedArchive& archive, FileDialogs& dialogs, QObject* parent);
+    // `list` shows `model`.
+    ArchiveCompare(QMenu& file, QAction* before, QMenu& view, QTabWidget& tabs, QStatusBar& bar, QTableView& list,
+                   CatalogueModel& model, EntryBrowser& browser, OpenedArchive& archive, FileDialogs& dialogs,
+                   QObject* parent);
     ~ArchiveCompare() override;
 
     // Enabled by the window with its other actions (see Enable).
@@ -97,6 +100,7 @@ private:
 
     CompareActions actions_{};
     QTabWidget& tabs_;
+    QTableView& list_;
     CatalogueModel& model_;
     EntryBrowser& browser_;
     OpenedArchive& archive_;

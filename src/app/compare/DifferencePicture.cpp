@@ -7,6 +7,9 @@ namespace morvek::app {
 
 namespace {
 
+// How bright the least difference shows.
+constexpr int kLeastShown = 64;
+
 std::string SizeText(const Bitmap& picture)
 {
     return std::to_string(picture.Width()) + " x " + std::to_string(picture.Height());
@@ -30,8 +33,11 @@ DifferencePicture DrawDifference(const Bitmap& before, const Bitmap& after)
         const std::uint8_t* rowBefore = before.Row(y);
         const std::uint8_t* rowAfter = after.Row(y);
         std::uint8_t* out = difference.picture->Row(y);
-        for (std::size_t x = 0; x < rowBytes; ++x)
-            out[x] = static_cast<std::uint8_t>(std::abs(int{rowBefore[x]} - int{rowAfter[x]}) * 255 / largest);
+        for (std::size_t x = 0; x < rowBytes; ++x) {
+            const int channel = std::abs(int{rowBefore[x]} - int{rowAfter[x]});
+            out[x] =
+                static_cast<std::uint8_t>(channel == 0 ? 0 : kLeastShown + channel * (255 - kLeastShown) / largest);
+        }
     }
     return difference;
 }

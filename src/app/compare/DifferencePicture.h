@@ -13,9 +13,10 @@
 namespace morvek::app {
 
 struct DifferencePicture {
-    // Each channel's difference over the area both pictures cover, scaled so
-    // that the largest one is white: a difference of 1 in 255 shows as
-    // plainly as a large one. Black where the pixels are equal.
+    // Each channel's difference over the area both pictures cover: black
+    // where equal, else from a quarter bright (the least difference, which a
+    // lossy encoder leaves) up to full for the largest one, so that every
+    // differing pixel shows however small its difference.
     std::unique_ptr<Bitmap> picture;
     PixelDifference counts;     // over the area both cover
     std::int64_t compared = 0;  // the pixels of that area

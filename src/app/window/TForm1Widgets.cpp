@@ -118,8 +118,8 @@ TForm1::TForm1(FileDialogs& dialogs, QWidget* parent)
     gallery_ = new EntryGallery(*ListView1, *model_, *browser_, document_, settings_, *View1, this);
     selection_ = std::make_unique<ListSelection>(*ListView1, *model_, document_);
     pictureExport_ = new PictureExportCommand(*ListView1, *model_, document_, settings_, dialogs_, *this);
-    compare_ = new ArchiveCompare(*File1, Extract1, *View1, *PreviewTabs, *statusBar(), *model_, *browser_, document_,
-                                  dialogs_, this);
+    compare_ = new ArchiveCompare(*File1, Extract1, *View1, *PreviewTabs, *statusBar(), *ListView1, *model_, *browser_,
+                                  document_, dialogs_, this);
     BuildEditMenu();
     SetTabOrder();
     ConnectEvents();
