@@ -5,7 +5,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "qtsupport/QtText.h"
 
@@ -52,6 +55,10 @@ std::optional<HistoryChoice> ChooseFromHistory(const History& history, QWidget* 
         auto* item = new QListWidgetItem(AsLine(label) + notes(static_cast<std::size_t>(steps->count()), true), steps);
         item->setForeground(steps->palette().brush(QPalette::Disabled, QPalette::Text));
     }
+    // Wide enough for the longest line, so that the notes at its end show.
+    const int wanted = steps->sizeHintForColumn(0) + 2 * steps->frameWidth() +
+                       steps->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    steps->setMinimumWidth(std::min(wanted, 900));
     const int now = static_cast<int>(done.size());
     steps->setCurrentRow(now);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
