@@ -17,6 +17,16 @@ bool OpenedArchive::Open(const std::string& path)
 
 bool OpenedArchive::Show(const std::string& path, LoadedCatalogue loaded)
 {
+    return Read(path, std::move(loaded), Steps::StartAfresh);
+}
+
+bool OpenedArchive::OpenSaved(const std::string& path)
+{
+    return Read(path, LoadCatalogue(path), Steps::Keep);
+}
+
+bool OpenedArchive::Read(const std::string& path, LoadedCatalogue loaded, Steps steps)
+{
     Present(loaded.notices);
     if (!loaded.catalogue && !loaded.partlyRead) {
         Beep();
@@ -27,7 +37,10 @@ bool OpenedArchive::Show(const std::string& path, LoadedCatalogue loaded)
         Q_EMIT closing();
     catalogue_ = loaded.catalogue ? std::move(*loaded.catalogue) : std::move(*loaded.partlyRead);
     path_ = path;
-    editing_.ArchiveOpened(path_, catalogue_.Count());
+    if (steps == Steps::Keep)
+        editing_.ArchiveReadAgain(path_, catalogue_.Count(), catalogue_.Stamp);
+    else
+        editing_.ArchiveOpened(path_, catalogue_.Count());
     Q_EMIT opened();
     return true;
 }

@@ -47,6 +47,9 @@ public:
     // The same with the catalogue already read (on a worker, while the
     // window went on).
     bool Show(const std::string& path, LoadedCatalogue loaded);
+    // The same for the archive just saved at `path`: the steps made before
+    // the save can still be taken back.
+    bool OpenSaved(const std::string& path);
     // After a change to the plan: the catalogue as planned takes the place
     // of the one shown.
     void ShowPlanned();
@@ -64,6 +67,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    enum class Steps { StartAfresh, Keep };
+    bool Read(const std::string& path, LoadedCatalogue loaded, Steps steps);
+
     std::string path_;
     TXArc catalogue_;
     ArchiveEditing editing_;
