@@ -11,10 +11,12 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
 #include <array>
+#include <iostream>
 
 #include "Person.h"
 #include "WindowFixture.h"
@@ -349,6 +351,33 @@ TEST_F(CompareTest, OpeningAnotherArchiveEndsTheComparisonWithNothingLeftOfIt)
     EXPECT_FALSE(Compare().Note()->isVisible());
     Choose("gone.txt", Chooser::Click);
     EXPECT_EQ(ShownText(), "mine") << "this archive's entry, not the old one's";
+}
+
+// Another archive opened while the worker still compares: the comparison's
+// result is dropped when it comes, whichever comes first.
+TEST_F(CompareTest, AnArchiveOpenedWhileComparingGetsNoRowsOfTheComparison)
+{
+    std::vector<XArcFixtureEntry> many;
+    for (int i = 0; i < 20000; ++i)
+        many.push_back({"e" + std::to_string(i) + ".txt", std::to_string(i)});
+    const std::string old = WriteArchive(many, "old.xarc");
+    many.pop_back();
+    Open(WriteArchive(many, "new.xarc"));
+    const std::string third = WriteArchive({{"third.txt", "3"}}, "third.xarc");
+    bool openedWhileBusy = false;
+    QTimer::singleShot(0, form.get(), [&] {
+        openedWhileBusy = Compare().Busy();
+        form->OpenArchive(third);
+    });
+    CompareWith(old);
+    Settle();
+    EXPECT_FALSE(Compare().Comparing());
+    EXPECT_EQ(Ui().Model().columnCount(), 4);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"third.txt"}));
+    EXPECT_FALSE(Compare().Note()->isVisible());
+    EXPECT_TRUE(Compare().Actions().compareWith->isEnabled());
+    if (!openedWhileBusy)
+        std::cerr << "(the comparison ended before the archive was opened)\n";
 }
 
 // The real file dialog and the real message box, as a person meets them.

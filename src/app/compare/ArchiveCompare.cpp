@@ -107,17 +107,9 @@ ArchiveCompare::ArchiveCompare(QMenu& file, QAction* before, QMenu& view, QTabWi
     // a change to this one, ends it.
     connect(&archive_, &OpenedArchive::closing, this, [this] { End(); });
     connect(&archive_, &OpenedArchive::aboutToChange, this, [this] { End(); });
-    Enable();
 }
 
 ArchiveCompare::~ArchiveCompare() = default;
-
-void ArchiveCompare::Enable()
-{
-    actions_.compareWith->setEnabled(archive_.IsOpen() && !archive_.Edits().HasChanges() && !Busy());
-    actions_.stopComparing->setEnabled(Comparing() || Busy());
-    actions_.differencesOnly->setEnabled(Comparing());
-}
 
 void ArchiveCompare::ChooseArchive()
 {
@@ -135,7 +127,7 @@ void ArchiveCompare::CompareWith(const std::string& path)
     const std::string oursPath = archive_.Path();
     note_->SetText(ToQtText("Comparing with " + Quoted(path) + " ..."));
     note_->show();
-    Enable();
+    Q_EMIT busyChanged();
     std::optional<LoadedCatalogue> loaded;
     Result<ArchiveDifferences> found = Result<ArchiveDifferences>::Failure(std::string());
     const bool current = work_.Run([&] {
@@ -147,7 +139,7 @@ void ArchiveCompare::CompareWith(const std::string& path)
                             std::max(1u, std::thread::hardware_concurrency()));
     });
     ShowSummary();
-    Enable();
+    Q_EMIT busyChanged();
     // Stopped, or another archive took this one's place, meanwhile.
     if (!current)
         return;
@@ -190,7 +182,6 @@ void ArchiveCompare::Show(std::unique_ptr<EntryComparison> comparison)
     model_.Compare(comparison_.get());
     list_.resizeColumnToContents(CatalogueModel::Status);
     browser_.ShowDifferencesOnly(actions_.differencesOnly->isChecked());
-    Enable();
     Q_EMIT rowsChanged();
 }
 
@@ -213,6 +204,8 @@ void ArchiveCompare::Stop()
 
 void ArchiveCompare::End()
 {
+    if (!Comparing() && !Busy())
+        return;
     work_.Supersede();
     if (comparison_) {
         model_.Compare(nullptr);
@@ -225,7 +218,6 @@ void ArchiveCompare::End()
         actions_.differencesOnly->setChecked(false);
     }
     FollowRow(-1);
-    Enable();
     Q_EMIT rowsChanged();
 }
 

@@ -57,11 +57,8 @@ public:
                    QObject* parent);
     ~ArchiveCompare() override;
 
-    // Enabled by the window with its other actions (see Enable).
+    // Enabled by the window with its other actions.
     const CompareActions& Actions() const { return actions_; }
-    // Enables the actions: comparing needs an archive without changes not
-    // saved, as the comparison reads the archive's bytes from its file.
-    void Enable();
 
     // Compares with the archive at `path`, as "Compare with ..." does after
     // its dialog; a file that cannot be read or compared is reported and
@@ -88,6 +85,8 @@ Q_SIGNALS:
     // The rows or their statuses came or went: the preview and the actions
     // follow.
     void rowsChanged();
+    // A comparison began or ended its work on the worker.
+    void busyChanged();
 
 private:
     void ChooseArchive();

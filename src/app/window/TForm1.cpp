@@ -62,7 +62,12 @@ void TForm1::UpdateActions()
     ExportPictures1->setEnabled(document_.IsOpen() && pictureExport_->HasEntriesToExport());
     Savepicture1->setEnabled(previewIsPicture_);
     mount_->Action()->setEnabled(document_.IsOpen());
-    compare_->Enable();
+    // Comparing reads the archive's bytes from its file: changes not saved
+    // yet are not in it.
+    const CompareActions& compare = compare_->Actions();
+    compare.compareWith->setEnabled(document_.IsOpen() && !document_.Edits().HasChanges() && !compare_->Busy());
+    compare.stopComparing->setEnabled(compare_->Comparing() || compare_->Busy());
+    compare.differencesOnly->setEnabled(compare_->Comparing());
     for (QAction* item : Recent1->actions())
         item->setEnabled(item != NoRecent1 && item->data().toBool());
 

@@ -362,8 +362,10 @@ void TForm1::ConnectEvents()
     // other bytes now.
     connect(compare_, &ArchiveCompare::rowsChanged, this, [this] {
         ++catalogueShown_;
+        UpdateActions();
         QueueSelectionChange();
     });
+    connect(compare_, &ArchiveCompare::busyChanged, this, [this] { UpdateActions(); });
     FollowArchive();
 }
 
