@@ -362,10 +362,11 @@ void TForm1::ConnectEvents()
     // other bytes now.
     connect(compare_, &ArchiveCompare::rowsChanged, this, [this] {
         ++catalogueShown_;
-        UpdateActions();
         QueueSelectionChange();
     });
-    connect(compare_, &ArchiveCompare::busyChanged, this, [this] { UpdateActions(); });
+    // Queued: the actions follow while the worker compares, not before it.
+    connect(
+        compare_, &ArchiveCompare::busyChanged, this, [this] { UpdateActions(); }, Qt::QueuedConnection);
     FollowArchive();
 }
 
