@@ -133,15 +133,22 @@ ArchiveEditor::ArchiveEditor(std::string path, TXArc archive, FileHandle lock)
       archive_(std::move(archive)),
       lock_(std::move(lock))
 {
-    entries_.reserve(archive_.Entries.size());
-    for (std::size_t i = 0; i < archive_.Entries.size(); ++i) {
+    entries_ = EntriesAsRead(archive_, 0);
+}
+
+std::vector<ArchiveEditor::PlannedEntry> ArchiveEditor::EntriesAsRead(const TXArc& archive, std::size_t more)
+{
+    std::vector<PlannedEntry> entries;
+    entries.reserve(archive.Entries.size() + more);
+    for (std::size_t i = 0; i < archive.Entries.size(); ++i) {
         PlannedEntry entry;
-        entry.name = std::string(archive_.FileName(i));
-        entry.size = archive_.Entries[i].Size;
-        entry.unknown = archive_.Entries[i].Unknown;
+        entry.name = std::string(archive.FileName(i));
+        entry.size = archive.Entries[i].Size;
+        entry.unknown = archive.Entries[i].Unknown;
         entry.original = static_cast<std::int32_t>(i);
-        entries_.push_back(std::move(entry));
+        entries.push_back(std::move(entry));
     }
+    return entries;
 }
 
 Result<ArchiveEditor> ArchiveEditor::Open(const std::string& path, OpenSettings settings, Notices& notices)
@@ -686,16 +693,7 @@ void ArchiveEditor::CarryOnFrom(std::string savedPath, TXArc saved, const std::s
         return entry;
     };
 
-    std::vector<PlannedEntry> entries;
-    entries.reserve(next);
-    for (std::size_t i = 0; i < saved.Entries.size(); ++i) {
-        PlannedEntry entry;
-        entry.name = std::string(saved.FileName(i));
-        entry.size = saved.Entries[i].Size;
-        entry.unknown = saved.Entries[i].Unknown;
-        entry.original = static_cast<std::int32_t>(i);
-        entries.push_back(std::move(entry));
-    }
+    std::vector<PlannedEntry> entries = EntriesAsRead(saved, next - written);
     for (std::size_t i = 0; i < entries_.size(); ++i)
         if (entries_[i].removed && needed[i])
             entries.push_back(carried(entries_[i], newIndex[i]));

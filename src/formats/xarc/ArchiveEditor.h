@@ -124,6 +124,8 @@ public:
 
 private:
     ArchiveEditor(std::string path, TXArc archive, FileHandle lock);
+    // The archive's entries, each as it is there; room for `more`.
+    static std::vector<PlannedEntry> EntriesAsRead(const TXArc& archive, std::size_t more);
     Result<void> CheckLiveIndex(std::int32_t index) const;
     // The stored form of `name` ("\" between folders), or why it cannot be an
     // entry name (besides `except`, the entry being renamed).
