@@ -9,7 +9,7 @@
 #include <numeric>
 
 #include "_MyFunc/TextCompare.h"
-#include "compare/EntryComparison.h"
+#include "browse/EntryComparison.h"
 #include "document/ArchiveEditing.h"
 #include "formats/xarc/EntryNames.h"
 #include "qtsupport/QtText.h"

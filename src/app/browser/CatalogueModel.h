@@ -18,9 +18,11 @@
 
 #include "formats/xarc/XArc.h"
 
-namespace morvek::app {
-
+namespace morvek {
 class EntryComparison;
+}
+
+namespace morvek::app {
 
 class CatalogueModel final : public QAbstractTableModel {
 public:

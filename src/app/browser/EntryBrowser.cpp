@@ -27,7 +27,7 @@
 #include "FolderTreeModel.h"
 #include "ListSelection.h"
 #include "_MyFunc/UserEvents.h"
-#include "compare/EntryComparison.h"
+#include "browse/EntryComparison.h"
 #include "document/OpenedArchive.h"
 #include "extraction/EntryExtraction.h"
 #include "qtsupport/Accessibility.h"

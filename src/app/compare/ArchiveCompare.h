@@ -20,7 +20,7 @@
 #include <optional>
 #include <string>
 
-#include "EntryComparison.h"
+#include "browse/EntryComparison.h"
 #include "document/OpenedArchive.h"
 #include "qtsupport/BackgroundWork.h"
 

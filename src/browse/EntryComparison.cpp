@@ -1,9 +1,9 @@
 #include "EntryComparison.h"
 
+#include "NamePattern.h"
 #include "_MyFunc/TextCompare.h"
-#include "browse/NamePattern.h"
 
-namespace morvek::app {
+namespace morvek {
 
 namespace {
 
@@ -110,4 +110,4 @@ std::vector<std::uint8_t> EntryComparison::RowsShown(std::vector<std::uint8_t> o
     return shown;
 }
 
-}  // namespace morvek::app
+}  // namespace morvek

@@ -1,9 +1,9 @@
 #pragma once
-// The list's rows while the archive opened (the new side) is compared with
-// another one (the old side): each entry of the archive opened has a status,
-// and the entries only the other archive holds become rows of their own.
-// Row entries are numbered on from the archive's own: entry Count() is the
-// first entry only the other archive holds, so the rows keep one index each.
+// An archive (the new side) against another one (the old side) as a list of
+// rows shows it: each entry of the archive has a status, and the entries only
+// the other archive holds become rows of their own. Row entries are numbered
+// on from the archive's own: entry Count() is the first entry only the other
+// archive holds, so that every row keeps one index.
 
 #include <cstdint>
 #include <optional>
@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "browse/ArchiveDiff.h"
-#include "browse/EntryFilter.h"
+#include "ArchiveDiff.h"
+#include "EntryFilter.h"
 #include "formats/xarc/XArc.h"
 
-namespace morvek::app {
+namespace morvek {
 
 class EntryComparison {
 public:
@@ -57,4 +57,4 @@ private:
     std::vector<std::int32_t> removed_;   // the other archive's entries only it holds, in the differences' order
 };
 
-}  // namespace morvek::app
+}  // namespace morvek
