@@ -123,7 +123,7 @@ void ArchiveCompare::CompareWith(const std::string& path)
     if (Busy() || !archive_.IsOpen())
         return;
     // The worker reads a copy: the window may open another archive meanwhile.
-    const auto ours = std::make_shared<const TXArc>(archive_.Catalogue());
+    const TXArc ours = archive_.Catalogue();
     const std::string oursPath = archive_.Path();
     note_->SetText(ToQtText("Comparing with " + Quoted(path) + " ..."));
     note_->show();
@@ -135,7 +135,7 @@ void ArchiveCompare::CompareWith(const std::string& path)
         if (!loaded->catalogue || !loaded->notices.Empty())
             return;
         found =
-            CompareArchives({*loaded->catalogue, path, FileNamePart(path)}, {*ours, oursPath, FileNamePart(oursPath)},
+            CompareArchives({*loaded->catalogue, path, FileNamePart(path)}, {ours, oursPath, FileNamePart(oursPath)},
                             std::max(1u, std::thread::hardware_concurrency()));
     });
     ShowSummary();
