@@ -34,7 +34,7 @@ void CatalogueModel::Fill(const TXArc* archive)
 void CatalogueModel::MarkChanged(std::vector<std::uint8_t> changed)
 {
     changed_ = std::move(changed);
-    if (!rows_.empty())
+    if (!Rows().empty())
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1), {Qt::FontRole});
 }
 
@@ -113,8 +113,11 @@ bool CatalogueModel::setData(const QModelIndex& index, const QVariant& value, in
 
 void CatalogueModel::TakeShownRows()
 {
+    // Every entry shown: the rows are the order itself, and a million of
+    // them cost no second copy.
     if (shown_.empty()) {
-        rows_ = order_;
+        rows_.clear();
+        rows_.shrink_to_fit();
         return;
     }
     rows_.clear();
@@ -188,8 +191,9 @@ void CatalogueModel::Rearrange(const std::function<void()>& change)
 
     if (!before.isEmpty()) {
         std::vector<int> rowOfEntry(order_.size(), -1);
-        for (std::size_t row = 0; row < rows_.size(); ++row)
-            rowOfEntry[static_cast<std::size_t>(rows_[row])] = static_cast<int>(row);
+        const std::vector<std::int32_t>& rows = Rows();
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            rowOfEntry[static_cast<std::size_t>(rows[row])] = static_cast<int>(row);
         QModelIndexList after;
         after.reserve(before.size());
         for (qsizetype i = 0; i < before.size(); ++i) {
@@ -205,7 +209,7 @@ void CatalogueModel::Rearrange(const std::function<void()>& change)
 
 int CatalogueModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(Rows().size());
 }
 
 int CatalogueModel::columnCount(const QModelIndex& parent) const

@@ -75,7 +75,7 @@ public:
     // `rename` after the editor has closed.
     void AllowRename(std::int32_t entry, std::function<void(std::int32_t, std::string)> rename);
 
-    std::int32_t EntryOfRow(int row) const { return rows_[static_cast<std::size_t>(row)]; }
+    std::int32_t EntryOfRow(int row) const { return Rows()[static_cast<std::size_t>(row)]; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -107,7 +107,9 @@ private:
     const TXArc* archive_ = nullptr;
     const EntryComparison* comparison_ = nullptr;
     std::vector<std::int32_t> order_;  // every entry, in the current order
-    std::vector<std::int32_t> rows_;   // entry index of each row shown, in display order
+    // The entry index of each row shown, in display order.
+    const std::vector<std::int32_t>& Rows() const { return shown_.empty() ? order_ : rows_; }
+    std::vector<std::int32_t> rows_;  // while some entries are not shown
     std::vector<std::uint8_t> shown_;  // per entry; empty when all are shown
     bool descending_ = false;
     std::optional<int> sortedColumn_;
