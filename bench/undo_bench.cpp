@@ -1,8 +1,9 @@
 // Taking a change back and making it again in an archive of 1,000,000
 // entries, as the window's Edit menu does: the plan's step, and the entries
-// the list counts; a rename, and a delete (which changes the entries
-// listed). What the list then shows is timed apart (the planned
-// catalogue), as after any change.
+// the list counts; a rename, a delete (which changes the entries listed),
+// and a delete taken back after the archive was saved (the entry comes
+// back as an added one). What the list then shows is timed apart (the
+// planned catalogue), as after any change.
 
 #include <benchmark/benchmark.h>
 
@@ -32,7 +33,7 @@ const std::string& ArchivePath()
     return path;
 }
 
-enum class Change { Rename, Delete };
+enum class Change { Rename, Delete, DeleteSaved };
 
 // The archive with one change planned, as one step.
 app::ArchiveEditing& Editing(Change change)
@@ -47,6 +48,9 @@ app::ArchiveEditing& Editing(Change change)
                                             : editing.Remove({kEntries / 2});
         });
         if (planned.Failed())
+            std::abort();
+        const std::string saved = (std::filesystem::path(ArchivePath()).parent_path() / "saved.xarc").string();
+        if (change == Change::DeleteSaved && editing.SaveTo(saved).Failed())
             std::abort();
     }
     return editing;
@@ -64,7 +68,8 @@ void BM_Undo(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Undo)->Arg(static_cast<int>(Change::Rename))->Arg(static_cast<int>(Change::Delete))
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Arg(static_cast<int>(Change::DeleteSaved))
+    ->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_Redo(benchmark::State& state)
 {
@@ -78,7 +83,8 @@ void BM_Redo(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Redo)->Arg(static_cast<int>(Change::Rename))->Arg(static_cast<int>(Change::Delete))
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Arg(static_cast<int>(Change::DeleteSaved))
+    ->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_PlannedCatalogue(benchmark::State& state)
 {

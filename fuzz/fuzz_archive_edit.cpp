@@ -6,13 +6,15 @@
 // plans what it was told, and the written file is byte for byte the archive
 // of the planned entries: names, sizes, Unknown figures and bytes, in order,
 // and it reads back so. An original written elsewhere stays as it was, and
-// no temporary file stays behind.
+// no temporary file stays behind. Then the same changes as steps, taken
+// back and made again across saves, hold what they held at each point.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -186,6 +188,135 @@ void CheckReadBack(const std::string& path, const std::vector<ExpectedEntry>& ex
         Fail("the written archive holds more entries than planned");
 }
 
+// What a plan holds, by name: bytes and Unknown figure. Steps taken back
+// across a save may bring entries back in another order, never other ones.
+using Holdings = std::map<std::string, std::pair<std::string, std::int32_t>>;
+
+Holdings HoldingsOf(const ArchiveEditor& editor)
+{
+    Holdings held;
+    for (std::size_t i = 0; i < editor.Entries().size(); ++i) {
+        const ArchiveEditor::PlannedEntry& entry = editor.Entries()[i];
+        if (entry.removed)
+            continue;
+        const morvek::Result<std::string> bytes = editor.EntryBytes(static_cast<std::int32_t>(i));
+        if (!bytes)
+            Fail("cannot read the planned bytes of entry " + std::to_string(i) + ": " + bytes.Reason());
+        if (!held.emplace(entry.name, std::pair{*bytes, entry.unknown}).second)
+            Fail("plans two entries named " + entry.name);
+    }
+    return held;
+}
+
+bool NamesDiffer(const ArchiveEditor& editor)
+{
+    std::set<std::string> names;
+    for (const ArchiveEditor::PlannedEntry& entry : editor.Entries())
+        if (!names.insert(entry.name).second)
+            return false;
+    return true;
+}
+
+// The same changes again, each as a step, taken back, made again and saved
+// in between as the input's Unknown figures say: after each of these the
+// plan holds what it held at that point of the history, and a save writes
+// it.
+void CheckHistory(const std::filesystem::path& folder, const std::string& original, const ArchivePlan& plan)
+{
+    const std::string archivePath = (folder / "history.xarc").string();
+    morvek::fuzz::WriteWholeFile(archivePath, original);
+    morvek::Notices notices;
+    morvek::Result<ArchiveEditor> opened = ArchiveEditor::Open(archivePath, {}, notices);
+    if (!opened)
+        Fail("cannot open a well-formed archive: " + opened.Reason());
+    ArchiveEditor& editor = *opened;
+    // Entries of one name cannot be told apart by it; the editor never
+    // makes such, but an archive may hold them.
+    if (!NamesDiffer(editor)) {
+        std::filesystem::remove(archivePath);
+        return;
+    }
+    std::vector<Holdings> points{HoldingsOf(editor)};
+    std::size_t at = 0;
+    for (const ArchiveEdit& edit : plan.edits) {
+        const auto index = static_cast<std::size_t>(edit.index);
+        const bool live = edit.index >= 0 && index < editor.Entries().size() && !editor.Entries()[index].removed;
+        const std::string name = live ? editor.Entries()[index].name : std::string();
+        Holdings next = points[at];
+        const std::size_t doneBefore = editor.DoneSteps().size();
+        editor.BeginStep("step");
+        morvek::Result<void> problem;
+        switch (edit.kind) {
+        case EditKind::AddBytes:
+        case EditKind::AddFile:
+            problem = editor.AddBytes(edit.name, edit.bytes, edit.unknown);
+            if (!problem.Failed())
+                next[StoredName(edit.name)] = {edit.bytes, edit.unknown};
+            break;
+        case EditKind::ReplaceWithBytes:
+        case EditKind::ReplaceWithFile:
+            problem = editor.ReplaceWithBytes(edit.index, edit.bytes);
+            if (!problem.Failed())
+                next[name].first = edit.bytes;
+            break;
+        case EditKind::Rename:
+            problem = editor.Rename(edit.index, edit.name);
+            if (!problem.Failed() && StoredName(edit.name) != name) {
+                next[StoredName(edit.name)] = next[name];
+                next.erase(name);
+            }
+            break;
+        case EditKind::Remove:
+            problem = editor.Remove(edit.index);
+            if (!problem.Failed())
+                next.erase(name);
+            break;
+        case EditKind::Count:
+            break;
+        }
+        editor.EndStep();
+        if (editor.DoneSteps().size() > doneBefore) {
+            points.resize(at + 1);
+            points.push_back(std::move(next));
+            ++at;
+        }
+        const unsigned moves = static_cast<unsigned>(edit.unknown);
+        for (unsigned undo = moves & 3; undo > 0 && at > 0; --undo, --at)
+            if (!editor.Undo())
+                Fail("cannot take back a step");
+        if ((moves & 4) && at + 1 < points.size()) {
+            if (!editor.Redo())
+                Fail("cannot make a step again");
+            ++at;
+        }
+        if (HoldingsOf(editor) != points[at])
+            Fail("the plan holds other entries than at this point of the history");
+        if (moves & 8) {
+            const morvek::Result<ArchiveEditor::AfterSave> saved = editor.SaveAndCarryOn(archivePath);
+            if (!saved || *saved != ArchiveEditor::AfterSave::CarriedOn)
+                Fail("cannot save and carry on: " + (saved ? std::string("read back") : saved.Reason()));
+            if (editor.HasChanges() || HoldingsOf(editor) != points[at])
+                Fail("the saved archive holds other entries than the plan did");
+        }
+    }
+    while (at > 0) {
+        if (!editor.Undo())
+            Fail("cannot take back a step");
+        if (HoldingsOf(editor) != points[--at])
+            Fail("taken back, the plan holds other entries than at that point of the history");
+    }
+    if (editor.Undo())
+        Fail("took back more steps than were made");
+    const std::string written = (folder / "history-back.xarc").string();
+    if (const morvek::Result<void> problem = editor.WriteTo(written); problem.Failed())
+        Fail("cannot write the archive taken back: " + problem.Reason());
+    morvek::Result<ArchiveEditor> reread = ArchiveEditor::Open(written, {}, notices);
+    if (!reread || HoldingsOf(*reread) != points.front())
+        Fail("all taken back, the archive written holds other entries than the one opened");
+    std::filesystem::remove(written);
+    std::filesystem::remove(archivePath);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -229,5 +360,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (morvek::fuzz::FolderListing(folder) != std::vector<std::string>(files.begin(), files.end()))
         Fail("files other than the archives and the added ones are left");
+    CheckHistory(folder, original, plan);
+    if (morvek::fuzz::FolderListing(folder) != std::vector<std::string>(files.begin(), files.end()))
+        Fail("the steps and saves left files behind");
     return 0;
 }

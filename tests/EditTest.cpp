@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 
@@ -124,6 +125,9 @@ std::vector<std::string> PlanOf(const ArchiveEditor& editor)
     std::vector<std::string> plan;
     for (std::size_t i = 0; i < editor.Entries().size(); ++i) {
         const ArchiveEditor::PlannedEntry& entry = editor.Entries()[i];
+        // An added entry taken back is not in the plan: nothing lists or writes it.
+        if (entry.removed && i >= editor.Catalogue().Entries.size())
+            continue;
         if (entry.removed) {
             plan.push_back(entry.name + " removed");
             continue;
@@ -152,24 +156,33 @@ TEST_F(EditTest, EveryKindOfChangeAndAnyMixIsTakenBackAndMadeAgainStepByStep)
         editor.EndStep();
     };
     const std::vector<UndoCase> cases = {
-        {"add", {"addition"}, [&](ArchiveEditor& e, const std::string& folder) {
+        {"add",
+         {"addition"},
+         [&](ArchiveEditor& e, const std::string& folder) {
              step(e, "addition", [&] { ASSERT_TRUE(Succeeded(e.AddFile("new.dat", folder + "/new.dat"))); });
          }},
-        {"replace with a file and with bytes", {"replace", "import"}, [&](ArchiveEditor& e, const std::string& folder) {
+        {"replace with a file and with bytes",
+         {"replace", "import"},
+         [&](ArchiveEditor& e, const std::string& folder) {
              step(e, "replace", [&] { ASSERT_TRUE(Succeeded(e.ReplaceWithFile(0, folder + "/new.dat"))); });
              step(e, "import", [&] { ASSERT_TRUE(Succeeded(e.ReplaceWithBytes(0, "imported"))); });
          }},
-        {"rename twice", {"rename", "rename again"}, [&](ArchiveEditor& e, const std::string&) {
+        {"rename twice",
+         {"rename", "rename again"},
+         [&](ArchiveEditor& e, const std::string&) {
              step(e, "rename", [&] { ASSERT_TRUE(Succeeded(e.Rename(1, "x/b.bin"))); });
              step(e, "rename again", [&] { ASSERT_TRUE(Succeeded(e.Rename(1, "y.bin"))); });
          }},
-        {"delete several at once", {"delete"}, [&](ArchiveEditor& e, const std::string&) {
+        {"delete several at once",
+         {"delete"},
+         [&](ArchiveEditor& e, const std::string&) {
              step(e, "delete", [&] {
                  ASSERT_TRUE(Succeeded(e.Remove(0)));
                  ASSERT_TRUE(Succeeded(e.Remove(2)));
              });
          }},
-        {"a mix, an added entry changed in later steps", {"add", "rename added", "replace added", "delete first"},
+        {"a mix, an added entry changed in later steps",
+         {"add", "rename added", "replace added", "delete first"},
          [&](ArchiveEditor& e, const std::string&) {
              step(e, "add", [&] { ASSERT_TRUE(Succeeded(e.AddBytes("made.bin", "xyz"))); });
              step(e, "rename added", [&] { ASSERT_TRUE(Succeeded(e.Rename(3, "made2.bin"))); });
@@ -230,6 +243,137 @@ TEST_F(EditTest, ANewStepDropsWhatWasTakenBackAndRefusedOrEmptyStepsAreNotKept)
     EXPECT_EQ(editor.DoneSteps(), std::vector<std::string>{"delete"});
 }
 
+// What an archive holds, by name: its order aside.
+std::map<std::string, std::pair<std::string, std::int32_t>> Holdings(const std::string& path)
+{
+    std::map<std::string, std::pair<std::string, std::int32_t>> held;
+    const std::vector<ListedEntry> listed = Listed(path);
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        held[listed[i].name] = {Data(path, static_cast<std::int32_t>(i)), listed[i].unknown};
+    return held;
+}
+
+// After a save the steps stay: taking them all back and saving again gives
+// the archive as it was opened (entries brought back come last), making
+// them again gives the archive as saved, and the bytes a step brings back
+// come from the archive the save replaced.
+TEST_F(EditTest, StepsMadeBeforeASaveAreTakenBackAndMadeAgainAfterIt)
+{
+    const auto step = [](ArchiveEditor& editor, const std::string& label, const std::function<void()>& change) {
+        editor.BeginStep(label);
+        change();
+        editor.EndStep();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(ArchiveEditor&)> steps;
+        std::size_t takenBackBeforeTheSave = 0;
+    };
+    const std::string folder = dir_.Path().string();
+    const std::vector<Case> cases = {
+        {"add",
+         [&](ArchiveEditor& e) {
+             step(e, "add", [&] { ASSERT_TRUE(Succeeded(e.AddFile("new.dat", folder + "/new.dat"))); });
+         }},
+        {"replace",
+         [&](ArchiveEditor& e) {
+             step(e, "replace", [&] { ASSERT_TRUE(Succeeded(e.ReplaceWithBytes(0, "ALPHA, longer"))); });
+         }},
+        {"rename",
+         [&](ArchiveEditor& e) { step(e, "rename", [&] { ASSERT_TRUE(Succeeded(e.Rename(1, "x\\b.bin"))); }); }},
+        {"delete",
+         [&](ArchiveEditor& e) {
+             step(e, "delete", [&] {
+                 ASSERT_TRUE(Succeeded(e.Remove(0)));
+                 ASSERT_TRUE(Succeeded(e.Remove(1)));
+             });
+         }},
+        {"a mix on one entry and others",
+         [&](ArchiveEditor& e) {
+             step(e, "add", [&] { ASSERT_TRUE(Succeeded(e.AddBytes("made.bin", "xyz"))); });
+             step(e, "rename", [&] { ASSERT_TRUE(Succeeded(e.Rename(2, "c2.txt"))); });
+             step(e, "replace", [&] { ASSERT_TRUE(Succeeded(e.ReplaceWithBytes(2, "CHARLIE"))); });
+             step(e, "delete", [&] { ASSERT_TRUE(Succeeded(e.Remove(2))); });
+             step(e, "delete added", [&] { ASSERT_TRUE(Succeeded(e.Remove(3))); });
+         }},
+        {"steps taken back before the save are made again after it",
+         [&](ArchiveEditor& e) {
+             step(e, "replace", [&] { ASSERT_TRUE(Succeeded(e.ReplaceWithBytes(1, "B"))); });
+             step(e, "delete", [&] { ASSERT_TRUE(Succeeded(e.Remove(0))); });
+             step(e, "add", [&] { ASSERT_TRUE(Succeeded(e.AddBytes("made.bin", "xyz"))); });
+         },
+         2},
+    };
+    const std::string opened = ReadFile(archive_);
+    const auto openedHoldings = Holdings(archive_);
+    const std::string asOpened = dir_ / "as-opened.xarc";
+    const std::string asSaved = dir_ / "as-saved.xarc";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(archive_, opened);
+        ArchiveEditor editor = Open();
+        c.steps(editor);
+        for (std::size_t i = 0; i < c.takenBackBeforeTheSave; ++i)
+            ASSERT_TRUE(editor.Undo());
+        const std::size_t done = editor.DoneSteps().size();
+        const std::size_t undone = editor.UndoneSteps().size();
+        const std::vector<std::string> labels = editor.DoneSteps();
+        const Result<ArchiveEditor::AfterSave> saved = editor.SaveAndCarryOn(archive_);
+        ASSERT_TRUE(saved) << saved.Reason();
+        ASSERT_EQ(*saved, ArchiveEditor::AfterSave::CarriedOn);
+        const std::string savedBytes = ReadFile(archive_);
+        EXPECT_FALSE(editor.HasChanges()) << "the plan is the archive saved";
+        EXPECT_EQ(editor.DoneSteps(), labels);
+        ASSERT_EQ(editor.UndoneSteps().size(), undone);
+        EXPECT_EQ(PlanOf(editor).size(), Listed(archive_).size());
+
+        for (std::size_t i = 0; i < done; ++i)
+            ASSERT_TRUE(editor.Undo());
+        EXPECT_EQ(editor.HasChanges(), done > 0);
+        ASSERT_TRUE(Succeeded(editor.WriteTo(asOpened)));
+        EXPECT_EQ(Holdings(asOpened), openedHoldings) << "all taken back, the archive holds what it did";
+        for (std::size_t i = 0; i < done; ++i)
+            ASSERT_TRUE(editor.Redo());
+        EXPECT_FALSE(editor.HasChanges());
+        ASSERT_TRUE(Succeeded(editor.WriteTo(asSaved)));
+        EXPECT_EQ(ReadFile(asSaved), savedBytes) << "made again, the archive is the one saved";
+        for (std::size_t i = 0; i < undone; ++i)
+            ASSERT_TRUE(editor.Redo());
+        EXPECT_FALSE(editor.Redo());
+    }
+}
+
+// A second save carries the steps on again; a deleted entry brought back
+// after two saves still has its bytes, from the first archive.
+TEST_F(EditTest, StepsCarryOnAcrossSeveralSavesAndASaveUnderAnotherName)
+{
+    ArchiveEditor editor = Open();
+    editor.BeginStep("delete");
+    ASSERT_TRUE(Succeeded(editor.Remove(1)));
+    editor.EndStep();
+    ASSERT_TRUE(editor.SaveAndCarryOn(archive_));
+    editor.BeginStep("rename");
+    ASSERT_TRUE(Succeeded(editor.Rename(0, "first.txt")));
+    editor.EndStep();
+    const std::string copy = dir_ / "copy.xarc";
+    ASSERT_TRUE(editor.SaveAndCarryOn(copy));
+    EXPECT_EQ(editor.ArchivePath(), copy);
+    EXPECT_EQ(Listed(copy), (std::vector<ListedEntry>{{"first.txt", 5, 0}, {"c.txt", 7, 20}}));
+
+    ASSERT_TRUE(editor.Undo());
+    ASSERT_TRUE(editor.Undo());
+    EXPECT_FALSE(editor.Undo());
+    fs::remove(archive_);  // the first archive is open still
+    ASSERT_TRUE(editor.SaveAndCarryOn(copy));
+    EXPECT_EQ(Listed(copy), (std::vector<ListedEntry>{{"a.txt", 5, 0}, {"c.txt", 7, 20}, {"dir\\b.bin", 6, 10}}));
+    EXPECT_EQ(Data(copy, 2), "bravo!");
+    EXPECT_EQ(editor.UndoneSteps(), (std::vector<std::string>{"delete", "rename"}));
+    ASSERT_TRUE(editor.Redo());
+    ASSERT_TRUE(editor.Redo());
+    ASSERT_TRUE(Succeeded(editor.WriteTo(copy)));
+    EXPECT_EQ(Listed(copy), (std::vector<ListedEntry>{{"first.txt", 5, 0}, {"c.txt", 7, 20}}));
+}
+
 // Where the planted fault flips a byte of the new archive.
 std::int64_t gFlipAt = -1;
 
@@ -255,8 +399,9 @@ TEST_F(EditTest, ASavedArchiveThatDoesNotReadBackAsWrittenKeepsTheOldOne)
     // The catalogue of a.txt, dir\b.bin and c.txt takes 12 + 3 * 8 + 6 + 10 + 6 bytes.
     const std::int64_t data = 12 + 3 * 8 + 6 + 10 + 6;
     const std::vector<Case> cases = {
-        {"new bytes written in place", [](ArchiveEditor& e) { ASSERT_TRUE(Succeeded(e.ReplaceWithBytes(1, "BRAVO!"))); },
-         data + 5 + 2, "\"dir\\b.bin\""},
+        {"new bytes written in place",
+         [](ArchiveEditor& e) { ASSERT_TRUE(Succeeded(e.ReplaceWithBytes(1, "BRAVO!"))); }, data + 5 + 2,
+         "\"dir\\b.bin\""},
         {"entries moved by a longer name", [](ArchiveEditor& e) { ASSERT_TRUE(Succeeded(e.Rename(0, "longer.txt"))); },
          data + 5 + 5 + 6 + 1, "\"c.txt\""},
         {"an added file", [&](ArchiveEditor& e) { ASSERT_TRUE(Succeeded(e.AddFile("new.dat", dir_ / "new.dat"))); },

@@ -42,6 +42,7 @@ struct TForm1::TestAccess {
     QAction* ExportPictures1() const { return form.ExportPictures1; }
     QAction* Savepicture1() const { return form.Savepicture1; }
     QAction* Exit1() const { return form.Exit1; }
+    QMenu* File1() const { return form.File1; }
     QMenu* Recent1() const { return form.Recent1; }
     QMenu* View1() const { return form.View1; }
     QMenu* Help1() const { return form.Help1; }

@@ -259,7 +259,8 @@ TEST_F(EditTest, UndoAndRedoTakeChangesBackOneByOneAndSayWhichWithTheirKeys)
     };
     EXPECT_TRUE(Struck(RowOf("two.txt")));
     const std::vector<Step> back = {
-        {{"docs\\first.txt", "two.txt", "textures\\wall.txt"}, "Undo delete of 'two.txt'",
+        {{"docs\\first.txt", "two.txt", "textures\\wall.txt"},
+         "Undo delete of 'two.txt'",
          "Redo replace of 'textures\\wall.txt'"},
         {{"docs\\first.txt", "two.txt", "textures\\wall.txt"}, "Undo rename of 'one.txt'", "Redo delete of 'two.txt'"},
         {{"one.txt", "two.txt", "textures\\wall.txt"}, "Undo", "Redo rename of 'one.txt'"},
@@ -292,7 +293,8 @@ TEST_F(EditTest, UndoAndRedoTakeChangesBackOneByOneAndSayWhichWithTheirKeys)
     Trigger(Edit().Savearchive1);
     EXPECT_EQ(OnDisk(archive_), (std::vector<std::pair<std::string, std::string>>{
                                     {"docs\\first.txt", "first"}, {"textures\\wall.txt", "stones, not bricks"}}));
-    EXPECT_FALSE(Edit().Undo1->isEnabled()) << "the saved archive is where history starts";
+    EXPECT_EQ(Title(), kTitle);
+    EXPECT_EQ(Edit().Undo1->text().toStdString(), "Undo replace of 'textures\\wall.txt'") << "the save keeps the steps";
 }
 
 TEST_F(EditTest, TheHistoryGoesBackAndForthSeveralStepsAsChosenInItsDialog)
@@ -319,7 +321,7 @@ TEST_F(EditTest, TheHistoryGoesBackAndForthSeveralStepsAsChosenInItsDialog)
     Trigger(Edit().History1);
     ASSERT_TRUE(person.WaitUntilDone());
     EXPECT_EQ(seen, (std::vector<std::string>{"The archive as opened", "Rename of 'one.txt'", "Rename of 'a.txt'",
-                                               "Rename of 'b.txt'"}));
+                                              "Rename of 'b.txt'"}));
     EXPECT_EQ(RowOf("a.txt"), 0) << "back to just after the first rename";
 
     seen.clear();
@@ -327,7 +329,7 @@ TEST_F(EditTest, TheHistoryGoesBackAndForthSeveralStepsAsChosenInItsDialog)
     Trigger(Edit().History1);
     ASSERT_TRUE(person.WaitUntilDone());
     EXPECT_EQ(seen, (std::vector<std::string>{"The archive as opened", "Rename of 'one.txt'",
-                                               "Rename of 'a.txt' (taken back)", "Rename of 'b.txt' (taken back)"}));
+                                              "Rename of 'a.txt' (taken back)", "Rename of 'b.txt' (taken back)"}));
     EXPECT_EQ(RowOf("one.txt"), 0);
     EXPECT_EQ(Title(), kTitle);
 
@@ -343,7 +345,8 @@ TEST_F(EditTest, TheRowMenuOffersTheEditMenusChangesForTheRowClicked)
     SelectNamed("two.txt");
     QMenu* menu = Browser().RowMenu();
     const QRect row = Ui().ListView1()->visualRect(Ui().Model().index(RowOf("two.txt"), 0));
-    QContextMenuEvent click(QContextMenuEvent::Mouse, row.center(), Ui().ListView1()->viewport()->mapToGlobal(row.center()));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, row.center(),
+                            Ui().ListView1()->viewport()->mapToGlobal(row.center()));
     QApplication::sendEvent(Ui().ListView1()->viewport(), &click);
     ASSERT_TRUE(menu->isVisible());
     for (QAction* action : {Edit().Rename1, Edit().Delete1, Edit().Replaceentry1}) {

@@ -294,10 +294,23 @@ TEST_P(ExportChoiceTest, TheSelectedPicturesOrEveryListedOneAreWritten)
     EXPECT_TRUE(inRowMenu);
     EXPECT_EQ(Ui().ExportPictures1()->text().toStdString(), "Export pictures ...");
 
-    // A filter that lists no picture leaves nothing to export.
+    // A filter that lists no picture leaves nothing to export: the item is
+    // greyed in the menus.
     Ui().Browser().FilterBox()->setText(QStringLiteral(".txt"));
     Settle();
-    EXPECT_FALSE(Ui().ExportPictures1()->isEnabled());
+    for (QMenu* menu : {Ui().File1(), Ui().Browser().RowMenu()}) {
+        menu->popup(form->mapToGlobal(QPoint(10, 10)));
+        Settle();
+        EXPECT_FALSE(Ui().ExportPictures1()->isEnabled()) << menu->title().toStdString();
+        menu->hide();
+        Settle();
+    }
+    Ui().Browser().FilterBox()->setText(QStringLiteral("e.xmg"));
+    Settle();
+    Ui().File1()->popup(form->mapToGlobal(QPoint(10, 10)));
+    Settle();
+    EXPECT_TRUE(Ui().ExportPictures1()->isEnabled()) << "the rows changed";
+    Ui().File1()->hide();
 }
 
 INSTANTIATE_TEST_SUITE_P(ByClickAndBySelectionModel, ExportChoiceTest,

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -433,6 +434,86 @@ TEST_F(RealDialogsTest, EditingAsksWithTheRealDialogs)
     EXPECT_TRUE(form->close());
     EXPECT_TRUE(person.WaitUntilDone());
     EXPECT_NE(ReadFile(copy).find("keep.txt"), std::string::npos);  // the unsaved delete is dropped
+}
+
+// A save keeps the steps: Ctrl+Z after it brings a deleted entry back (its
+// bytes from the archive as it was), to be saved again; opening the
+// archive again starts afresh.
+TEST_F(RealDialogsTest, SavingKeepsTheHistoryAndOpeningTheArchiveAgainStartsAfresh)
+{
+    const std::string archive = WriteArchive({{"keep.txt", "kept"}, {"gone.txt", "deleted"}, {"mid.txt", "middle"}});
+    OpenAsAPerson(archive);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    Ui().ListView1()->setFocus();
+    const auto rowNames = [this] {
+        std::vector<std::string> names;
+        for (int row = 0; row < Ui().Model().rowCount(); ++row)
+            names.push_back(RowName(row));
+        return names;
+    };
+    const auto clickRow = [this](int row) {
+        const QRect place = Ui().ListView1()->visualRect(Ui().Model().index(row, 0));
+        QTest::mouseClick(Ui().ListView1()->viewport(), Qt::LeftButton, {}, place.center());
+        Settle();
+    };
+    // Keys go to the list once the window is active again after a dialog.
+    const auto press = [this](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(Ui().ListView1(), key, modifiers);
+        Settle();
+        Settle();
+    };
+    clickRow(1);
+    {
+        Person person;
+        person.Then("Confirm", [](QWidget* box) { Click(box, "Yes"); });
+        press(Qt::Key_Delete, Qt::NoModifier);
+        EXPECT_TRUE(person.WaitUntilDone());
+    }
+    press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"keep.txt", "mid.txt"}));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Morvek extractor"));
+    EXPECT_EQ(Ui().Edit().Undo1->text(), QStringLiteral("Undo delete of 'gone.txt'"));
+
+    press(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(rowNames(), (std::vector<std::string>{"keep.txt", "mid.txt", "gone.txt"}))
+        << "brought back after the others";
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("*Morvek extractor"));
+    clickRow(2);
+    EXPECT_EQ(Ui().BytesView()->Text()->toPlainText(), QStringLiteral("deleted"));
+    EXPECT_TRUE(Ui().Facts()->text().startsWith(QStringLiteral("not saved"))) << Ui().Facts()->text().toStdString();
+    std::vector<std::string> lines;
+    {
+        Person person;
+        person.Then("History", [&](QWidget* dialog) {
+            auto* steps = dialog->findChild<QListWidget*>(QStringLiteral("HistorySteps"));
+            ASSERT_NE(steps, nullptr);
+            for (int row = 0; row < steps->count(); ++row)
+                lines.push_back(steps->item(row)->text().toStdString());
+            Click(dialog, "Cancel");
+        });
+        Ui().Edit().History1->trigger();
+        EXPECT_TRUE(person.WaitUntilDone());
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"The archive as opened", "Delete of 'gone.txt' (taken back, saved)"}));
+
+    press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_NE(ReadFile(archive).find("deleted"), std::string::npos) << "saved again with the entry back";
+    EXPECT_EQ(Ui().Edit().Redo1->text(), QStringLiteral("Redo delete of 'gone.txt'"));
+    press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("*Morvek extractor"));
+
+    Person person;
+    person.Then("Open", [&](QWidget* dialog) { TypeIntoFileDialog(dialog, archive); })
+        .Then("Confirm", [](QWidget* box) { Click(box, "No"); });
+    Ui().Open1()->trigger();
+    EXPECT_TRUE(person.WaitUntilDone());
+    Settle();
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"keep.txt", "mid.txt", "gone.txt"}));
+    EXPECT_FALSE(Ui().Edit().Undo1->isEnabled()) << "opening the archive again starts a new history";
+    EXPECT_FALSE(Ui().Edit().Redo1->isEnabled());
 }
 
 TEST_F(RealDialogsTest, AGameFolderIsChosenInTheFolderDialogAndOpensWithoutAQuestion)

@@ -19,6 +19,7 @@ void ArchiveEditing::ArchiveOpened(const std::string& path, std::int32_t entries
     openedStamp_ = file.IsOpen() ? StampOf(file.Fd()) : std::nullopt;
     editor_.reset();
     shown_.clear();
+    savedAfter_.reset();
 }
 
 Result<void> ArchiveEditing::StartEditing()
@@ -159,9 +160,13 @@ Result<void> ArchiveEditing::AsOneStep(std::string label, const std::function<Re
 {
     if (Result<void> problem = StartEditing(); problem.Failed())
         return problem;
+    const std::size_t doneBefore = editor_->DoneSteps().size();
     editor_->BeginStep(std::move(label));
     Result<void> outcome = change();
     editor_->EndStep();
+    // A new step after going back past the save drops the way there.
+    if (savedAfter_ && *savedAfter_ > doneBefore && editor_->DoneSteps().size() > doneBefore)
+        savedAfter_.reset();
     return outcome;
 }
 
@@ -206,8 +211,8 @@ TXArc ArchiveEditing::PlannedCatalogue() const
     for (std::int32_t index : shown_) {
         const ArchiveEditor::PlannedEntry& entry = editor_->Entries()[static_cast<std::size_t>(index)];
         // A deleted entry is listed with the bytes the archive holds of it.
-        AppendEntry(planned, entry.name, entry.removed ? original.Entries[static_cast<std::size_t>(index)].Size : entry.size,
-                    entry.unknown);
+        AppendEntry(planned, entry.name,
+                    entry.removed ? original.Entries[static_cast<std::size_t>(index)].Size : entry.size, entry.unknown);
         if (entry.original < 0)
             continue;
         const auto from = static_cast<std::size_t>(entry.original);
@@ -227,9 +232,9 @@ std::vector<std::uint8_t> ArchiveEditing::ChangedEntries() const
     changed.reserve(shown_.size());
     for (std::int32_t index : shown_) {
         const ArchiveEditor::PlannedEntry& entry = editor_->Entries()[static_cast<std::size_t>(index)];
-        changed.push_back(entry.removed                                                          ? Deleted
+        changed.push_back(entry.removed                                                     ? Deleted
                           : entry.renamed || entry.source != ArchiveEditor::Source::Archive ? Changed
-                                                                                             : Unchanged);
+                                                                                            : Unchanged);
     }
     return changed;
 }
@@ -274,11 +279,38 @@ Result<void> ArchiveEditing::SaveTo(const std::string& target)
 {
     if (!editor_)
         return Problem("Nothing has changed.");
-    if (Result<void> problem = editor_->WriteTo(target); problem.Failed())
-        return problem;
-    editor_.reset();
+    if (!editor_->KeepsSteps()) {
+        if (Result<void> problem = editor_->WriteTo(target); problem.Failed())
+            return problem;
+        editor_.reset();
+        shown_.clear();
+        savedAfter_.reset();
+        return {};
+    }
+    const Result<ArchiveEditor::AfterSave> saved = editor_->SaveAndCarryOn(target);
+    if (!saved)
+        return Problem(saved.Reason());
+    if (*saved == ArchiveEditor::AfterSave::MustGo) {
+        editor_.reset();
+        shown_.clear();
+        savedAfter_.reset();
+        return {};
+    }
+    savedAfter_ = editor_->DoneSteps().size();
+    path_ = target;
+    openedEntries_ = editor_->Catalogue().Count();
+    openedStamp_ = editor_->Catalogue().Stamp;
     shown_.clear();
+    TakeShownEntries();
     return {};
+}
+
+void ArchiveEditing::ArchiveReadAgain(const std::string& path, std::int32_t entries,
+                                      const std::optional<ArchiveStamp>& stamp)
+{
+    const bool sameAsSaved = editor_ && path == path_ && entries == openedEntries_ && stamp && stamp == openedStamp_;
+    if (!sameAsSaved)
+        ArchiveOpened(path, entries);
 }
 
 }  // namespace morvek::app

@@ -44,6 +44,10 @@ public:
     // the next to make again first.
     std::vector<std::string> DoneSteps() const;
     std::vector<std::string> UndoneSteps() const;
+    // After a save that kept the steps: how many of them, counted from the
+    // first, the archive saved holds. None before a save, and once a new
+    // change has dropped the steps taken back past it.
+    std::optional<std::size_t> SavedAfter() const { return savedAfter_; }
     // False when there was nothing to take back, or to make again.
     bool Undo();
     bool Redo();
@@ -75,9 +79,14 @@ public:
     std::optional<std::int32_t> EntryAtLastingPlace(std::int32_t place) const;
 
     // Writes the planned archive to `target` (the archive itself or a new
-    // file); afterwards nothing is planned. On failure the plan stays and
-    // the files are as they were.
+    // file); afterwards nothing is planned, and the steps taken so far stay
+    // to be taken back as changes to the archive written. On failure the
+    // plan stays and the files are as they were.
     Result<void> SaveTo(const std::string& target);
+    // The archive at `path` was read again with `entries` entries and
+    // `stamp`: after a save there, the steps stay; any other archive starts
+    // afresh, as ArchiveOpened does.
+    void ArchiveReadAgain(const std::string& path, std::int32_t entries, const std::optional<ArchiveStamp>& stamp);
 
 private:
     // The editor, opened on the first change.
@@ -98,6 +107,7 @@ private:
     std::optional<ArchiveStamp> openedStamp_;  // the file as the window read it
     std::optional<ArchiveEditor> editor_;
     std::vector<std::int32_t> shown_;  // planned index of each entry of the planned catalogue
+    std::optional<std::size_t> savedAfter_;
 };
 
 }  // namespace morvek::app

@@ -12,6 +12,16 @@ OpenedArchive::~OpenedArchive() = default;
 
 bool OpenedArchive::Open(const std::string& path)
 {
+    return Read(path, Steps::StartAfresh);
+}
+
+bool OpenedArchive::OpenSaved(const std::string& path)
+{
+    return Read(path, Steps::Keep);
+}
+
+bool OpenedArchive::Read(const std::string& path, Steps steps)
+{
     LoadedCatalogue loaded = LoadCatalogue(path);
     Present(loaded.notices);
     if (!loaded.catalogue && !loaded.partlyRead) {
@@ -23,7 +33,10 @@ bool OpenedArchive::Open(const std::string& path)
         Q_EMIT closing();
     catalogue_ = loaded.catalogue ? std::move(*loaded.catalogue) : std::move(*loaded.partlyRead);
     path_ = path;
-    editing_.ArchiveOpened(path_, catalogue_.Count());
+    if (steps == Steps::Keep)
+        editing_.ArchiveReadAgain(path_, catalogue_.Count(), catalogue_.Stamp);
+    else
+        editing_.ArchiveOpened(path_, catalogue_.Count());
     Q_EMIT opened();
     return true;
 }

@@ -44,6 +44,9 @@ public:
     // a file that cannot be read at all is reported, and everything stays
     // as it was (false).
     bool Open(const std::string& path);
+    // The same for the archive just saved at `path`: the steps made before
+    // the save can still be taken back.
+    bool OpenSaved(const std::string& path);
     // After a change to the plan: the catalogue as planned takes the place
     // of the one shown.
     void ShowPlanned();
@@ -61,6 +64,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    enum class Steps { StartAfresh, Keep };
+    bool Read(const std::string& path, Steps steps);
+
     std::string path_;
     TXArc catalogue_;
     ArchiveEditing editing_;

@@ -345,7 +345,8 @@ void EditMenu::RedoClick()
 
 void EditMenu::HistoryClick()
 {
-    const std::optional<HistoryChoice> choice = ChooseFromHistory(Plan().DoneSteps(), Plan().UndoneSteps(), &window_);
+    const std::optional<HistoryChoice> choice =
+        ChooseFromHistory({Plan().DoneSteps(), Plan().UndoneSteps(), Plan().SavedAfter()}, &window_);
     if (!choice)
         return;
     const int row = selection_.CurrentRow();
@@ -375,7 +376,8 @@ bool EditMenu::SavearchiveasClick()
     return choice && SaveTo(choice->fileName);
 }
 
-// The archive written is opened again, with the rows selected as before.
+// The archive written is opened again, with the rows selected as before
+// and the steps made so far still there to take back.
 bool EditMenu::SaveTo(const std::string& target)
 {
     std::unordered_set<std::string> selected;
@@ -384,7 +386,7 @@ bool EditMenu::SaveTo(const std::string& target)
     const int row = selection_.CurrentRow();
     if (!Done(Plan().SaveTo(target)))
         return false;
-    archive_.Open(target);
+    archive_.OpenSaved(target);
     SelectRows(selected, row);
     return true;
 }

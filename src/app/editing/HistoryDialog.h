@@ -1,8 +1,9 @@
 #pragma once
-// Edit -> "History ...": the changes not saved, one line each, under a first
-// line for the archive as it was opened. The changes taken back follow,
-// greyed. The line chosen is where the archive goes: back or forth to just
-// after that change.
+// Edit -> "History ...": the changes made since the archive was opened, one
+// line each, under a first line for the archive as it was opened. The
+// changes taken back follow, greyed; after a save, the line where the
+// archive on disk stands says so. The line chosen is where the archive goes:
+// back or forth to just after that change.
 
 #include <optional>
 #include <string>
@@ -17,9 +18,15 @@ struct HistoryChoice {
     int redo = 0;  // steps to make again
 };
 
-// `done` oldest first; `undone` the next to make again first. None when the
-// person cancels or stays where the archive is.
-std::optional<HistoryChoice> ChooseFromHistory(const std::vector<std::string>& done,
-                                               const std::vector<std::string>& undone, QWidget* parent);
+struct History {
+    std::vector<std::string> done;    // oldest first
+    std::vector<std::string> undone;  // the next to make again first
+    // After a save: how many of the changes, counted from the first, the
+    // saved archive holds.
+    std::optional<std::size_t> savedAfter;
+};
+
+// None when the person cancels or stays where the archive is.
+std::optional<HistoryChoice> ChooseFromHistory(const History& history, QWidget* parent);
 
 }  // namespace morvek::app

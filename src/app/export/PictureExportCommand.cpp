@@ -208,7 +208,14 @@ PictureExportCommand::PictureExportCommand(const QTableView& list, const Catalog
       settings_(settings),
       dialogs_(dialogs),
       window_(window)
-{}
+{
+    const auto rowsChanged = [this] { listedPicture_.reset(); };
+    connect(&model_, &QAbstractItemModel::modelReset, this, rowsChanged);
+    connect(&model_, &QAbstractItemModel::layoutChanged, this, rowsChanged);
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, rowsChanged);
+    connect(&model_, &QAbstractItemModel::rowsRemoved, this, rowsChanged);
+    connect(&model_, &QAbstractItemModel::dataChanged, this, rowsChanged);
+}
 
 std::vector<std::int32_t> PictureExportCommand::EntriesToExport() const
 {
@@ -228,17 +235,23 @@ bool PictureExportCommand::HasEntriesToExport() const
 {
     const TXArc& catalogue = archive_.Catalogue();
     const auto picture = [&](int row) { return IsPictureEntry(catalogue, model_.EntryOfRow(row)); };
-    if (!list_.selectionModel()->hasSelection()) {
-        for (int row = 0; row < model_.rowCount(); ++row)
-            if (picture(row))
-                return true;
-        return false;
-    }
+    if (!list_.selectionModel()->hasSelection())
+        return listedPicture_.value_or(true);
     for (const QItemSelectionRange& range : list_.selectionModel()->selection())
         for (int row = range.top(); row <= range.bottom(); ++row)
             if (picture(row))
                 return true;
     return false;
+}
+
+void PictureExportCommand::LookAtListedRows()
+{
+    if (listedPicture_)
+        return;
+    const TXArc& catalogue = archive_.Catalogue();
+    listedPicture_ = false;
+    for (int row = 0; row < model_.rowCount() && !*listedPicture_; ++row)
+        listedPicture_ = IsPictureEntry(catalogue, model_.EntryOfRow(row));
 }
 
 std::optional<ExtractionSummary> PictureExportCommand::Run(std::string& lastFolder)

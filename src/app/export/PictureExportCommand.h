@@ -36,7 +36,12 @@ public:
     // row selected, those of every row the list shows.
     std::vector<std::int32_t> EntriesToExport() const;
     // Whether EntriesToExport holds any, found without listing them all.
+    // With no row selected, that takes a pass over a million rows of an
+    // archive without pictures: the answer is kept until the rows change,
+    // and taken as yes until LookAtListedRows has found it out (a menu
+    // holding the command does before it opens).
     bool HasEntriesToExport() const;
+    void LookAtListedRows();
 
     // Asks where and how, writes, and shows the summary; `lastFolder` is
     // where the dialog starts and becomes the folder written into. None when
@@ -53,6 +58,7 @@ private:
     WindowSettings& settings_;
     FileDialogs& dialogs_;
     QWidget& window_;
+    std::optional<bool> listedPicture_;  // whether the rows listed hold a picture, once found out
 };
 
 }  // namespace morvek::app

@@ -354,7 +354,14 @@ void TForm1::ConnectEvents()
             [this] { Guard([&] { SpeedButton1Click(SpeedButton3); }); });
     connect(browser_, &EntryBrowser::sortAsked, this,
             [this](int column) { Guard([&] { ListView1ColumnClick(column); }); });
-    connect(browser_->RowMenu(), &QMenu::aboutToShow, this, [this] { UpdateActions(); });
+    // Whether the listed rows hold a picture is found out once a menu with
+    // "Export pictures ..." opens: a pass over every row is too dear for
+    // every change of the list.
+    for (QMenu* menu : {File1, browser_->RowMenu()})
+        connect(menu, &QMenu::aboutToShow, this, [this] {
+            pictureExport_->LookAtListedRows();
+            UpdateActions();
+        });
     FollowArchive();
 }
 

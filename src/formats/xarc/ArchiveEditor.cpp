@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <iterator>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -134,15 +133,22 @@ ArchiveEditor::ArchiveEditor(std::string path, TXArc archive, FileHandle lock)
       archive_(std::move(archive)),
       lock_(std::move(lock))
 {
-    entries_.reserve(archive_.Entries.size());
-    for (std::size_t i = 0; i < archive_.Entries.size(); ++i) {
+    entries_ = EntriesAsRead(archive_, 0);
+}
+
+std::vector<ArchiveEditor::PlannedEntry> ArchiveEditor::EntriesAsRead(const TXArc& archive, std::size_t more)
+{
+    std::vector<PlannedEntry> entries;
+    entries.reserve(archive.Entries.size() + more);
+    for (std::size_t i = 0; i < archive.Entries.size(); ++i) {
         PlannedEntry entry;
-        entry.name = std::string(archive_.FileName(i));
-        entry.size = archive_.Entries[i].Size;
-        entry.unknown = archive_.Entries[i].Unknown;
+        entry.name = std::string(archive.FileName(i));
+        entry.size = archive.Entries[i].Size;
+        entry.unknown = archive.Entries[i].Unknown;
         entry.original = static_cast<std::int32_t>(i);
-        entries_.push_back(std::move(entry));
+        entries.push_back(std::move(entry));
     }
+    return entries;
 }
 
 Result<ArchiveEditor> ArchiveEditor::Open(const std::string& path, OpenSettings settings, Notices& notices)
@@ -176,9 +182,11 @@ Result<void> ArchiveEditor::CheckUnchanged() const
 
 bool ArchiveEditor::HasChanges() const
 {
-    return entries_.size() != archive_.Entries.size() ||
-           std::any_of(entries_.begin(), entries_.end(),
-                       [](const PlannedEntry& e) { return e.removed || e.renamed || e.source != Source::Archive; });
+    const auto archiveEntries = static_cast<std::ptrdiff_t>(archive_.Entries.size());
+    return std::any_of(entries_.begin(), entries_.begin() + archiveEntries,
+                       [](const PlannedEntry& e) { return e.removed || e.renamed || e.source != Source::Archive; }) ||
+           std::any_of(entries_.begin() + archiveEntries, entries_.end(),
+                       [](const PlannedEntry& e) { return !e.removed; });
 }
 
 std::optional<std::int32_t> ArchiveEditor::Find(std::string_view name) const
@@ -229,7 +237,7 @@ Result<void> ArchiveEditor::AddFile(std::string_view name, const std::string& fi
     entry.unknown = unknown;
     entry.source = Source::File;
     entry.filePath = filePath;
-    entries_.push_back(std::move(entry));
+    Append(std::move(entry));
     return {};
 }
 
@@ -247,7 +255,7 @@ Result<void> ArchiveEditor::AddBytes(std::string_view name, std::string bytes, s
     entry.unknown = unknown;
     entry.source = Source::Bytes;
     entry.bytes = std::move(bytes);
-    entries_.push_back(std::move(entry));
+    Append(std::move(entry));
     return {};
 }
 
@@ -310,8 +318,22 @@ Result<void> ArchiveEditor::Remove(std::int32_t index)
 
 void ArchiveEditor::BeginStep(std::string label)
 {
-    openStep_ = Step{std::move(label), entries_.size(), {}, {}};
+    openStep_ = Step{std::move(label), entries_.size(), {}};
     keptInOpenStep_.assign(entries_.size(), 0);
+}
+
+void ArchiveEditor::Append(PlannedEntry entry)
+{
+    // Taking the step back swaps in a removed entry: added entries that
+    // are removed are neither listed nor written, so the entry is gone as
+    // if never added, while every index stays where it is.
+    if (openStep_) {
+        PlannedEntry absent;
+        absent.source = Source::Bytes;
+        absent.removed = true;
+        openStep_->touched.emplace_back(entries_.size(), std::move(absent));
+    }
+    entries_.push_back(std::move(entry));
 }
 
 void ArchiveEditor::KeepForUndo(std::size_t index)
@@ -326,7 +348,7 @@ void ArchiveEditor::EndStep()
 {
     if (!openStep_)
         return;
-    if (!openStep_->touched.empty() || entries_.size() != openStep_->countBefore) {
+    if (!openStep_->touched.empty()) {
         done_.push_back(std::move(*openStep_));
         undone_.clear();
     }
@@ -337,7 +359,7 @@ void ArchiveEditor::EndStep()
 
 void ArchiveEditor::SwapTouched(Step& step)
 {
-    lastStepChangedEntries_ = step.countBefore != entries_.size() || !step.added.empty();
+    lastStepChangedEntries_ = false;
     for (auto& [index, entry] : step.touched) {
         lastStepChangedEntries_ = lastStepChangedEntries_ || entries_[index].removed != entry.removed;
         std::swap(entries_[index], entry);
@@ -350,9 +372,6 @@ bool ArchiveEditor::Undo()
         return false;
     Step step = std::move(done_.back());
     done_.pop_back();
-    step.added.assign(std::make_move_iterator(entries_.begin() + static_cast<std::ptrdiff_t>(step.countBefore)),
-                      std::make_move_iterator(entries_.end()));
-    entries_.resize(step.countBefore);
     SwapTouched(step);
     undone_.push_back(std::move(step));
     return true;
@@ -365,8 +384,6 @@ bool ArchiveEditor::Redo()
     Step step = std::move(undone_.back());
     undone_.pop_back();
     SwapTouched(step);
-    std::move(step.added.begin(), step.added.end(), std::back_inserter(entries_));
-    step.added.clear();
     done_.push_back(std::move(step));
     return true;
 }
@@ -405,20 +422,28 @@ Result<std::string> ArchiveEditor::EntryBytes(std::int32_t index) const
     if (entry.source == Source::Bytes)
         return entry.bytes;
     const std::string& path = entry.source == Source::File ? entry.filePath : path_;
-    const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat info {};
-    if (!file.IsOpen() || ::fstat(file.Fd(), &info) != 0)
-        return Result<std::string>::Failure(FileProblem("open", path, errno));
+    FileHandle opened;
+    int fd = -1;
     std::int64_t offset = 0;
-    if (entry.source == Source::Archive) {
-        if (auto problem = CheckArchiveEntry(entry, info.st_size); problem.Failed())
-            return Result<std::string>::Failure(problem.Reason());
-        offset = archive_.Entries[static_cast<std::size_t>(entry.original)].Start;
+    if (entry.source == Source::EarlierArchive) {
+        fd = entry.earlierArchive->Fd();
+        offset = entry.earlierStart;
+    } else {
+        opened = FileHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat info {};
+        if (!opened.IsOpen() || ::fstat(opened.Fd(), &info) != 0)
+            return Result<std::string>::Failure(FileProblem("open", path, errno));
+        fd = opened.Fd();
+        if (entry.source == Source::Archive) {
+            if (auto problem = CheckArchiveEntry(entry, info.st_size); problem.Failed())
+                return Result<std::string>::Failure(problem.Reason());
+            offset = archive_.Entries[static_cast<std::size_t>(entry.original)].Start;
+        }
     }
     std::string bytes(static_cast<std::size_t>(entry.size), '\0');
     int error = 0;
     const std::size_t read =
-        ReadFully(file.Fd(), {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()}, offset, error);
+        ReadFully(fd, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()}, offset, error);
     if (error != 0)
         return Result<std::string>::Failure(FileProblem("read", path, error));
     if (read < bytes.size())
@@ -457,6 +482,10 @@ SavedBytesSource ArchiveEditor::SourceOf(const PlannedEntry& entry, int archiveF
     case Source::Bytes:
         source.bytes = entry.bytes;
         break;
+    case Source::EarlierArchive:
+        source.fd = entry.earlierArchive->Fd();
+        source.offset = entry.earlierStart;
+        break;
     }
     return source;
 }
@@ -469,6 +498,9 @@ Result<void> ArchiveEditor::WriteNewBytes(const PlannedEntry& entry, int to, con
             return Problem(FileProblem("write", target, error));
         return {};
     }
+    if (entry.source == Source::EarlierArchive)
+        return CopyProblem(CopyFileRange(entry.earlierArchive->Fd(), entry.earlierStart, entry.size, to),
+                           "the archive as it was before the last save", target);
     const FileHandle source(::open(entry.filePath.c_str(), O_RDONLY | O_CLOEXEC));
     if (!source.IsOpen())
         return Problem(FileProblem("open", entry.filePath, errno));
@@ -584,8 +616,8 @@ Result<void> ArchiveEditor::WriteTo(const std::string& target) const
     if (!SeekTo(out.Fd(), 0, error) || !WriteAll(out.Fd(), *catalogue, error))
         return Problem(FileProblem("write", target, error));
     SaveCheck check(target);
-    if (auto problem = WriteEntries(archive.Fd(), out.Fd(), target, static_cast<std::int64_t>(catalogue->size()),
-                                    shared, check);
+    if (auto problem =
+            WriteEntries(archive.Fd(), out.Fd(), target, static_cast<std::int64_t>(catalogue->size()), shared, check);
         problem.Failed())
         return problem;
     if (plantFaultForTests)
@@ -602,6 +634,81 @@ Result<void> ArchiveEditor::WriteTo(const std::string& target) const
     if (const int commitError = replacing ? out.Commit(replaced.st_mode & 07777) : out.Commit())
         return Problem(FileProblem("write", target, commitError));
     return {};
+}
+
+Result<ArchiveEditor::AfterSave> ArchiveEditor::SaveAndCarryOn(const std::string& target)
+{
+    // Opened before the save replaces it; the file read is the one the
+    // plan was made on, or the save refuses.
+    auto earlier = std::make_shared<const FileHandle>(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!earlier->IsOpen())
+        return Result<AfterSave>::Failure(FileProblem("open", path_, errno));
+    if (StateOfArchive(earlier->Fd(), archive_) == ArchiveState::Changed)
+        return Result<AfterSave>::Failure(ChangedSinceOpened(path_));
+    if (Result<void> problem = WriteTo(target); problem.Failed())
+        return Result<AfterSave>::Failure(problem.Reason());
+    LoadedCatalogue loaded = LoadCatalogue(target);
+    if (!loaded.catalogue || CatalogueDamage(*loaded.catalogue))
+        return AfterSave::MustGo;
+    CarryOnFrom(target, std::move(*loaded.catalogue), earlier);
+    return AfterSave::CarriedOn;
+}
+
+void ArchiveEditor::CarryOnFrom(std::string savedPath, TXArc saved, const std::shared_ptr<const FileHandle>& earlier)
+{
+    // Entries the save wrote are the new archive's, in their order; removed
+    // ones a step may bring back follow, as added entries would.
+    std::vector<std::uint8_t> needed(entries_.size(), 0);
+    for (const std::vector<Step>* steps : {&done_, &undone_})
+        for (const Step& step : *steps)
+            for (const auto& [index, entry] : step.touched)
+                needed[index] = 1;
+    constexpr std::size_t kGone = SIZE_MAX;
+    std::vector<std::size_t> newIndex(entries_.size(), kGone);
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (!entries_[i].removed)
+            newIndex[i] = written++;
+    std::size_t next = written;
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].removed && needed[i])
+            newIndex[i] = next++;
+
+    // An entry state that took its bytes from this archive takes them from
+    // the new one where the save copied them there, else from this one.
+    // Either way it now stands for the new archive's entry at its place.
+    const auto carried = [&](PlannedEntry entry, std::size_t at) {
+        if (entry.source == Source::Archive && entry.original >= 0) {
+            const auto original = static_cast<std::size_t>(entry.original);
+            const PlannedEntry& now = entries_[original];
+            if (now.removed || now.source != Source::Archive) {
+                entry.source = Source::EarlierArchive;
+                entry.earlierArchive = earlier;
+                entry.earlierStart = archive_.Entries[original].Start;
+            }
+        }
+        const bool inArchive = at < saved.Entries.size();
+        entry.original = inArchive ? static_cast<std::int32_t>(at) : -1;
+        entry.renamed = inArchive && entry.name != saved.FileName(at);
+        return entry;
+    };
+
+    std::vector<PlannedEntry> entries = EntriesAsRead(saved, next - written);
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].removed && needed[i])
+            entries.push_back(carried(entries_[i], newIndex[i]));
+    for (std::vector<Step>* steps : {&done_, &undone_})
+        for (Step& step : *steps)
+            for (auto& [index, entry] : step.touched) {
+                index = newIndex[index];
+                entry = carried(std::move(entry), index);
+            }
+
+    path_ = std::move(savedPath);
+    archive_ = std::move(saved);
+    entries_ = std::move(entries);
+    // The lock was on the file the save replaced.
+    lock_ = FileHandle();
 }
 
 }  // namespace morvek

@@ -7,6 +7,7 @@
 // with their Unknown figure.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,17 +23,20 @@ namespace morvek {
 
 class ArchiveEditor {
 public:
-    // Where a planned entry's bytes come from.
-    enum class Source { Archive, File, Bytes };
+    // Where a planned entry's bytes come from. An archive a save replaced
+    // stays open while steps that can be taken back still need its bytes.
+    enum class Source { Archive, File, Bytes, EarlierArchive };
 
     struct PlannedEntry {
         std::string name;
         std::int32_t size = 0;
         std::int32_t unknown = 0;
         Source source = Source::Archive;
-        std::int32_t original = -1;  // the entry of the archive, for Source::Archive
-        std::string filePath;        // for Source::File
-        std::string bytes;           // for Source::Bytes
+        std::int32_t original = -1;                        // the entry of the archive, for Source::Archive
+        std::string filePath;                              // for Source::File
+        std::string bytes;                                 // for Source::Bytes
+        std::shared_ptr<const FileHandle> earlierArchive;  // for Source::EarlierArchive,
+        std::int64_t earlierStart = 0;                     // with the entry's place in it
         bool removed = false;
         bool renamed = false;
     };
@@ -58,7 +62,7 @@ public:
     const std::string& ArchivePath() const { return path_; }
     const TXArc& Catalogue() const { return archive_; }
     // The archive's entries first, at their catalogue indices, then the added
-    // ones; removed entries stay, marked.
+    // ones; removed entries stay, marked (an added entry taken back too).
     const std::vector<PlannedEntry>& Entries() const { return entries_; }
     bool HasChanges() const;
 
@@ -94,6 +98,7 @@ public:
     // Whether the step last taken back or made again added or removed
     // entries, rather than only renaming or replacing them.
     bool LastStepChangedWhichEntriesStay() const { return lastStepChangedEntries_; }
+    bool KeepsSteps() const { return !done_.empty() || !undone_.empty(); }
 
     // Writes the archive as planned to `target`: the archive itself, or a
     // new file. The original archive must not have changed since Open. A
@@ -102,12 +107,25 @@ public:
     // one; an entry that does not read back as meant keeps the old one.
     Result<void> WriteTo(const std::string& target) const;
 
+    // Writes as WriteTo does, then carries on from the archive written as if
+    // it had been opened: nothing is planned, and the steps taken so far can
+    // still be taken back and made again, now as changes to that archive.
+    // An entry a step brings back comes after the others. Where the steps
+    // need bytes the new archive no longer holds, the old one stays open (a
+    // file replaced by the save keeps its disk space until the steps go).
+    // Should the archive written not read again, the save stands but the
+    // editor cannot carry on: it must go.
+    enum class AfterSave { CarriedOn, MustGo };
+    Result<AfterSave> SaveAndCarryOn(const std::string& target);
+
     // For tests: called with the new archive's file after it is written and
     // before it is read back, to plant a fault there.
     static void (*plantFaultForTests)(int fd);
 
 private:
     ArchiveEditor(std::string path, TXArc archive, FileHandle lock);
+    // The archive's entries, each as it is there; room for `more`.
+    static std::vector<PlannedEntry> EntriesAsRead(const TXArc& archive, std::size_t more);
     Result<void> CheckLiveIndex(std::int32_t index) const;
     // The stored form of `name` ("\" between folders), or why it cannot be an
     // entry name (besides `except`, the entry being renamed).
@@ -122,28 +140,32 @@ private:
     // The entries from `start` on; the first `shared` bytes hold the old
     // archive's already.
     // Each entry written or moved is told to `check`, to be read back.
-    Result<void> WriteEntries(int archiveFd, int to, const std::string& target, std::int64_t start,
-                              std::int64_t shared, SaveCheck& check) const;
+    Result<void> WriteEntries(int archiveFd, int to, const std::string& target, std::int64_t start, std::int64_t shared,
+                              SaveCheck& check) const;
     SavedBytesSource SourceOf(const PlannedEntry& entry, int archiveFd) const;
 
     // The archive's state as read; a write needs the file in that state.
     Result<void> CheckUnchanged() const;
 
     // One step: the entries it changed as they were before it (after it,
-    // once taken back), and the entries it added, kept while it is taken
-    // back. Only what a step touched is kept, so that taking back a change
-    // to one entry of a million costs one entry.
+    // once taken back). An entry it added was removed before it. Only what
+    // a step touched is kept, so that taking back a change to one entry of
+    // a million costs one entry.
     struct Step {
         std::string label;
         std::size_t countBefore;  // set when the step begins
         std::vector<std::pair<std::size_t, PlannedEntry>> touched;
-        std::vector<PlannedEntry> added;
     };
     // Keeps entry `index` as it is, before the open step first changes it.
     void KeepForUndo(std::size_t index);
+    // Appends an entry; the open step keeps it as not there before.
+    void Append(PlannedEntry entry);
     // Swaps the step's entries with the planned ones: takes it back, or
     // (called again) makes it again. Notes whether entries came or went.
     void SwapTouched(Step& step);
+    // Carries the plan and the steps over to the archive `saved`, just
+    // written from the plan; `earlier` is this archive's file.
+    void CarryOnFrom(std::string savedPath, TXArc saved, const std::shared_ptr<const FileHandle>& earlier);
 
     std::string path_;
     TXArc archive_;
