@@ -113,13 +113,16 @@ TEST_F(ExtractFileTest, AnOrdinaryUserWritesAndReplacesFilesAsWell)
 {
     WriteFile(out_ / "old.txt", "old");
     UseArchive(BuildXArc({{"new.txt", "new"}, {"old.txt", "replaced"}, {"sub\\in.txt", "in"}}));
+    const bool root = ::geteuid() == 0;
     const auto nobody = std::pair<uid_t, gid_t>{65534, 65534};
-    for (const auto& [path, what] : SnapshotTree(out_))
-        ASSERT_EQ(::lchown(path.c_str(), nobody.first, nobody.second), 0);
-    ASSERT_EQ(::chown(out_.c_str(), nobody.first, nobody.second), 0);
-    fs::permissions(root_.Path(), fs::perms::others_exec, fs::perm_options::add);
+    if (root) {
+        for (const auto& [path, what] : SnapshotTree(out_))
+            ASSERT_EQ(::lchown(path.c_str(), nobody.first, nobody.second), 0);
+        ASSERT_EQ(::chown(out_.c_str(), nobody.first, nobody.second), 0);
+        fs::permissions(root_.Path(), fs::perms::others_exec, fs::perm_options::add);
+    }
     const int status = InChild([&] {
-        if (::geteuid() == 0 && (::setgid(nobody.second) != 0 || ::setuid(nobody.first) != 0))
+        if (root && (::setgid(nobody.second) != 0 || ::setuid(nobody.first) != 0))
             return 2;
         ToldExtractor extractor = Extractor({.createFolders = true, .replace = ReplacePolicy::ReplaceAll});
         for (std::int32_t i = 0; i < archive.Count(); ++i)
