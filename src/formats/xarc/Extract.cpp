@@ -249,8 +249,8 @@ ExtractResult EntryExtractor::CommitEntry(AtomicFile& target, int folder, const 
 {
     int error = decided ? target.Commit() : target.CommitAsNew();
     if (error == EEXIST && !decided) {
-        if (ExtractResult decided = DecideReplace(folder, name, fileName); decided.outcome != ExtractOutcome::Written)
-            return decided;
+        if (ExtractResult verdict = DecideReplace(folder, name, fileName); verdict.outcome != ExtractOutcome::Written)
+            return verdict;
         error = target.Commit();
     }
     if (error != 0)
