@@ -1,5 +1,8 @@
 // measure CMD [ARGS...]: runs the command (stdout to /dev/null) and prints
-// "SECONDS MAX_RSS_MIB" of it on stdout.
+// "SECONDS MAX_RSS_MIB CPUS" of it on stdout. CPUS is the processor time
+// of the command and its children (user and system) over the wall-clock
+// time: the cores it kept busy, about 1.00 for work that runs on one core
+// at a time however many threads share it.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -8,6 +11,11 @@
 
 #include <chrono>
 #include <cstdio>
+
+static double Seconds(const timeval& time)
+{
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
 
 int main(int argc, char** argv)
 {
@@ -27,6 +35,8 @@ int main(int argc, char** argv)
     rusage usage{};
     wait4(child, &status, 0, &usage);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    std::printf("%.4f %.1f\n", elapsed.count(), static_cast<double>(usage.ru_maxrss) / 1024.0);
+    const double cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    std::printf("%.4f %.1f %.2f\n", elapsed.count(), static_cast<double>(usage.ru_maxrss) / 1024.0,
+                cpuSeconds / elapsed.count());
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

@@ -15,8 +15,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "_MyFunc/SafeFiles.h"
@@ -28,8 +30,8 @@
 #include "formats/xarc/Extract.h"
 #include "settings/IniFile.h"
 #include "support/InChild.h"
-#include "support/RecordingEvents.h"
 #include "support/MorvekProgram.h"
+#include "support/RecordingEvents.h"
 #include "support/RunCommand.h"
 #include "support/Succeeded.h"
 #include "support/TempDir.h"
@@ -479,6 +481,77 @@ TEST(SignalCleanupTest, AnAtomicFileOpenWhenASignalEndsTheProcessIsRemoved)
     EXPECT_EQ(status, 128 + SIGTERM);
     EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
+
+// Both ways of opening: the file shows at its name only once committed,
+// whole, with a new file's permissions, replaces what is there only when
+// asked to (a link there is replaced, never followed), and leaves nothing
+// when dropped.
+class AtomicFileTest : public ::testing::TestWithParam<bool> {
+protected:
+    // Writes `bytes` into a new atomic file for `name`, opened as the
+    // parameter says; the file is left uncommitted.
+    std::unique_ptr<AtomicFile> Written(const std::string& name, const std::string& bytes)
+    {
+        auto file = std::make_unique<AtomicFile>(folder_.Fd(), name);
+        EXPECT_EQ(GetParam() ? file->OpenWithoutName() : file->Open(), 0);
+        int error = 0;
+        EXPECT_TRUE(WriteAll(file->Fd(), reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), error));
+        return file;
+    }
+    std::vector<std::string> Listed() const
+    {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir_.Path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempDir dir_;
+    FileHandle folder_ = OpenFolder(dir_.Path().string());
+};
+
+TEST_P(AtomicFileTest, ShowsWholeOnlyOnceCommittedWithANewFilesPermissions)
+{
+    const std::unique_ptr<AtomicFile> file = Written("new.txt", "whole");
+    EXPECT_FALSE(fs::exists(dir_ / "new.txt"));
+    EXPECT_EQ(file->CommitAsNew(), 0);
+    EXPECT_EQ(ReadFile(dir_ / "new.txt"), "whole");
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    EXPECT_EQ(static_cast<mode_t>(fs::status(dir_ / "new.txt").permissions()), 0666 & ~mask);
+    EXPECT_EQ(Listed(), std::vector<std::string>{"new.txt"});
+}
+
+TEST_P(AtomicFileTest, ReplacesWhatIsThereOnlyWhenAsked)
+{
+    WriteFile(dir_ / "file.txt", "old");
+    fs::create_symlink(dir_ / "elsewhere.txt", dir_ / "link.txt");
+    for (const char* name : {"file.txt", "link.txt"}) {
+        const std::unique_ptr<AtomicFile> file = Written(name, "new");
+        EXPECT_EQ(file->CommitAsNew(), EEXIST) << name;
+        EXPECT_FALSE(fs::exists(dir_ / "elsewhere.txt"));
+        EXPECT_EQ(file->Commit(), 0) << name;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ / name))) << name;
+        EXPECT_EQ(ReadFile(dir_ / name), "new") << name;
+    }
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"file.txt", "link.txt"}));
+}
+
+TEST_P(AtomicFileTest, DroppedUncommittedLeavesNothing)
+{
+    WriteFile(dir_ / "kept.txt", "old");
+    Written("kept.txt", "new").reset();  // never committed
+    {
+        const std::unique_ptr<AtomicFile> refused = Written("kept.txt", "new");
+        EXPECT_EQ(refused->CommitAsNew(), EEXIST);
+    }
+    EXPECT_EQ(ReadFile(dir_ / "kept.txt"), "old");
+    EXPECT_EQ(Listed(), std::vector<std::string>{"kept.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Openings, AtomicFileTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "WithoutName" : "Named"); });
 
 TEST(PictureOutputTest, RenderToAClosedPipeLeavesNoScratchFiles)
 {

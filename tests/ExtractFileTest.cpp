@@ -86,6 +86,56 @@ TEST_F(ExtractFileTest, WritesEntriesUnderTheirNamesWithTheFoldersTheyNeed)
     EXPECT_TRUE(events.events.empty());
 }
 
+// An archive that spreads a folder's entries over the whole catalogue, in
+// more folders than a run keeps open at once, twice round.
+TEST_F(ExtractFileTest, EntriesOfManyFoldersInTurnEachLandInTheirOwn)
+{
+    constexpr int kFolders = 300;
+    std::vector<XArcFixtureEntry> entries;
+    for (int round = 0; round < 2; ++round)
+        for (int folder = 0; folder < kFolders; ++folder)
+            entries.push_back({"f" + std::to_string(folder) + "\\deep/r" + std::to_string(round),
+                               std::to_string(folder) + "." + std::to_string(round)});
+    UseArchive(BuildXArc(entries));
+    ToldExtractor extractor = Extractor({.createFolders = true, .replace = ReplacePolicy::ReplaceAll});
+    for (std::int32_t i = 0; i < archive.Count(); ++i)
+        ASSERT_EQ(extractor.Extract(i).outcome, ExtractOutcome::Written) << i;
+    for (int folder = 0; folder < kFolders; ++folder)
+        for (int round = 0; round < 2; ++round)
+            EXPECT_EQ(ReadFile(out_ / ("f" + std::to_string(folder)) / "deep" / ("r" + std::to_string(round))),
+                      std::to_string(folder) + "." + std::to_string(round));
+    EXPECT_EQ(SnapshotTree(out_).size(), std::size_t{kFolders} * 4);  // folder, deep, two files
+}
+
+// Tests run as root, whom no permission binds; an ordinary user must be
+// able to write and replace files just the same.
+TEST_F(ExtractFileTest, AnOrdinaryUserWritesAndReplacesFilesAsWell)
+{
+    WriteFile(out_ / "old.txt", "old");
+    UseArchive(BuildXArc({{"new.txt", "new"}, {"old.txt", "replaced"}, {"sub\\in.txt", "in"}}));
+    const bool root = ::geteuid() == 0;
+    const auto nobody = std::pair<uid_t, gid_t>{65534, 65534};
+    if (root) {
+        for (const auto& [path, what] : SnapshotTree(out_))
+            ASSERT_EQ(::lchown(path.c_str(), nobody.first, nobody.second), 0);
+        ASSERT_EQ(::chown(out_.c_str(), nobody.first, nobody.second), 0);
+        fs::permissions(root_.Path(), fs::perms::others_exec, fs::perm_options::add);
+    }
+    const int status = InChild([&] {
+        if (root && (::setgid(nobody.second) != 0 || ::setuid(nobody.first) != 0))
+            return 2;
+        ToldExtractor extractor = Extractor({.createFolders = true, .replace = ReplacePolicy::ReplaceAll});
+        for (std::int32_t i = 0; i < archive.Count(); ++i)
+            if (extractor.Extract(i).outcome != ExtractOutcome::Written)
+                return 10 + i;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadFile(out_ / "new.txt"), "new");
+    EXPECT_EQ(ReadFile(out_ / "old.txt"), "replaced");
+    EXPECT_EQ(ReadFile(out_ / "sub/in.txt"), "in");
+}
+
 TEST_F(ExtractFileTest, WithoutFolderCreationAMissingFolderIsTheCreateErrorNamingTheFullPath)
 {
     UseArchive(BuildXArc({{"nowhere\\f.txt", "x"}}));

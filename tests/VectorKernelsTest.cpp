@@ -369,23 +369,31 @@ TEST(VectorKernels, TheFoldedSearchFindsTheFirstPlaceFromAnyStartInTextsOfAnyLen
         }
         return std::string::npos;
     };
-    for (const std::string needle : {"q", "Qz", "qzx", "q@[x", "QZX-qzx-QZX-qzx-QZX-qzx"}) {
-        for (std::size_t length : {0, 15, 63, 64, 127, 128, 129, 200, 300}) {
-            for (std::size_t place = 0; place + needle.size() <= length; place += 7) {
-                std::string text(length, 'a');
-                for (std::size_t i = 0; i < length; i += 5)
-                    text[i] = '`';  // one below 'a', so that folding by OR alone would take it
-                text.replace(place, needle.size(), needle);
-                for (const Target target : kTargets)
-                    On(target, [&] {
-                        for (std::size_t from = 0; from <= length; from += 13)
-                            ASSERT_EQ(FindFolded(text, from, needle), plainSearch(text, from, needle))
-                                << needle << " at " << place << " of " << length << " from " << from << " on the "
-                                << Name(target);
-                    });
+    // With decoys, the text is copies of the needle with the second byte
+    // changed, which the first look at a few of its bytes lets through.
+    for (const bool decoys : {false, true})
+        for (const std::string needle : {"q", "Qz", "qzx", "q@[x", "QZX-qzx-QZX-qzx-QZX-qzx"}) {
+            for (std::size_t length : {0, 15, 63, 64, 127, 128, 129, 200, 300}) {
+                for (std::size_t place = 0; place + needle.size() <= length; place += 7) {
+                    std::string text(length, 'a');
+                    for (std::size_t i = 0; i < length; i += 5)
+                        text[i] = '`';  // one below 'a', so that folding by OR alone would take it
+                    for (std::size_t i = 0; decoys && needle.size() > 1 && i + needle.size() <= length;
+                         i += needle.size()) {
+                        text.replace(i, needle.size(), needle);
+                        text[i + 1] = '#';
+                    }
+                    text.replace(place, needle.size(), needle);
+                    for (const Target target : kTargets)
+                        On(target, [&] {
+                            for (std::size_t from = 0; from <= length; from += 13)
+                                ASSERT_EQ(FindFolded(text, from, needle), plainSearch(text, from, needle))
+                                    << needle << " at " << place << " of " << length << " from " << from << " on the "
+                                    << Name(target) << (decoys ? " among decoys" : "");
+                        });
+                }
             }
         }
-    }
 }
 
 TEST(VectorKernels, AFolderPathEndsAtTheNamesLastSeparatorWhereverTheNameLies)

@@ -240,7 +240,8 @@ AtomicFile::~AtomicFile()
 
 void AtomicFile::Discard()
 {
-    ::unlinkat(folder_, temporaryName_.c_str(), 0);
+    if (!temporaryName_.empty())
+        ::unlinkat(folder_, temporaryName_.c_str(), 0);
     FreeSignalSlot(std::exchange(signalSlot_, -1));
     file_ = FileHandle();
 }
@@ -264,16 +265,94 @@ int AtomicFile::Open()
     return EEXIST;
 }
 
+int AtomicFile::OpenWithoutName()
+{
+    // It gets its name through its entry in /proc (see LinkIntoPlace).
+    static const bool canLink = ::access("/proc/self/fd", X_OK) == 0;
+    // Made with the permissions of a new file: nobody can open it before
+    // it has its name, so it needs no private ones meanwhile.
+    const int fd = canLink ? ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666) : -1;
+    if (fd < 0)
+        return Open();
+    file_ = FileHandle(fd);
+    temporaryName_.clear();
+    return 0;
+}
+
+int AtomicFile::LinkIntoPlace(bool replace)
+{
+    // Linking a descriptor itself (AT_EMPTY_PATH) takes a privilege on all
+    // but recent kernels; the file its entry in /proc leads to can be
+    // linked by its owner on any.
+    const std::string self = "/proc/self/fd/" + std::to_string(file_.Fd());
+    if (::linkat(AT_FDCWD, self.c_str(), folder_, name_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != EEXIST || !replace)
+        return errno;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string temporary = TemporaryName();
+        if (::linkat(AT_FDCWD, self.c_str(), folder_, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            if (::renameat(folder_, temporary.c_str(), folder_, name_.c_str()) == 0)
+                return 0;
+            const int error = errno;
+            ::unlinkat(folder_, temporary.c_str(), 0);
+            return error;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
+}
+
+int AtomicFile::RenameIntoPlace(bool replace)
+{
+    const char* from = temporaryName_.c_str();
+    if (replace)
+        return ::renameat(folder_, from, folder_, name_.c_str()) == 0 ? 0 : errno;
+    if (::renameat2(folder_, from, folder_, name_.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system that cannot rename without replacing: looked at first.
+    if (NodeAt(folder_, name_).kind != NodeKind::Absent)
+        return EEXIST;
+    return ::renameat(folder_, from, folder_, name_.c_str()) == 0 ? 0 : errno;
+}
+
 int AtomicFile::Commit()
 {
+    // A file without a name has a new file's permissions from the start.
+    if (temporaryName_.empty())
+        return Place(true);
     return Commit(0666 & ~CreationMask());
 }
 
 int AtomicFile::Commit(mode_t permissions)
 {
-    if (::fchmod(file_.Fd(), permissions) != 0 ||
-        ::renameat(folder_, temporaryName_.c_str(), folder_, name_.c_str()) != 0) {
+    if (::fchmod(file_.Fd(), permissions) != 0) {
         const int error = errno;
+        Discard();
+        return error;
+    }
+    return Place(true);
+}
+
+int AtomicFile::CommitAsNew()
+{
+    if (!temporaryName_.empty() && ::fchmod(file_.Fd(), 0666 & ~CreationMask()) != 0) {
+        const int error = errno;
+        Discard();
+        return error;
+    }
+    return Place(false);
+}
+
+int AtomicFile::Place(bool replace)
+{
+    const int error = !temporaryName_.empty() ? RenameIntoPlace(replace) : LinkIntoPlace(replace);
+    if (error == EEXIST && !replace)
+        return error;
+    if (error != 0) {
         Discard();
         return error;
     }

@@ -77,6 +77,10 @@ public:
 
     // 0, or the errno of creating the temporary file.
     int Open();
+    // The same, but the temporary file has no name at all where the file
+    // system can make one (O_TMPFILE): other processes cannot see it, and it
+    // is gone with the process whatever ends it. Elsewhere as Open.
+    int OpenWithoutName();
     int Fd() const { return file_.Fd(); }
     // Gives the file the permissions of a newly created one and renames it
     // over `name` (a link there is replaced, not followed). 0 or errno.
@@ -84,13 +88,23 @@ public:
     // The same with the given permissions, for a file that takes the place
     // of one whose permissions it keeps.
     int Commit(mode_t permissions);
+    // Commit only where nothing is at `name`: EEXIST when something is, and
+    // the file stays as it was, to be committed over it or dropped.
+    int CommitAsNew();
 
 private:
     void Discard();
+    // Puts the file at `name_` and closes it; 0 or errno (the file gone),
+    // or EEXIST without `replace` when something is there (the file kept).
+    int Place(bool replace);
+    int RenameIntoPlace(bool replace);
+    // Gives the file without a name `name_`: at once when nothing is there,
+    // else under a temporary name renamed over what is. 0 or errno.
+    int LinkIntoPlace(bool replace);
 
     int folder_;
     std::string name_;
-    std::string temporaryName_;
+    std::string temporaryName_;  // empty for a file without a name
     FileHandle file_;
     int signalSlot_ = -1;  // its place among the files a signal removes
 };

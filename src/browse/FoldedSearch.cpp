@@ -1,7 +1,11 @@
-// A vector of starts at a time: a start is a candidate when its first and
-// its last byte both fit, and only candidates are compared in full. A byte
-// test that takes both cases of a letter is one OR and one compare: OR-ing
-// 0x20 turns only the upper-case form into the lower one.
+// A vector of starts at a time: a start is a candidate when its first, its
+// middle and its last byte all fit, and only candidates are compared in
+// full. Three bytes rather than two: in names of random letters two let
+// through one start in 676, so that with two 64-byte vectors a round every
+// fifth round stopped for a candidate that was none; three let through one
+// in 17,576. A byte test that takes both cases of a letter is one OR and
+// one XOR: OR-ing 0x20 turns only the upper-case form into the lower one,
+// and the XOR leaves zero where the byte fits.
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "browse/FoldedSearch.cpp"
@@ -38,30 +42,20 @@ HWY_INLINE bool MiddleMatches(const std::uint8_t* bytes, std::size_t start, std:
     return true;
 }
 
-template <class D> class Candidates {
-public:
-    Candidates(D d, std::string_view needle)
-        : d_(d),
-          tail_(needle.size() - 1),
-          firstMask_(hn::Set(d, FoldedByte(needle.front()).orMask)),
-          firstWanted_(hn::Set(d, FoldedByte(needle.front()).wanted)),
-          lastMask_(hn::Set(d, FoldedByte(needle.back()).orMask)),
-          lastWanted_(hn::Set(d, FoldedByte(needle.back()).wanted))
+// One byte of the needle, tested at its offset from every start of a vector:
+// a lane is zero where the byte fits.
+template <class D> struct ByteTest {
+    ByteTest(D d, std::uint8_t byte)
+        : mask(hn::Set(d, FoldedByte(byte).orMask)),
+          wanted(hn::Set(d, FoldedByte(byte).wanted))
     {}
-
-    // The starts from `block` on, one a lane, whose first and last byte fit.
-    hn::Mask<D> At(const std::uint8_t* block) const
-    {
-        const auto heads = hn::Or(hn::LoadU(d_, block), firstMask_);
-        const auto tails = hn::Or(hn::LoadU(d_, block + tail_), lastMask_);
-        return hn::And(hn::Eq(heads, firstWanted_), hn::Eq(tails, lastWanted_));
-    }
-
-private:
-    D d_;
-    std::size_t tail_;
-    hn::Vec<D> firstMask_, firstWanted_, lastMask_, lastWanted_;
+    hn::Vec<D> mask, wanted;
 };
+
+template <class D> HWY_INLINE hn::Vec<D> Misfit(D d, const ByteTest<D>& test, const std::uint8_t* at)
+{
+    return hn::Xor(hn::Or(hn::LoadU(d, at), test.mask), test.wanted);
+}
 
 // The first candidate of `found` (lane i: start `block` + i) whose middle
 // fits too; npos when none does.
@@ -87,19 +81,31 @@ std::size_t FindFoldedHere(const std::uint8_t* bytes, std::size_t size, std::siz
 {
     const std::size_t lastStart = size - needle.size();  // the last place a match can begin
     std::size_t at = from;
-    const hn::ScalableTag<std::uint8_t> d;
+    using D = hn::ScalableTag<std::uint8_t>;
+    const D d;
     const std::size_t lanes = hn::Lanes(d);
-    const Candidates candidates(d, needle);
+    const std::size_t middle = needle.size() / 2, tail = needle.size() - 1;
+    const ByteTest<D> firstTest(d, static_cast<std::uint8_t>(needle.front())),
+        middleTest(d, static_cast<std::uint8_t>(needle[middle])), lastTest(d, static_cast<std::uint8_t>(needle.back()));
+    // Zero in the lanes of the starts from `block` on whose three bytes fit.
+    // The tests are combined as vectors, not as masks: where masks have
+    // registers of their own (AVX-512), fewer units work on them.
+    const auto candidates = [&](const std::uint8_t* block) HWY_ATTR {
+        return hn::Or3(Misfit(d, firstTest, block), Misfit(d, middleTest, block + middle),
+                       Misfit(d, lastTest, block + tail));
+    };
+    const auto fits = hn::Zero(d);
     // Two vectors a round: most rounds find no candidate, and one test of
     // both keeps the loop nearly as short as a plain byte search.
     for (; at + 2 * lanes <= lastStart + 1; at += 2 * lanes) {
-        const auto low = candidates.At(bytes + at);
-        const auto high = candidates.At(bytes + at + lanes);
-        if (hn::AllFalse(d, hn::Or(low, high)))
+        const auto low = candidates(bytes + at);
+        const auto high = candidates(bytes + at + lanes);
+        if (hn::AllFalse(d, hn::Eq(hn::Min(low, high), fits)))
             continue;
-        if (const std::size_t found = FirstFullMatch(d, low, bytes, at, needle); found != std::string_view::npos)
+        if (const std::size_t found = FirstFullMatch(d, hn::Eq(low, fits), bytes, at, needle);
+            found != std::string_view::npos)
             return found;
-        if (const std::size_t found = FirstFullMatch(d, high, bytes, at + lanes, needle);
+        if (const std::size_t found = FirstFullMatch(d, hn::Eq(high, fits), bytes, at + lanes, needle);
             found != std::string_view::npos)
             return found;
     }

@@ -262,6 +262,13 @@ void EncodePng(const Bitmap& bitmap, const PictureOutput& file)
         file.Fail(reason);
     }
     png_init_io(png, file.Stream());
+    // As fast encoders do: zlib's fastest level, and one filter for every
+    // row instead of trying all five on each. Paeth is the one that leaves
+    // photographic pictures smallest; together they encode several times
+    // faster than the defaults; a photograph's file comes out a tenth or so
+    // larger.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
     png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.Width()), static_cast<png_uint_32>(bitmap.Height()), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);

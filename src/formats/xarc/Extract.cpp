@@ -223,10 +223,10 @@ ExtractResult EntryExtractor::DecideReplace(int folder, const std::string& name,
 }
 
 ExtractResult EntryExtractor::WriteEntry(int folder, const std::string& name, const TXArcFileHeader& entry,
-                                         std::string_view fileName)
+                                         std::string_view fileName, bool decided)
 {
     AtomicFile target(folder, name);
-    if (const int error = target.Open())
+    if (const int error = target.OpenWithoutName())
         return Fail(EFCreateError(FullPath(fileName), error));
     const CopyResult copy =
         CopyFileRange(archiveFile_.Fd(), entry.Start, entry.Size, target.Fd(), &cancelled_, &copied_);
@@ -241,7 +241,19 @@ ExtractResult EntryExtractor::WriteEntry(int folder, const std::string& name, co
     case CopyStatus::ReadFailed:
         return Fail(EReadError());
     }
-    if (const int error = target.Commit())
+    return CommitEntry(target, folder, name, fileName, decided);
+}
+
+ExtractResult EntryExtractor::CommitEntry(AtomicFile& target, int folder, const std::string& name,
+                                          std::string_view fileName, bool decided)
+{
+    int error = decided ? target.Commit() : target.CommitAsNew();
+    if (error == EEXIST && !decided) {
+        if (ExtractResult verdict = DecideReplace(folder, name, fileName); verdict.outcome != ExtractOutcome::Written)
+            return verdict;
+        error = target.Commit();
+    }
+    if (error != 0)
         return Fail(EFCreateError(FullPath(fileName), error));
     return {};
 }
@@ -259,18 +271,21 @@ ExtractResult EntryExtractor::OpenEntryFolder(std::string_view fileName, const s
     // The name up to its last separator stands for the folder.
     const std::string_view folderName =
         folders.empty() ? std::string_view() : fileName.substr(0, folders.back().end() - fileName.begin());
-    if (!lastFolder_.IsOpen() || folderName != lastFolderName_) {
-        FolderWalk walk = OpenFolderBelow(destinationFolder_.Fd(), folders, settings_.createFolders);
-        if (walk.error == ENOTDIR || walk.error == ELOOP)
-            return Refuse("Error. '" + PartsUpTo(folders, walk.failedAt) +
-                          "' is a symbolic link or not a folder, not extracted: '" + std::string(fileName) + "'");
-        if (walk.error != 0)
-            return Fail(EFCreateError(FullPath(fileName), walk.error));
-        lastFolder_ = std::move(walk.folder);
-        lastFolderName_ = folderName;
-        SweepOnce(lastFolder_.Fd());
+    if (const auto open = openFolders_.find(folderName); open != openFolders_.end()) {
+        folder = open->second.Fd();
+        return {};
     }
-    folder = lastFolder_.Fd();
+    FolderWalk walk = OpenFolderBelow(destinationFolder_.Fd(), folders, settings_.createFolders);
+    if (walk.error == ENOTDIR || walk.error == ELOOP)
+        return Refuse("Error. '" + PartsUpTo(folders, walk.failedAt) +
+                      "' is a symbolic link or not a folder, not extracted: '" + std::string(fileName) + "'");
+    if (walk.error != 0)
+        return Fail(EFCreateError(FullPath(fileName), walk.error));
+    SweepOnce(walk.folder.Fd());
+    if (openFolders_.size() == kMostOpenFolders)
+        openFolders_.clear();
+    folder = walk.folder.Fd();
+    openFolders_.emplace(folderName, std::move(walk.folder));
     return {};
 }
 
@@ -295,9 +310,14 @@ ExtractResult EntryExtractor::Extract(std::int32_t index)
     int folder = -1;
     if (ExtractResult opened = OpenEntryFolder(fileName, parts, folder); opened.outcome != ExtractOutcome::Written)
         return opened;
-    if (ExtractResult decided = DecideReplace(folder, name, fileName); decided.outcome != ExtractOutcome::Written)
-        return decided;
-    return WriteEntry(folder, name, entry, fileName);
+    // Replacing every file, what is in the way is looked at only when the
+    // name turns out to be taken: most names are new, and looking first
+    // would cost each of them a look-up of its own.
+    const bool decideFirst = !replace_.ReplacesAll();
+    if (decideFirst)
+        if (ExtractResult decided = DecideReplace(folder, name, fileName); decided.outcome != ExtractOutcome::Written)
+            return decided;
+    return WriteEntry(folder, name, entry, fileName, decideFirst);
 }
 
 ExtractResult ExtractToFile(std::int32_t index, const TXArc& archive, const std::string& archivePath,

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -55,6 +57,8 @@ public:
     ReplaceRule(ReplacePolicy policy, AskReplaceQuestion ask) : policy_(policy), ask_(std::move(ask)) {}
     // For an existing file at the target of `fileName`.
     ReplaceVerdict Decide(std::string_view fileName);
+    // Whether every existing file is replaced without a question.
+    bool ReplacesAll() const { return policy_ == ReplacePolicy::ReplaceAll; }
 
 private:
     ReplacePolicy policy_;
@@ -100,8 +104,12 @@ private:
     // Whether to write over what is at `name`; Declined, Refused or
     // Cancelled when not.
     ExtractResult DecideReplace(int folder, const std::string& name, std::string_view fileName);
+    // `decided`: DecideReplace was asked before, and the file goes over
+    // whatever is at `name`; else it is asked should something be there.
     ExtractResult WriteEntry(int folder, const std::string& name, const TXArcFileHeader& entry,
-                             std::string_view fileName);
+                             std::string_view fileName, bool decided);
+    ExtractResult CommitEntry(AtomicFile& target, int folder, const std::string& name, std::string_view fileName,
+                              bool decided);
     // The folder an entry goes into, walked from the destination; Written
     // with `folder` set, or why not.
     ExtractResult OpenEntryFolder(std::string_view fileName, const std::vector<std::string_view>& folders, int& folder);
@@ -117,10 +125,12 @@ private:
     std::int64_t archiveSize_ = 0;
     Node archiveNode_;
     FileHandle destinationFolder_;
-    // The folder of the previous entry: archives keep a folder's entries
-    // together, so most entries need no walk at all.
-    std::string lastFolderName_;
-    FileHandle lastFolder_;
+    // The folders entries went into, by the folder part of their names: each
+    // is walked to once however the archive spreads its entries over them.
+    // A run through more folders than this many starts the list over, so
+    // that the descriptors held stay few.
+    static constexpr std::size_t kMostOpenFolders = 256;
+    std::map<std::string, FileHandle, std::less<>> openFolders_;
     // The folders cleared of temporary files that killed runs left.
     std::set<std::pair<dev_t, ino_t>> sweptFolders_;
     std::atomic<bool> cancelled_{false};
