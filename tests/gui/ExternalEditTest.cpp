@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "Person.h"
+#include "RealDialogs.h"
 #include "UrlCatcher.h"
 #include "WindowFixture.h"
 #include "fixtures/RgbPicture.h"
@@ -365,14 +366,13 @@ TEST_F(ExternalEditTest, AnEntryThatCannotGoOutIsToldAndLeavesNothingBehind)
 // question before closing is answered with the mouse.
 class ExternalRealDialogsTest : public WindowTest, public ExternalFixture {
 protected:
-    app::FileDialogs& Dialogs() override { return realDialogs_; }
+    app::FileDialogs& Dialogs() override { return real_.Files(); }
 
     void SetUp() override
     {
         WindowTest::SetUp();
         CatchOpens(dir_.Path() / "tmp");
-        shownEvents_ = std::make_unique<app::QtUserEvents>(form.get());
-        scope_.emplace(*shownEvents_);
+        real_.ShowOver(form.get());
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         archive_ = WriteArchive({{"pic.xmg", PictureEntry()}, {"notes.txt", "notes"}});
@@ -385,8 +385,7 @@ protected:
     void TearDown() override
     {
         form.reset();
-        scope_.reset();
-        shownEvents_.reset();
+        real_.Stop();
         StopCatching();
     }
 
@@ -397,9 +396,7 @@ protected:
         Settle();
     }
 
-    app::QtFileDialogs realDialogs_{nullptr};
-    std::unique_ptr<app::QtUserEvents> shownEvents_;
-    std::optional<ScopedUserEvents> scope_;
+    RealDialogs real_;
     std::string archive_;
 };
 

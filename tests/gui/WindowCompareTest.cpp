@@ -19,6 +19,7 @@
 #include <iostream>
 
 #include "Person.h"
+#include "RealDialogs.h"
 #include "WindowFixture.h"
 #include "browser/FolderTreeModel.h"
 #include "compare/SamePlaces.h"
@@ -386,8 +387,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        shownEvents_ = std::make_unique<app::QtUserEvents>(form.get());
-        scope_.emplace(*shownEvents_);
+        real_.ShowOver(form.get());
         form->resize(900, 700);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -395,14 +395,11 @@ protected:
     void TearDown() override
     {
         form.reset();
-        scope_.reset();
-        shownEvents_.reset();
+        real_.Stop();
     }
-    app::FileDialogs& Dialogs() override { return realDialogs_; }
+    app::FileDialogs& Dialogs() override { return real_.Files(); }
 
-    app::QtFileDialogs realDialogs_{nullptr};
-    std::unique_ptr<app::QtUserEvents> shownEvents_;
-    std::optional<ScopedUserEvents> scope_;
+    RealDialogs real_;
 };
 
 TEST_F(ComparePersonTest, TheOtherArchiveIsChosenInTheFileDialogAndADamagedOneIsToldWithNothingChanged)

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "Person.h"
+#include "RealDialogs.h"
 #include "WindowFixture.h"
 #include "browser/FolderTreeModel.h"
 #include "fixtures/TmEncoder.h"
@@ -219,21 +220,19 @@ INSTANTIATE_TEST_SUITE_P(ByClickAndByScreenReader, PersonPathTest,
 // boxes, and the person answers them.
 class RealDialogsTest : public WindowTest {
 protected:
-    app::FileDialogs& Dialogs() override { return realDialogs_; }
+    app::FileDialogs& Dialogs() override { return real_.Files(); }
 
     void SetUp() override
     {
         WindowTest::SetUp();
-        shownEvents_ = std::make_unique<app::QtUserEvents>(form.get());
-        scope_.emplace(*shownEvents_);
+        real_.ShowOver(form.get());
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
     void TearDown() override
     {
         form.reset();
-        scope_.reset();
-        shownEvents_.reset();
+        real_.Stop();
     }
 
     void OpenAsAPerson(const std::string& path)
@@ -248,9 +247,7 @@ protected:
     QDialog* Summary() const { return form->findChild<QDialog*>(QStringLiteral("ExtractionSummary")); }
     std::string SummaryText() const { return Summary() ? TextOf(Summary()) : "<no summary>"; }
 
-    app::QtFileDialogs realDialogs_{nullptr};
-    std::unique_ptr<app::QtUserEvents> shownEvents_;
-    std::optional<ScopedUserEvents> scope_;
+    RealDialogs real_;
 };
 
 TEST_F(RealDialogsTest, ReExtractingThirtyEntriesAsksAboveTheProgressAndReplacesEveryFile)
@@ -355,7 +352,7 @@ TEST_F(RealDialogsTest, TheLastChosenFormatIsOfferedInTheNextRun)
     }
     EXPECT_TRUE(fs::exists(out.Path() / "x.png"));
     form->close();
-    form = std::make_unique<app::TForm1>(realDialogs_);
+    form = std::make_unique<app::TForm1>(real_.Files());
     form->show();
     form->OpenArchive(dir_.Path() / "a.xarc");
     SelectRows({1});
