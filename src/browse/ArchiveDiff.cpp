@@ -313,17 +313,7 @@ std::unique_ptr<Bitmap> DrawEntry(const OpenSide& open, std::int32_t index, Draw
         drawn.problem = bytes.Reason();
         return nullptr;
     }
-    DecodedEntry decoded = DecodeEntry(KindOfEntry(open.side->catalogue.FileName(i)), *bytes, DecodeRequest{});
-    EntryPicture& picture = decoded.picture;
-    if (!picture.bitmap) {
-        drawn.problem = !picture.problem.empty() ? picture.problem : FirstMessage(decoded.notices);
-        if (drawn.problem.empty())
-            drawn.problem = "no picture";
-        return nullptr;
-    }
-    drawn.width = picture.width;
-    drawn.height = picture.height;
-    return std::move(picture.bitmap);
+    return DrawPicture(open.side->catalogue.FileName(i), *bytes, PictureChoice{}, drawn);
 }
 
 PictureChange ComparePictures(const OpenSide (&sides)[2], const EntryDifference& difference)
@@ -373,6 +363,24 @@ Result<ArchiveDifferences> DiffArchives(const DiffSide& before, const DiffSide& 
     if (options.pictures)
         ComparePictures(sides, std::max(options.threads, 1u), result);
     return result;
+}
+
+std::unique_ptr<Bitmap> DrawPicture(std::string_view name, ByteView bytes, const PictureChoice& choice,
+                                    DrawnSide& drawn)
+{
+    DecodeRequest request;
+    request.choice = choice;
+    DecodedEntry decoded = DecodeEntry(KindOfEntry(name), bytes, request);
+    EntryPicture& picture = decoded.picture;
+    if (!picture.bitmap) {
+        drawn.problem = !picture.problem.empty() ? picture.problem : FirstMessage(decoded.notices);
+        if (drawn.problem.empty())
+            drawn.problem = "no picture";
+        return nullptr;
+    }
+    drawn.width = picture.width;
+    drawn.height = picture.height;
+    return std::move(picture.bitmap);
 }
 
 }  // namespace morvek

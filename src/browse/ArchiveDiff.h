@@ -8,13 +8,16 @@
 // size and a 128-bit hash of every entry, read straight from both files.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "_MyFunc/ByteCursor.h"
 #include "_MyFunc/ContentHash.h"
 #include "_MyFunc/Result.h"
+#include "formats/EntryFormats.h"
 #include "formats/xarc/XArc.h"
 #include "imaging/PictureDifference.h"
 
@@ -80,6 +83,12 @@ struct DiffOptions {
 // read, an entry with a negative size, or a file that ends inside an entry.
 // The reason names the archive as shown and the entry.
 Result<ArchiveDifferences> DiffArchives(const DiffSide& before, const DiffSide& after, const DiffOptions& options);
+
+// The picture the bytes of the entry called `name` hold, drawn as `choice`
+// says, with its size in `drawn`; none, and why in `drawn`, when it has
+// none.
+std::unique_ptr<Bitmap> DrawPicture(std::string_view name, ByteView bytes, const PictureChoice& choice,
+                                    DrawnSide& drawn);
 
 // The name two entries pair by.
 std::string PairingKey(std::string_view name);

@@ -17,7 +17,7 @@
 #include "_MyFunc/UserEvents.h"
 #include "browser/CatalogueModel.h"
 #include "browser/EntryBrowser.h"
-#include "formats/DecodeEntry.h"
+#include "formats/EntryFormats.h"
 #include "qtsupport/ErrorGuard.h"
 #include "qtsupport/FileDialogs.h"
 #include "qtsupport/QtPaths.h"
@@ -46,21 +46,13 @@ std::unique_ptr<Bitmap> FirstPicture(const OpenedArchive& archive, std::int32_t 
         problem += std::string(side) + ": " + bytes.Reason() + "\n";
         return nullptr;
     }
-    DecodeRequest request;
-    request.choice = PictureChoice{1, false};
     const ByteView view(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
-    DecodedEntry decoded =
-        DecodeEntry(KindOfEntry(archive.Catalogue().FileName(static_cast<std::size_t>(entry))), view, request);
-    if (!decoded.picture.bitmap) {
-        std::string why = decoded.picture.problem;
-        decoded.notices.ForEach([] {},
-                                [&](const std::string& text) {
-                                    if (why.empty())
-                                        why = text;
-                                });
-        problem += std::string(side) + ": " + (why.empty() ? "no picture" : why) + "\n";
-    }
-    return std::move(decoded.picture.bitmap);
+    DrawnSide drawn;
+    std::unique_ptr<Bitmap> picture = DrawPicture(archive.Catalogue().FileName(static_cast<std::size_t>(entry)), view,
+                                                  PictureChoice{1, false}, drawn);
+    if (!picture)
+        problem += std::string(side) + ": " + drawn.problem + "\n";
+    return picture;
 }
 
 std::string Counted(std::int64_t count, const char* what)
