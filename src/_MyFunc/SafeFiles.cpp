@@ -292,10 +292,13 @@ int AtomicFile::LinkIntoPlace(bool replace)
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string temporary = TemporaryName();
         if (::linkat(AT_FDCWD, self.c_str(), folder_, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            if (::renameat(folder_, temporary.c_str(), folder_, name_.c_str()) == 0)
-                return 0;
-            const int error = errno;
-            ::unlinkat(folder_, temporary.c_str(), 0);
+            // Named for a moment: a signal meanwhile removes it, as it does
+            // a named temporary file.
+            const int slot = ClaimSignalSlot(folder_, temporary);
+            const int error = ::renameat(folder_, temporary.c_str(), folder_, name_.c_str()) == 0 ? 0 : errno;
+            if (error != 0)
+                ::unlinkat(folder_, temporary.c_str(), 0);
+            FreeSignalSlot(slot);
             return error;
         }
         if (errno != EEXIST)
