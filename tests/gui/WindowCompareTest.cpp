@@ -170,6 +170,22 @@ TEST_F(CompareTest, TheStatusColumnTellsEveryRowsStatusAfterTheFourColumns)
     EXPECT_EQ(Compare().Note()->text().toStdString(), "Against 'old.xarc': 2 changed, 1 added, 1 removed, 2 renamed");
 }
 
+// A row chosen before the comparison stays chosen whole, its Status cell
+// too, when the comparison comes and when it comes again.
+TEST_F(CompareTest, ARowChosenBeforeComparingStaysChosenWhole)
+{
+    const std::string old = WriteArchive({{"a.txt", "old"}, {"b.txt", "same"}}, "old.xarc");
+    Open(WriteArchive({{"a.txt", "new!"}, {"b.txt", "same"}}, "new.xarc"));
+    Choose("a.txt", Chooser::Click);
+    for (int run = 0; run < 2; ++run) {
+        CompareWith(old);
+        const QModelIndex status = Ui().Model().index(RowOf("a.txt"), 4);
+        EXPECT_EQ(status.data().toString().toStdString(), "changed");
+        EXPECT_TRUE(Ui().ListView1()->selectionModel()->isSelected(status)) << "run " << run;
+        EXPECT_EQ(ShownText(), "new!");
+    }
+}
+
 TEST_F(CompareTest, AClickOnTheStatusHeaderSortsByStatusAndTheFourWidthsAreStoredAsTheyWere)
 {
     QHeaderView* header = Ui().ListView1()->horizontalHeader();

@@ -1,6 +1,7 @@
 #include "ArchiveCompare.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -76,6 +77,7 @@ ArchiveCompare::ArchiveCompare(QMenu& file, QAction* before, QMenu& view, QTabWi
     actions_.compareWith = new QAction(QStringLiteral("Compare with ..."), this);
     actions_.stopComparing = new QAction(QStringLiteral("Stop comparing"), this);
     file.insertActions(before, {actions_.compareWith, actions_.stopComparing});
+    view.addSeparator();
     actions_.differencesOnly = view.addAction(QStringLiteral("Differences only"));
     actions_.differencesOnly->setCheckable(true);
 
@@ -172,9 +174,20 @@ void ArchiveCompare::Show(std::unique_ptr<EntryComparison> comparison)
     comparison_ = std::move(comparison);
     ShowSummary();
     model_.Compare(comparison_.get());
+    SelectRowsWhole();
     list_.resizeColumnToContents(CatalogueModel::Status);
     browser_.ShowDifferencesOnly(actions_.differencesOnly->isChecked());
     Q_EMIT rowsChanged();
+}
+
+void ArchiveCompare::SelectRowsWhole()
+{
+    QItemSelectionModel& selection = *list_.selectionModel();
+    QItemSelection whole;
+    for (const QItemSelectionRange& range : selection.selection())
+        whole.select(model_.index(range.top(), 0), model_.index(range.bottom(), model_.columnCount() - 1));
+    if (!whole.isEmpty())
+        selection.select(whole, QItemSelectionModel::Select);
 }
 
 std::string ArchiveCompare::SummaryText(const ArchiveDifferences& differences)

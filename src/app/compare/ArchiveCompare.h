@@ -91,6 +91,8 @@ Q_SIGNALS:
 private:
     void ChooseArchive();
     void Show(std::unique_ptr<EntryComparison> comparison);
+    // Rows chosen before the Status column came stay chosen whole.
+    void SelectRowsWhole();
     void End();
     void ShowSummary();
     void ShowComparisonTab(bool shown);
