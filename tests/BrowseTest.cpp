@@ -257,6 +257,48 @@ TEST(FolderTreeTest, EveryEntryIsInTheFolderItsNameGivesInALargeCatalogue)
     EXPECT_EQ(tree.Folder(0).totalEntries, count);
 }
 
+// A tree that keeps nothing per entry finds each folder's entries from their
+// names: the same entries as the tree that keeps each entry's folder, for
+// every folder, below it and right in it, with the names that make folders
+// tricky (empty folder names, both separators, a folder whose name starts
+// another's, a file named like a folder, paths past the deepest folder).
+TEST(FolderTreeTest, FoldersFoundFromNamesHoldTheEntriesOfTheKeptFolders)
+{
+    std::string deep;
+    for (std::size_t level = 0; level < FolderTree::kDeepestFolder + 3; ++level)
+        deep += "d\\";
+    std::string deepOtherWay = deep;
+    deepOtherWay[deepOtherWay.size() - 3] = '/';
+    const TXArc archive = ArchiveOf({{"textures\\stone\\moss.tm", 1},
+                                     {"readme.txt", 1},
+                                     {"textures/stone/rock.tm", 1},
+                                     {"textures\\stonewall\\x.tm", 1},
+                                     {"textures\\stone", 1},
+                                     {"Textures\\grass.tm", 1},
+                                     {"\\rooted.txt", 1},
+                                     {"a\\\\b\\c", 1},
+                                     {"a\\", 1},
+                                     {"a/b/", 1},
+                                     {"a\\b\\c", 1},
+                                     {deep + "file", 1},
+                                     {deep + "x\\file", 1},
+                                     {deepOtherWay + "file", 1},
+                                     {deep.substr(0, 2 * (FolderTree::kDeepestFolder - 1)) + "file", 1}});
+    const FolderTree kept = FolderTree::Build(archive);
+    const FolderTree fromNames = FolderTree::Build(archive, FolderTree::EntryFolders::FromNames);
+    ASSERT_EQ(fromNames.Folders().size(), kept.Folders().size());
+    for (std::int32_t entry = 0; entry < archive.Count(); ++entry)
+        EXPECT_EQ(fromNames.FolderOfEntry(archive, entry), kept.FolderOf(entry)) << archive.FileName(entry);
+    for (std::int32_t folder = 0; folder < static_cast<std::int32_t>(kept.Folders().size()); ++folder)
+        for (const bool directOnly : {false, true}) {
+            std::vector<std::uint8_t> expected(static_cast<std::size_t>(archive.Count()), 1);
+            std::vector<std::uint8_t> found = expected;
+            kept.KeepOnlyEntriesIn(archive, folder, directOnly, expected);
+            fromNames.KeepOnlyEntriesIn(archive, folder, directOnly, found);
+            EXPECT_EQ(found, expected) << kept.Path(archive, folder) << (directOnly ? ", right in it" : "");
+        }
+}
+
 // A hostile name of a hundred thousand folder levels: built without a
 // frame per level, and in time linear in the name.
 TEST(FolderTreeTest, AVeryDeepPathIsBuiltLevelByLevelDownToTheDeepestFolder)

@@ -302,7 +302,7 @@ std::size_t FolderTree::MemoryBytes() const
     return bytes;
 }
 
-FolderTree FolderTree::Build(const TXArc& archive)
+FolderTree FolderTree::Build(const TXArc& archive, EntryFolders entryFolders)
 {
     FolderTree tree;
     const std::size_t count = archive.Entries.size();
@@ -324,7 +324,87 @@ FolderTree FolderTree::Build(const TXArc& archive)
                      for (std::size_t entry = first; entry < std::min(count, first + kBatchEntries); ++entry)
                          tree.entryFolder_[entry] = numbers[static_cast<std::size_t>(tree.entryFolder_[entry])];
                  });
+    if (entryFolders == EntryFolders::FromNames) {
+        tree.entryFolder_.clear();
+        tree.entryFolder_.shrink_to_fit();
+    }
     return tree;
+}
+
+std::size_t FolderTree::Depth(std::int32_t folder) const
+{
+    std::size_t depth = 0;
+    for (; folder > 0; folder = Folder(folder).parent)
+        ++depth;
+    return depth;
+}
+
+std::int32_t FolderTree::FolderOfEntry(const TXArc& archive, std::int32_t entry) const
+{
+    if (!entryFolder_.empty())
+        return FolderOf(entry);
+    // Down from the root by the name's folders, as Build made them: one
+    // folder at each separator until the deepest, which takes the rest.
+    const std::string_view name = archive.FileName(static_cast<std::size_t>(entry));
+    const std::size_t lastSeparator = name.find_last_of("\\/");
+    if (lastSeparator == std::string_view::npos)
+        return 0;
+    const std::string_view path = name.substr(0, lastSeparator);
+    std::int32_t folder = 0;
+    for (std::size_t begin = 0, depth = 1;; ++depth) {
+        const std::size_t separator =
+            depth < kDeepestFolder ? path.find_first_of("\\/", begin) : std::string_view::npos;
+        const std::string_view own =
+            path.substr(begin, separator == std::string_view::npos ? path.size() - begin : separator - begin);
+        const std::vector<std::int32_t>& children = Folder(folder).children;
+        const auto child = std::find_if(children.begin(), children.end(), [&](std::int32_t candidate) {
+            return SamePath(Name(archive, candidate), own);
+        });
+        if (child == children.end())
+            return folder;  // not a folder of this archive's tree
+        folder = *child;
+        if (separator == std::string_view::npos)
+            return folder;
+        begin = separator + 1;
+    }
+}
+
+void FolderTree::KeepOnlyEntriesIn(const TXArc& archive, std::int32_t folder, bool directOnly,
+                                   std::vector<std::uint8_t>& marks) const
+{
+    const std::size_t count = std::min(marks.size(), archive.Entries.size());
+    if (!entryFolder_.empty()) {
+        const std::int32_t last = directOnly ? folder : Folder(folder).lastBelow;
+        for (std::size_t entry = 0; entry < count; ++entry) {
+            const std::int32_t own = entryFolder_[entry];
+            marks[entry] &= static_cast<std::uint8_t>(own >= folder && own <= last);
+        }
+        return;
+    }
+    // An entry is right in the folder when its name is the folder's path, a
+    // separator and no other separator; below it when its name starts with
+    // the path and a separator (the deepest folders have none below them).
+    // The root's path is empty: its own entries are the names without one.
+    if (folder == 0 && !directOnly)
+        return;
+    const std::string path = Path(archive, folder);
+    const std::size_t depth = Depth(folder);
+    const bool onlyRightIn = directOnly || depth == kDeepestFolder;
+    const std::string_view names = archive.Names;
+    for (std::size_t entry = 0; entry < count; ++entry) {
+        if (!marks[entry])
+            continue;
+        const std::size_t begin = entry == 0 ? 0 : archive.Entries[entry - 1].NameEnd;
+        const std::string_view name = names.substr(begin, archive.Entries[entry].NameEnd - begin);
+        bool in;
+        if (depth == 0)
+            in = name.find_first_of("\\/") == std::string_view::npos;
+        else
+            in = name.size() > path.size() && IsPathSeparator(name[path.size()]) &&
+                 SamePath(name.substr(0, path.size()), path) &&
+                 (!onlyRightIn || name.find_first_of("\\/", path.size() + 1) == std::string_view::npos);
+        marks[entry] = static_cast<std::uint8_t>(in);
+    }
 }
 
 }  // namespace morvek

@@ -4,7 +4,7 @@
 // folders are numbered in display order (a folder before its subfolders,
 // brothers by name), so the folders below one form one run of numbers and
 // "is this entry below that folder" is two comparisons. Per entry the tree
-// keeps only the number of the entry's folder.
+// keeps at most the number of the entry's folder.
 
 #include <cstdint>
 #include <optional>
@@ -36,8 +36,13 @@ public:
     // makes a few hundred folders, and views that walk the tree stay shallow.
     static constexpr std::size_t kDeepestFolder = 256;
 
+    // What the tree keeps per entry: the number of its folder (4 bytes an
+    // entry), for those that ask an entry's folder all the time; or nothing,
+    // and the folders' entries are found from their names when asked for.
+    enum class EntryFolders { Kept, FromNames };
+
     // Folder 0 is the root: it holds every entry.
-    static FolderTree Build(const TXArc& archive);
+    static FolderTree Build(const TXArc& archive, EntryFolders entryFolders = EntryFolders::Kept);
 
     const std::vector<FolderNode>& Folders() const { return folders_; }
     const FolderNode& Folder(std::int32_t folder) const { return folders_[static_cast<std::size_t>(folder)]; }
@@ -46,20 +51,28 @@ public:
     std::string Path(const TXArc& archive, std::int32_t folder) const;
     // The folder with this path ("\" and "/" alike), if the tree has one.
     std::optional<std::int32_t> FolderWithPath(const TXArc& archive, std::string_view path) const;
+    // The entry's folder, with the entry folders kept.
     std::int32_t FolderOf(std::int32_t entry) const { return entryFolder_[static_cast<std::size_t>(entry)]; }
-
     bool IsBelow(std::int32_t entry, std::int32_t folder) const
     {
         const std::int32_t own = FolderOf(entry);
         return own >= folder && own <= Folder(folder).lastBelow;
     }
+    // The entry's folder, kept or not.
+    std::int32_t FolderOfEntry(const TXArc& archive, std::int32_t entry) const;
+    // Clears the marks (one per entry) of the entries outside `folder`: those
+    // not below it, or with `directOnly` those not right in it.
+    void KeepOnlyEntriesIn(const TXArc& archive, std::int32_t folder, bool directOnly,
+                           std::vector<std::uint8_t>& marks) const;
 
     // The bytes the tree holds: its share of the browser's memory.
     std::size_t MemoryBytes() const;
 
 private:
+    std::size_t Depth(std::int32_t folder) const;
+
     std::vector<FolderNode> folders_;
-    std::vector<std::int32_t> entryFolder_;
+    std::vector<std::int32_t> entryFolder_;  // empty unless kept
 };
 
 }  // namespace morvek

@@ -21,8 +21,9 @@ void CatalogueModel::Fill(const TXArc* archive)
     beginResetModel();
     archive_ = archive;
     comparison_ = nullptr;
-    order_.resize(archive ? archive->Entries.size() : 0);
-    std::iota(order_.begin(), order_.end(), 0);
+    entryCount_ = archive ? archive->Count() : 0;
+    order_.clear();
+    order_.shrink_to_fit();
     shown_.clear();
     sortedColumn_.reset();
     changed_.clear();
@@ -34,7 +35,7 @@ void CatalogueModel::Fill(const TXArc* archive)
 void CatalogueModel::MarkChanged(std::vector<std::uint8_t> changed)
 {
     changed_ = std::move(changed);
-    if (!Rows().empty())
+    if (RowCount() > 0)
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1), {Qt::FontRole});
 }
 
@@ -61,10 +62,13 @@ void CatalogueModel::Compare(const EntryComparison* comparison)
 void CatalogueModel::AddOtherRows()
 {
     const std::int32_t own = archive_->Count();
-    order_.resize(static_cast<std::size_t>(comparison_->RowEntryCount()));
-    std::iota(order_.begin() + own, order_.end(), own);
+    entryCount_ = comparison_->RowEntryCount();
+    if (!InCatalogueOrder()) {
+        order_.resize(static_cast<std::size_t>(entryCount_));
+        std::iota(order_.begin() + own, order_.end(), own);
+    }
     if (!shown_.empty())
-        shown_.resize(order_.size(), 1);
+        shown_.resize(static_cast<std::size_t>(entryCount_), 1);
     if (sortedColumn_)
         SortOrder(*sortedColumn_);
     TakeShownRows();
@@ -73,9 +77,10 @@ void CatalogueModel::AddOtherRows()
 void CatalogueModel::DropOtherRows()
 {
     const std::int32_t own = archive_->Count();
+    entryCount_ = own;
     std::erase_if(order_, [own](std::int32_t entry) { return entry >= own; });
     if (!shown_.empty())
-        shown_.resize(order_.size());
+        shown_.resize(static_cast<std::size_t>(own));
     TakeShownRows();
 }
 
@@ -111,19 +116,26 @@ bool CatalogueModel::setData(const QModelIndex& index, const QVariant& value, in
     return true;
 }
 
+template <class Visit> void CatalogueModel::ForEachInOrder(Visit visit) const
+{
+    if (InCatalogueOrder())
+        for (std::int32_t entry = 0; entry < entryCount_; ++entry)
+            visit(entry);
+    else
+        for (std::int32_t entry : order_)
+            visit(entry);
+}
+
 void CatalogueModel::TakeShownRows()
 {
     // Every entry shown: the rows are the order itself, and a million of
     // them cost no second copy.
-    if (shown_.empty()) {
-        rows_.clear();
-        rows_.shrink_to_fit();
-        return;
-    }
     rows_.clear();
-    for (std::int32_t entry : order_)
-        if (shown_[static_cast<std::size_t>(entry)])
-            rows_.push_back(entry);
+    if (!shown_.empty())
+        ForEachInOrder([&](std::int32_t entry) {
+            if (shown_[static_cast<std::size_t>(entry)])
+                rows_.push_back(entry);
+        });
     rows_.shrink_to_fit();
 }
 
@@ -162,6 +174,10 @@ void CatalogueModel::SortBy(int column)
 
 void CatalogueModel::SortOrder(int column)
 {
+    if (InCatalogueOrder()) {
+        order_.resize(static_cast<std::size_t>(entryCount_));
+        std::iota(order_.begin(), order_.end(), 0);
+    }
     if (descending_)
         std::stable_sort(order_.begin(), order_.end(),
                          [&](std::int32_t a, std::int32_t b) { return CompareEntries(column, b, a) < 0; });
@@ -190,10 +206,9 @@ void CatalogueModel::Rearrange(const std::function<void()>& change)
     change();
 
     if (!before.isEmpty()) {
-        std::vector<int> rowOfEntry(order_.size(), -1);
-        const std::vector<std::int32_t>& rows = Rows();
-        for (std::size_t row = 0; row < rows.size(); ++row)
-            rowOfEntry[static_cast<std::size_t>(rows[row])] = static_cast<int>(row);
+        std::vector<int> rowOfEntry(static_cast<std::size_t>(entryCount_), -1);
+        for (int row = 0; row < RowCount(); ++row)
+            rowOfEntry[static_cast<std::size_t>(EntryOfRow(row))] = row;
         QModelIndexList after;
         after.reserve(before.size());
         for (qsizetype i = 0; i < before.size(); ++i) {
@@ -209,7 +224,7 @@ void CatalogueModel::Rearrange(const std::function<void()>& change)
 
 int CatalogueModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(Rows().size());
+    return parent.isValid() ? 0 : RowCount();
 }
 
 int CatalogueModel::columnCount(const QModelIndex& parent) const

@@ -1,11 +1,11 @@
 #pragma once
 // The entry list's rows as a view over the catalogue: no item per row, so a
-// million entries cost one index each. Each row carries its entry index;
-// sorting reorders the rows, never the catalogue. The rows shown can be
-// narrowed to a subset of the entries (a filter, a folder) that keeps the
-// sorted order. While the archive is compared with another, a "Status"
-// column follows the four, and the entries only the other archive holds are
-// rows too, greyed (see EntryComparison).
+// million entries cost nothing until sorted and one index each after. Each
+// row carries its entry index; sorting reorders the rows, never the
+// catalogue. The rows shown can be narrowed to a subset of the entries (a
+// filter, a folder) that keeps the sorted order. While the archive is
+// compared with another, a "Status" column follows the four, and the entries
+// only the other archive holds are rows too, greyed (see EntryComparison).
 
 #include <QAbstractTableModel>
 
@@ -48,7 +48,7 @@ public:
     // their selection.
     void ShowOnly(std::vector<std::uint8_t> shown);
     bool ShowsEveryEntry() const { return shown_.empty(); }
-    int EntryCount() const { return static_cast<int>(order_.size()); }
+    int EntryCount() const { return entryCount_; }
 
     // What a drag of the rows carries; made by the drag-out.
     void SetDragData(std::function<QMimeData*(std::vector<std::int32_t>)> makeData)
@@ -75,7 +75,11 @@ public:
     // `rename` after the editor has closed.
     void AllowRename(std::int32_t entry, std::function<void(std::int32_t, std::string)> rename);
 
-    std::int32_t EntryOfRow(int row) const { return Rows()[static_cast<std::size_t>(row)]; }
+    std::int32_t EntryOfRow(int row) const
+    {
+        const auto at = static_cast<std::size_t>(row);
+        return !shown_.empty() ? rows_[at] : InCatalogueOrder() ? row : order_[at];
+    }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -104,12 +108,17 @@ private:
     void Rearrange(const std::function<void()>& change);
     void TakeShownRows();
 
+    // Until the first sort the order is the entries' own, and a million
+    // rows cost no index at all.
+    bool InCatalogueOrder() const { return order_.empty(); }
+    int RowCount() const { return shown_.empty() ? entryCount_ : static_cast<int>(rows_.size()); }
+    template <class Visit> void ForEachInOrder(Visit visit) const;
+
     const TXArc* archive_ = nullptr;
     const EntryComparison* comparison_ = nullptr;
-    std::vector<std::int32_t> order_;  // every entry, in the current order
-    // The entry index of each row shown, in display order.
-    const std::vector<std::int32_t>& Rows() const { return shown_.empty() ? order_ : rows_; }
-    std::vector<std::int32_t> rows_;  // while some entries are not shown
+    int entryCount_ = 0;               // the archive's entries and the other archive's rows
+    std::vector<std::int32_t> order_;  // every entry, in the current order; empty for catalogue order
+    std::vector<std::int32_t> rows_;   // the entries shown, in order, while some are not
     std::vector<std::uint8_t> shown_;  // per entry; empty when all are shown
     bool descending_ = false;
     std::optional<int> sortedColumn_;

@@ -138,25 +138,29 @@ void EntryBrowser::CatalogueGoes()
     folderModel_->Fill(nullptr);
 }
 
+// The folders are found before the list takes its rows: what finding them
+// needs for a while is given back before the list's header takes its part.
 void EntryBrowser::ShowOpenedArchive()
 {
+    FolderTree folders = FolderTreeModel::FoldersOf(archive_.Catalogue());
     model_.Fill(&archive_.Catalogue());
     dragOut_.ArchiveChanged();
     anchorRow_ = -1;
-    folderModel_->Fill(&archive_.Catalogue());
+    folderModel_->Fill(&archive_.Catalogue(), std::move(folders));
     ShowFolder(0);
 }
 
 void EntryBrowser::ShowChangedArchive()
 {
     const TXArc& catalogue = archive_.Catalogue();
+    FolderTree folders = FolderTreeModel::FoldersOf(catalogue);
     model_.Fill(&catalogue);
     model_.MarkChanged(archive_.Edits().ChangedEntries());
     if (sortedBeforeChange_)
         model_.SortBy(*sortedBeforeChange_);
     dragOut_.ArchiveChanged();
     anchorRow_ = -1;
-    folderModel_->Fill(&catalogue);
+    folderModel_->Fill(&catalogue, std::move(folders));
     ShowFolder(folderModel_->Tree().FolderWithPath(catalogue, folderBeforeChange_).value_or(0));
 }
 
@@ -189,7 +193,7 @@ std::optional<int> EntryBrowser::RowShowing(std::int32_t entry)
     if (const std::optional<int> row = listedRow())
         return row;
     if (!folderModel_->Tree().Folders().empty())
-        ShowFolder(folderModel_->Tree().FolderOf(entry));
+        ShowFolder(folderModel_->Tree().FolderOfEntry(archive_.Catalogue(), entry));
     return listedRow();
 }
 

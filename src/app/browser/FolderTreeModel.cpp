@@ -22,11 +22,16 @@ QString ReadableSize(std::int64_t bytes)
     return QString::number(value, 'f', 1) + QLatin1Char(' ') + QLatin1String(units[unit]);
 }
 
-void FolderTreeModel::Fill(const TXArc* archive)
+FolderTree FolderTreeModel::FoldersOf(const TXArc& archive)
+{
+    return FolderTree::Build(archive, FolderTree::EntryFolders::FromNames);
+}
+
+void FolderTreeModel::Fill(const TXArc* archive, FolderTree folders)
 {
     beginResetModel();
     archive_ = archive;
-    tree_ = archive ? FolderTree::Build(*archive) : FolderTree();
+    tree_ = archive ? std::move(folders) : FolderTree();
     endResetModel();
 }
 

@@ -16,9 +16,11 @@ public:
 
     explicit FolderTreeModel(QObject* parent = nullptr) : QAbstractItemModel(parent) {}
 
-    // Builds the folders of `archive` (which must outlive the rows); none
-    // empties the pane.
-    void Fill(const TXArc* archive);
+    // The folders of `archive` as the pane keeps them: nothing per entry.
+    static FolderTree FoldersOf(const TXArc& archive);
+    // Shows `folders` of `archive` (which must outlive the rows); no
+    // archive empties the pane.
+    void Fill(const TXArc* archive, FolderTree folders = {});
     const FolderTree& Tree() const { return tree_; }
     std::int32_t FolderOfIndex(const QModelIndex& index) const;
     QModelIndex RootIndex() const { return index(0, 0); }
