@@ -47,9 +47,10 @@ struct Fixture {
         bench::WriteManyEntryArchive(million, 1'000'000, 4);
         std::filesystem::copy_file(million, sameBytes);
         const std::uint8_t fill[3] = {40, 90, 200};
-        testing::WriteFile(
-            picture,
-            fixtures::BuildXArc({{"big.xmg", fixtures::EncodeXmg(fixtures::TestCard(2048, 2048, fill), fill)}}));
+        // Two of them: a selection changing between them decodes each time
+        // (the picture shown last is shown again without a decode).
+        const std::string xmg = fixtures::EncodeXmg(fixtures::TestCard(2048, 2048, fill), fill);
+        testing::WriteFile(picture, fixtures::BuildXArc({{"big.xmg", xmg}, {"big too.xmg", xmg}}));
     }
 };
 
@@ -75,10 +76,10 @@ QTableView& ListView1(app::TForm1& form)
     return ControlOf<QTableView>(form, "ListView1");
 }
 
-void SelectFirstRow(app::TForm1& form)
+void SelectRow(app::TForm1& form, int row)
 {
     QTableView& list = ListView1(form);
-    list.selectionModel()->select(list.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list.selectionModel()->select(list.model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void BM_ReadXArc(benchmark::State& state)
@@ -201,10 +202,12 @@ void BM_SelectPictureInTheWindow(benchmark::State& state)
     form.show();
     form.OpenArchive(Shared().picture);
     Settle();
+    int row = 0;
     for (auto _ : state) {
         ListView1(form).clearSelection();
         Settle();
-        SelectFirstRow(form);
+        row = 1 - row;
+        SelectRow(form, row);
         Settle();
         ControlOf<app::PictureView>(form, "Image1").repaint();
     }
@@ -216,7 +219,7 @@ void BM_PressPlusInTheWindow(benchmark::State& state)
     app::TForm1 form(Shared().dialogs);
     form.show();
     form.OpenArchive(Shared().picture);
-    SelectFirstRow(form);
+    SelectRow(form, 0);
     Settle();
     QToolButton& plus = ControlOf<QToolButton>(form, "SpeedButton1");
     app::PictureView& image = ControlOf<app::PictureView>(form, "Image1");

@@ -298,6 +298,37 @@ TEST_F(PreviewTest, BrightnessButtonsCompoundAndAreStoredAtOnce)
     EXPECT_EQ(Caption(Ui().Label6()), "Brightness: 86%");
 }
 
+// A brightness button shows the picture again without decoding it, but only
+// while the archive file is the one its catalogue was read from: another
+// file put in its place makes the read refused, never the old picture shown
+// brighter.
+TEST_F(PreviewTest, ABrightnessButtonAfterTheArchiveChangedOnDiskShowsNoOldPicture)
+{
+    SelectRows({0});
+    PressButton(Ui().SpeedButton1());
+    auto expected = Decoded(Xmg(20, 10));
+    AdjustBrightness(*expected, FactorAfterPresses(1));
+    EXPECT_TRUE(SamePixels(*Ui().Image1()->Picture(), *expected));
+    ASSERT_TRUE(events.events.empty()) << ::testing::PrintToString(events.events);
+
+    const std::uint8_t other[3] = {250, 5, 90};
+    WriteFile(dir_ / "new.xarc", BuildXArc({{"pics\\sky.xmg", EncodeXmg(TestCard(20, 10, other), other)}}));
+    std::filesystem::rename(dir_ / "new.xarc", archive_);
+    Ui().SpeedButton1()->click();  // before the window hears of the change
+    ASSERT_FALSE(events.events.empty());
+    EXPECT_NE(events.events.front().find("changed on disk after it was opened"), std::string::npos)
+        << ::testing::PrintToString(events.events);
+    EXPECT_TRUE(SamePixels(*Ui().Image1()->Picture(), *expected)) << "the last picture shown stays as it was";
+
+    Settle();
+    SelectRows({0});
+    auto replaced = Decoded(EncodeXmg(TestCard(20, 10, other), other));
+    AdjustBrightness(*replaced, FactorAfterPresses(2));
+    for (int waited = 0; waited < 5000 && !SamePixels(*Ui().Image1()->Picture(), *replaced); waited += 20)
+        QTest::qWait(20);
+    EXPECT_TRUE(SamePixels(*Ui().Image1()->Picture(), *replaced));
+}
+
 TEST_F(PreviewTest, SavingWritesTheDecodedPictureAtFactorOneInTheChosenFormat)
 {
     form->Button1Click();

@@ -7,11 +7,13 @@
 #include <QFontMetricsF>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QThread>
 #include <QWheelEvent>
 
 #include <fstream>
+#include <functional>
 
 #include "WindowFixture.h"
 #include "fixtures/CirBuilder.h"
@@ -21,6 +23,7 @@
 #include "formats/xmg/XmgBitmap.h"
 #include "preview/HexLines.h"
 #include "settings/IniFile.h"
+#include "support/PixelAt.h"
 #include "support/RecordingEvents.h"
 
 namespace morvek::testing {
@@ -225,6 +228,69 @@ TEST_F(ViewsTest, PicturesFitShowAtOneToOneAndZoom)
     Ui().CheckBox1()->click();
     EXPECT_EQ(ShownSize(), QSize(40, 20));
     EXPECT_EQ(Ui().Image1()->Picture()->Width(), 20);  // the picture itself never changes
+}
+
+// What a person sees of a picture larger than its pane, scrolled to its far
+// corner, is the picture's own pixels there: at its own size, at twice its
+// size, and zoomed to a size that is no multiple of it.
+TEST_F(ViewsTest, APictureScrolledToItsCornerShowsItsOwnPixelsThere)
+{
+    const std::uint8_t fill[3] = {90, 20, 160};
+    const std::string xmgBytes = EncodeXmg(TestCard(1600, 1200, fill), fill);
+    Open(WriteArchive({{"big.xmg", xmgBytes}}, "big.xarc"));
+    SelectRows({0});
+    TXMGFile xmg;
+    ReadXMG(AsBytes(xmgBytes), xmg, PresentAfterCall{});
+    const std::unique_ptr<Bitmap> expected = XMGToBitmap(xmg, PresentAfterCall{});
+    ASSERT_NE(expected, nullptr);
+    QScrollArea& pane = *Ui().ScrollBox1();
+
+    struct Case {
+        const char* name;
+        std::function<void()> choose;
+    };
+    const Case cases[] = {
+        {"own size", [] {}},
+        {"twice its size", [&] { Ui().CheckBox1()->click(); }},
+        {"zoomed in once",
+         [&] {
+             Ui().CheckBox1()->click();
+             Press(QKeySequence(Qt::CTRL | Qt::Key_Plus));
+         }},
+    };
+    for (const Case& c : cases) {
+        c.choose();
+        Settle();
+        pane.horizontalScrollBar()->setValue(pane.horizontalScrollBar()->maximum());
+        pane.verticalScrollBar()->setValue(pane.verticalScrollBar()->maximum());
+        Settle();
+        const QImage seen = pane.viewport()->grab().toImage();
+        const QSize shown = ShownSize();
+        const QPoint corner = Ui().Image1()->mapTo(pane.viewport(), QPoint(0, 0));
+        ASSERT_LT(corner.x(), 0) << c.name << ": the pane shows the picture's far part";
+        int compared = 0;
+        for (int y = 0; y < seen.height(); y += 7)
+            for (int x = 0; x < seen.width(); x += 7) {
+                const int pictureX = (x - corner.x()) * 1600 / shown.width();
+                const int pictureY = (y - corner.y()) * 1200 / shown.height();
+                if (x - corner.x() >= shown.width() || y - corner.y() >= shown.height())
+                    continue;
+                const QRgb pixel = seen.pixel(x, y);
+                const std::uint32_t own = PixelAt(*expected, pictureX, pictureY);
+                const bool sameRun = PixelAt(*expected, std::max(0, pictureX - 1), pictureY) == own &&
+                                     PixelAt(*expected, std::min(1599, pictureX + 1), pictureY) == own;
+                if (!sameRun)
+                    continue;  // at the edge of a block of one colour, rounding may pick its neighbour
+                ASSERT_EQ(std::uint32_t(qRed(pixel)) | std::uint32_t(qGreen(pixel)) << 8 |
+                              std::uint32_t(qBlue(pixel)) << 16,
+                          own)
+                    << c.name << " at " << x << "," << y;
+                ++compared;
+            }
+        EXPECT_GT(compared, 100) << c.name;
+        pane.horizontalScrollBar()->setValue(0);
+        pane.verticalScrollBar()->setValue(0);
+    }
 }
 
 // The zooms are one choice: choosing the chosen one keeps it, and "scale

@@ -25,6 +25,13 @@ std::optional<PreviewRead> EntryPreviews::Read(EntryKind kind, const std::string
                                                std::optional<PictureChoice> draw)
 {
     superseded_ = false;
+    std::optional<PictureKey> key;
+    if (draw)
+        key = PictureKey{kind, archivePath, index, &archive, archive.Stamp, *draw};
+    if (key)
+        if (std::optional<PreviewRead> again = ReadAgain(*key, edits))
+            return again;
+    lastPicture_.reset();
     TMemoryStream stream;
     Notices told;
     const bool read = edits.HoldsUnsavedBytes(index) ? ReadPlannedBytes(edits, index, stream, told)
@@ -53,7 +60,20 @@ std::optional<PreviewRead> EntryPreviews::Read(EntryKind kind, const std::string
         lastFacts_ = PictureFactsText(decoded.parsed, decoded.picture);
     }
     Keep(std::move(decoded.parsed));
-    return PreviewRead{std::move(decoded.text), std::move(decoded.picture)};
+    PreviewRead shown{std::move(decoded.text), std::move(decoded.picture.bitmap)};
+    // Only a picture read without a word to say is read again silently.
+    if (key && archive.Stamp && shown.picture && told.Empty() && decoded.notices.Empty() &&
+        !edits.HoldsUnsavedBytes(index))
+        lastPicture_ = LastPicture{*key, shown.text, shown.picture};
+    return shown;
+}
+
+std::optional<PreviewRead> EntryPreviews::ReadAgain(const PictureKey& key, const ArchiveEditing& edits) const
+{
+    if (!lastPicture_ || !(lastPicture_->key == key) || edits.HoldsUnsavedBytes(key.index) ||
+        StateOfArchive(key.archivePath, *key.archive) != ArchiveState::AsRead)
+        return std::nullopt;
+    return PreviewRead{lastPicture_->text, lastPicture_->picture};
 }
 
 bool EntryPreviews::ReadPlannedBytes(const ArchiveEditing& edits, std::int32_t index, TMemoryStream& stream,

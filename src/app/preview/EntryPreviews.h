@@ -7,9 +7,12 @@
 // the window keeps painting, and a newer read wins over an older one still
 // decoding. When the copy fails, it has been reported already and the
 // records stay as they were, so the window goes on showing what it showed.
+// The picture read last is read again from memory while its entry and the
+// archive file are as they were (a brightness button shows it once more).
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -24,8 +27,8 @@ namespace morvek::app {
 class ArchiveEditing;
 
 struct PreviewRead {
-    std::string text;      // the label's text
-    EntryPicture picture;  // when one was asked for
+    std::string text;                       // the label's text
+    std::shared_ptr<const Bitmap> picture;  // when one was asked for and could be drawn
 };
 
 class EntryPreviews {
@@ -70,6 +73,29 @@ public:
     std::string TMImageName;  // the image drawn last; empty when none could be
 
 private:
+    // What makes a picture read the same as the last one.
+    struct PictureKey {
+        EntryKind kind;
+        std::string archivePath;
+        std::int32_t index;
+        const TXArc* archive;
+        std::optional<ArchiveStamp> stamp;
+        PictureChoice choice;
+        bool operator==(const PictureKey& other) const
+        {
+            return kind == other.kind && archivePath == other.archivePath && index == other.index &&
+                   archive == other.archive && stamp == other.stamp && choice.imageNumber == other.choice.imageNumber &&
+                   choice.withMipmaps == other.choice.withMipmaps;
+        }
+    };
+    struct LastPicture {
+        PictureKey key;
+        std::string text;
+        std::shared_ptr<const Bitmap> picture;
+    };
+    // The last picture again, when nothing it came from has changed since.
+    std::optional<PreviewRead> ReadAgain(const PictureKey& key, const ArchiveEditing& edits) const;
+
     // The bytes of an entry changed and not saved, as a read takes them.
     static bool ReadPlannedBytes(const ArchiveEditing& edits, std::int32_t index, TMemoryStream& stream,
                                  Notices& notices);
@@ -79,7 +105,8 @@ private:
     bool superseded_ = false;
     std::string lastFacts_;
     std::array<ParsedEntry, 3> kept_{TXMGFile{}, TTMFile{}, TCirFile{}};
-    std::optional<CirTextSource> cirPages_;  // over CurrentCir
+    std::optional<CirTextSource> cirPages_;   // over CurrentCir
+    std::optional<LastPicture> lastPicture_;  // only while it was the last read
 };
 
 }  // namespace morvek::app

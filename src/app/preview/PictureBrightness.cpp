@@ -16,10 +16,7 @@ void PictureBrightness::Press(int tag)
 
 void PictureBrightness::Apply(float factor, PictureView& view, QLabel& label)
 {
-    if (Bitmap* shown = view.Picture()) {
-        AdjustBrightness(*shown, factor);
-        view.update();
-    }
+    view.SetBrightness(factor);
     const auto percent = static_cast<long long>(std::nearbyint(static_cast<double>(ClampedFactor(factor)) * 100));
     label.setText(QStringLiteral("Brightness: ") + QString::number(percent) + QStringLiteral("%"));
 }

@@ -12,8 +12,8 @@ class PictureView;
 class PictureBrightness {
 public:
     void Press(int tag);
-    // Adjusts the picture in `view`, which must be freshly decoded so that the
-    // factor applies once, and shows the factor in `label` as a percentage.
+    // Shows the picture in `view` through the factor, and the factor in
+    // `label` as a percentage.
     static void Apply(float factor, PictureView& view, QLabel& label);
 
     float Brightness = 1;

@@ -1,7 +1,8 @@
 #pragma once
 // The picture control: shows the window's current picture, stretched to the
 // control's size when stretching is on (pixel blocks, no smoothing unless
-// asked for).
+// asked for). The picture is kept as decoded and shown through the
+// brightness factor: another factor needs no decode, and factor 1 no copy.
 
 #include <QWidget>
 
@@ -15,9 +16,11 @@ class PictureView final : public QWidget {
 public:
     explicit PictureView(QWidget* parent = nullptr) : QWidget(parent) {}
 
-    const Bitmap* Picture() const { return picture_.get(); }
-    Bitmap* Picture() { return picture_.get(); }
-    void SetPicture(std::unique_ptr<Bitmap> picture);
+    // The picture as shown, brightness and all.
+    const Bitmap* Picture() const { return adjusted_ ? adjusted_.get() : decoded_.get(); }
+    // Shows `decoded` as it is, until SetBrightness says otherwise.
+    void SetPicture(std::shared_ptr<const Bitmap> decoded);
+    void SetBrightness(float factor);
     void SetStretch(bool stretch);
     // Smoothing for pictures drawn smaller than their own size.
     void SetSmooth(bool smooth);
@@ -26,7 +29,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::unique_ptr<Bitmap> picture_;
+    std::shared_ptr<const Bitmap> decoded_;
+    std::unique_ptr<Bitmap> adjusted_;  // none while the factor changes nothing
     bool stretch_ = false;
     bool smooth_ = false;
 };

@@ -158,7 +158,7 @@ private:
     void ShowNoPreview();
     // Shows a freshly decoded picture at the brightness factor; without one
     // the picture shown stays.
-    bool ShowPicture(std::unique_ptr<Bitmap> decoded);
+    bool ShowPicture(std::shared_ptr<const Bitmap> decoded);
     // Shows the selected entry again at factor 1; the picture then shown.
     const Bitmap* ShowAtFactorOne();
     // Saves the picture of an earlier preview, when the last one failed.

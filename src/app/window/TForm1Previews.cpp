@@ -121,7 +121,7 @@ void TForm1::SetLabel3Caption(const std::string& text)
     label3Pages_->Show(text);
 }
 
-bool TForm1::ShowPicture(std::unique_ptr<Bitmap> decoded)
+bool TForm1::ShowPicture(std::shared_ptr<const Bitmap> decoded)
 {
     if (!decoded)
         return false;
@@ -137,7 +137,7 @@ void TForm1::ReadImage2(const std::string& fileName, std::int32_t index)
     if (!read)
         return;
     SetLabel3Caption(read->text);
-    if (ShowPicture(std::move(read->picture.bitmap)))
+    if (ShowPicture(std::move(read->picture)))
         shown_.Shown(index, EntryKind::Xmg, 1, true, PictureSaving::ProposedNameFor(SourceName(index), previews_, 1));
 }
 
@@ -148,7 +148,7 @@ void TForm1::ReadImageTM(const std::string& fileName, std::int32_t index, std::i
     if (!read)
         return;
     SetLabel3Caption(read->text);
-    if (ShowPicture(std::move(read->picture.bitmap)))
+    if (ShowPicture(std::move(read->picture)))
         shown_.Shown(index, EntryKind::Tm, imageNumber, withMipmaps,
                      PictureSaving::ProposedNameFor(SourceName(index), previews_, imageNumber));
 }
