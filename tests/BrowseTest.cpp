@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "_MyFunc/UsableCores.h"
 #include "browse/EntryFilter.h"
 #include "browse/FolderTree.h"
 #include "browse/NamePattern.h"
@@ -97,6 +101,37 @@ TEST(NamePatternTest, MarkingNeverMatchesAcrossTheJoinOfTwoNames)
     const TXArc archive = ArchiveOf({{"ab", 1}, {"cd", 1}, {"", 0}, {"xbcx", 1}, {"BC", 1}});
     EXPECT_EQ(NamePattern("bc").MarkMatches(archive), (std::vector<std::uint8_t>{0, 0, 0, 1, 1}));
     EXPECT_EQ(NamePattern("b*c").MarkMatches(archive), (std::vector<std::uint8_t>{0, 0, 0, 1, 1}));
+}
+
+// A block of names large enough to be searched in two halves is searched
+// whole on a process held to one processor, where two threads would only
+// take turns, and marks the same entries.
+TEST(NamePatternTest, OnOneProcessorALargeBlockIsSearchedWholeWithTheSameMarks)
+{
+    TXArc archive;
+    for (int entry = 0; entry < 400'000; ++entry)
+        AppendEntry(archive, "folder\\name number " + std::to_string(entry) + (entry % 7 == 0 ? "QzX" : "") + ".bin", 1,
+                    0);
+    ASSERT_GT(archive.Names.size(), std::size_t{8} << 20);
+    const std::vector<std::uint8_t> everywhere = NamePattern("qzx").MarkMatches(archive);
+    EXPECT_EQ(std::count(everywhere.begin(), everywhere.end(), 1), (400'000 + 6) / 7);
+
+    std::vector<std::uint8_t> onOne;
+    unsigned usable = 0;
+    std::thread([&] {
+        cpu_set_t allowed;
+        ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+        int first = 0;
+        while (!CPU_ISSET(first, &allowed))
+            ++first;
+        CPU_ZERO(&allowed);
+        CPU_SET(first, &allowed);
+        ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+        usable = UsableCores();
+        onOne = NamePattern("qzx").MarkMatches(archive);
+    }).join();
+    EXPECT_EQ(usable, 1u);
+    EXPECT_EQ(onOne, everywhere);
 }
 
 TEST(NamePatternTest, AnArchiveWithoutEntriesHasNothingToMark)

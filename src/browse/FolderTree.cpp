@@ -8,6 +8,7 @@
 
 #include "FolderSpellings.h"
 #include "_MyFunc/TextCompare.h"
+#include "_MyFunc/UsableCores.h"
 #include "formats/xarc/EntryNames.h"
 
 namespace morvek {
@@ -50,7 +51,7 @@ std::size_t BatchCount(std::size_t entries)
 // afterwards.
 std::size_t ThreadsFor(std::size_t entries)
 {
-    return entries < kEntriesWorthASecondThread ? 1 : 2;
+    return entries < kEntriesWorthASecondThread || UsableCores() < 2 ? 1 : 2;
 }
 
 template <typename Work> void ShareBatches(std::size_t batches, std::size_t threads, const Work& work)

@@ -5,6 +5,7 @@
 
 #include "FoldedSearch.h"
 #include "_MyFunc/TextCompare.h"
+#include "_MyFunc/UsableCores.h"
 #include "formats/xarc/EntryNames.h"
 
 namespace morvek {
@@ -192,7 +193,7 @@ std::vector<std::uint8_t> NamePattern::MarkMatches(const TXArc& archive) const
     // A large block of names is searched in two halves at once, each ending
     // where a name ends; a small one is over before a thread could start.
     constexpr std::size_t kHalvedFrom = std::size_t{8} << 20;
-    if (archive.Names.size() < kHalvedFrom || std::thread::hardware_concurrency() < 2) {
+    if (archive.Names.size() < kHalvedFrom || UsableCores() < 2) {
         MarkRange(archive, 0, count, marks.data());
         return marks;
     }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "_MyFunc/UsableCores.h"
+
 namespace morvek::cli {
 
 unsigned BatchThreads()
@@ -15,7 +17,7 @@ unsigned BatchThreads()
             // Not a number: the default.
         }
     }
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    return std::clamp(UsableCores(), 1u, 4u);
 }
 
 }  // namespace morvek::cli

@@ -10,11 +10,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <thread>
 
 #include "PictureComparison.h"
 #include "SamePlaces.h"
 #include "_MyFunc/Streams.h"
+#include "_MyFunc/UsableCores.h"
 #include "_MyFunc/UserEvents.h"
 #include "browser/CatalogueModel.h"
 #include "browser/EntryBrowser.h"
@@ -128,9 +128,8 @@ void ArchiveCompare::CompareWith(const std::string& path)
         loaded.emplace(LoadCatalogue(path));
         if (!loaded->catalogue || !loaded->notices.Empty())
             return;
-        found =
-            CompareArchives({*loaded->catalogue, path, FileNamePart(path)}, {ours, oursPath, FileNamePart(oursPath)},
-                            std::max(1u, std::thread::hardware_concurrency()));
+        found = CompareArchives({*loaded->catalogue, path, FileNamePart(path)},
+                                {ours, oursPath, FileNamePart(oursPath)}, UsableCores());
     });
     ShowSummary();
     Q_EMIT busyChanged();

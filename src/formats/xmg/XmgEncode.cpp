@@ -11,6 +11,7 @@
 
 #include "TileKinds.h"
 #include "_MyFunc/LargeBlocks.h"
+#include "_MyFunc/UsableCores.h"
 
 namespace morvek {
 
@@ -318,7 +319,7 @@ std::string EncodeXmg(const Bitmap& picture, const XmgFileHeader& header, XmgEnc
     std::string second;
     ReserveForWriting(second, MostBytesOfBands(picture, seam, picture.Height()));
     const auto encodeSecond = [&] { EncodeBands(picture, seam, picture.Height(), fill, encoding, second); };
-    if (std::thread::hardware_concurrency() < 2) {
+    if (UsableCores() < 2) {
         encodeSecond();
         EncodeBands(picture, 0, seam, fill, encoding, out);
     } else {
