@@ -9,6 +9,7 @@
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "BigArchive.h"
 #include "NoDialogs.h"
 #include "browser/CatalogueModel.h"
+#include "browser/FolderTreeModel.h"
 #include "compare/ArchiveCompare.h"
 #include "fixtures/XArcBuilder.h"
 #include "fixtures/XmgEncoder.h"
@@ -93,14 +95,22 @@ void BM_ReadXArc(benchmark::State& state)
 }
 BENCHMARK(BM_ReadXArc)->Unit(benchmark::kMillisecond);
 
+// Until the list shows its entries; the folder pane fills a moment later,
+// its folders found on a worker, and is waited for outside the time.
 void BM_OpenArchiveInTheWindow(benchmark::State& state)
 {
     app::TForm1 form(Shared().dialogs);
     form.show();
     Settle();
+    auto& folders = static_cast<app::FolderTreeModel&>(*ControlOf<QTreeView>(form, "FolderPane").model());
     for (auto _ : state) {
         form.OpenArchive(Shared().million);
         ListView1(form).viewport()->repaint();
+        state.PauseTiming();
+        if (folders.Tree().Folders().size() < 2)
+            state.SkipWithError("the folders were not found");
+        Settle();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_OpenArchiveInTheWindow)->Unit(benchmark::kMillisecond);

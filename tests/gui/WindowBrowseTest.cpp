@@ -158,6 +158,57 @@ TEST_F(BrowseTest, TheFilterKeepsTheSelectionOfRowsThatStayAndAppliesToTheNextAr
     EXPECT_EQ(RowNames(), (std::vector<std::string>{"moss.xmg"}));
 }
 
+// A large archive's list shows at once and its folder pane a moment later,
+// its folders found on a worker: the filter typed before the pane fills
+// narrows the list all the same, a folder chosen afterwards shows its
+// entries, and another archive opened or the window closed while the
+// folders are being found never shows the first archive's folders.
+TEST_F(BrowseTest, ALargeArchiveShowsItsFoldersOnceFoundWithoutHoldingUpTheList)
+{
+    std::vector<XArcFixtureEntry> entries;
+    for (int entry = 0; entry < 70'000; ++entry)
+        entries.push_back({(entry % 3 == 0 ? "a\\" : entry % 3 == 1 ? "b\\c\\" : "") + std::to_string(entry), "x"});
+    const std::string large = WriteArchive(entries, "large.xarc");
+    const auto folderPaneFilled = [&] {
+        for (int waited = 0; waited < 5000 && Browser().Folders().rowCount() == 0; waited += 10)
+            QTest::qWait(10);
+        Settle();
+        return Browser().Folders().rowCount() == 1;
+    };
+
+    Open(large);
+    EXPECT_EQ(Rows(), 70'000);
+    std::vector<std::string> holding999;
+    for (const XArcFixtureEntry& entry : entries)
+        if (entry.name.find("999") != std::string::npos)
+            holding999.push_back(entry.name);
+    Filter("999");
+    EXPECT_EQ(RowNames(), holding999);
+    Filter("");
+    ASSERT_TRUE(folderPaneFilled());
+    EXPECT_EQ(Browser().FolderPane()->currentIndex(), Browser().Folders().RootIndex());
+    EXPECT_EQ(FolderIndex({"b", "c"}).siblingAtColumn(app::FolderTreeModel::Entries).data().toString().toStdString(),
+              "23333");
+    ChooseFolder({"b"});
+    EXPECT_EQ(Rows(), 23'333);
+    EXPECT_EQ(RowName(0), "b\\c\\1");
+
+    // Another archive while the large one's folders are being found.
+    form->OpenArchive(large);
+    form->OpenArchive(archive_);
+    Settle();
+    ASSERT_TRUE(folderPaneFilled());
+    QTest::qWait(50);
+    Settle();
+    EXPECT_EQ(Rows(), 6);
+    EXPECT_TRUE(FolderIndex({"textures", "stone"}).isValid());
+    EXPECT_EQ(Browser().Folders().index(0, app::FolderTreeModel::Entries).data().toString().toStdString(), "6");
+
+    // The window closed while they are being found.
+    form->OpenArchive(large);
+    form.reset();
+}
+
 TEST_F(BrowseTest, TheFolderPaneCountsEntriesAndChoosingAFolderShowsWhatIsBelowIt)
 {
     app::FolderTreeModel& folders = Browser().Folders();

@@ -138,16 +138,16 @@ void EntryBrowser::CatalogueGoes()
     folderModel_->Fill(nullptr);
 }
 
-// The folders are found before the list takes its rows: what finding them
-// needs for a while is given back before the list's header takes its part.
+// The list shows at once; the folder pane follows when its folders are
+// found (at once for a small archive).
 void EntryBrowser::ShowOpenedArchive()
 {
-    FolderTree folders = FolderTreeModel::FoldersOf(archive_.Catalogue());
     model_.Fill(&archive_.Catalogue());
     dragOut_.ArchiveChanged();
     anchorRow_ = -1;
-    folderModel_->Fill(&archive_.Catalogue(), std::move(folders));
-    ShowFolder(0);
+    filter_.folder = 0;
+    ApplyFilter();
+    folderModel_->FillLater(&archive_.Catalogue(), [this] { MarkChosenFolder(); });
 }
 
 void EntryBrowser::ShowChangedArchive()
@@ -169,12 +169,17 @@ void EntryBrowser::ShowChangedArchive()
 void EntryBrowser::ShowFolder(std::int32_t folder)
 {
     filter_.folder = folder;
+    MarkChosenFolder();
+    ApplyFilter();
+}
+
+void EntryBrowser::MarkChosenFolder()
+{
     {
         const QSignalBlocker quiet(folderPane_->selectionModel());
-        folderPane_->setCurrentIndex(folderModel_->IndexOfFolder(folder));
+        folderPane_->setCurrentIndex(folderModel_->IndexOfFolder(filter_.folder));
     }
     folderPane_->expand(folderModel_->RootIndex());
-    ApplyFilter();
 }
 
 std::optional<int> EntryBrowser::RowShowing(std::int32_t entry)

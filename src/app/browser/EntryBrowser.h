@@ -150,6 +150,8 @@ private:
 
     void ApplyFilter();
     void ShowFolder(std::int32_t folder);
+    // The folder pane's current row is the chosen folder's.
+    void MarkChosenFolder();
     bool CanTakeOut(const std::vector<std::int32_t>& entries) const;
     void DirectOnlyToggled(bool on);
     void ChooseFolder(std::int32_t folder);

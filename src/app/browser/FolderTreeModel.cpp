@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QStyle>
 
+#include <utility>
+
 #include "formats/xarc/EntryNames.h"
 #include "qtsupport/QtText.h"
 
@@ -22,12 +24,73 @@ QString ReadableSize(std::int64_t bytes)
     return QString::number(value, 'f', 1) + QLatin1Char(' ') + QLatin1String(units[unit]);
 }
 
+namespace {
+
+// Below this many entries the folders are found before a thread could start.
+constexpr std::int32_t kEntriesWorthFindingAside = 1 << 16;
+
+}  // namespace
+
+FolderTreeModel::~FolderTreeModel()
+{
+    StopFinding();
+}
+
 FolderTree FolderTreeModel::FoldersOf(const TXArc& archive)
 {
     return FolderTree::Build(archive, FolderTree::EntryFolders::FromNames);
 }
 
 void FolderTreeModel::Fill(const TXArc* archive, FolderTree folders)
+{
+    StopFinding();
+    Show(archive, std::move(folders));
+}
+
+void FolderTreeModel::FillLater(const TXArc* archive, std::function<void()> found)
+{
+    if (!archive || archive->Count() < kEntriesWorthFindingAside) {
+        Fill(archive, archive ? FoldersOf(*archive) : FolderTree());
+        found();
+        return;
+    }
+    StopFinding();
+    Show(nullptr, {});
+    findingFor_ = archive;
+    found_ = std::move(found);
+    finding_ = std::async(std::launch::async, [this, archive] {
+        FolderTree folders = FoldersOf(*archive);
+        // Shown by the window's thread, unless a fill came first.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (finding_.valid())
+                    Tree();
+            },
+            Qt::QueuedConnection);
+        return folders;
+    });
+}
+
+const FolderTree& FolderTreeModel::Tree()
+{
+    if (finding_.valid()) {
+        Show(findingFor_, finding_.get());
+        if (const std::function<void()> found = std::exchange(found_, {}))
+            found();
+    }
+    return tree_;
+}
+
+void FolderTreeModel::StopFinding()
+{
+    if (finding_.valid())
+        finding_.wait();
+    finding_ = {};
+    found_ = {};
+}
+
+void FolderTreeModel::Show(const TXArc* archive, FolderTree folders)
 {
     beginResetModel();
     archive_ = archive;
