@@ -418,12 +418,12 @@ TEST(VectorKernels, AFolderPathEndsAtTheNamesLastSeparatorWhereverTheNameLies)
             std::vector<std::int32_t> lengths(expected.size(), -2);
             FindFolderPathLengths(archive, 0, expected.size(), lengths.data());
             EXPECT_EQ(lengths, expected) << Name(target);
-            std::vector<std::int32_t> tail(expected.size(), -2);
+            std::vector<std::int32_t> tail(expected.size() - 100 + 1, -2);
             FindFolderPathLengths(archive, 100, expected.size(), tail.data());
-            EXPECT_EQ(std::vector<std::int32_t>(tail.begin() + 100, tail.end()),
+            EXPECT_EQ(std::vector<std::int32_t>(tail.begin(), tail.end() - 1),
                       std::vector<std::int32_t>(expected.begin() + 100, expected.end()))
                 << Name(target);
-            EXPECT_EQ(tail[99], -2) << "only the entries asked for are written";
+            EXPECT_EQ(tail.back(), -2) << "only the entries asked for are written";
         });
 }
 

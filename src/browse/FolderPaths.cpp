@@ -56,7 +56,7 @@ void FindFolderPathLengthsHere(const std::uint8_t* names, const TXArcFileHeader*
     std::size_t begin = first == 0 ? 0 : entries[first - 1].NameEnd;
     for (std::size_t entry = first; entry < end; ++entry) {
         const std::size_t nameEnd = entries[entry].NameEnd;
-        lengths[entry] = pathLength(begin, nameEnd);
+        lengths[entry - first] = pathLength(begin, nameEnd);
         begin = nameEnd;
     }
 }

@@ -10,7 +10,7 @@
 namespace morvek {
 
 // For each entry in [first, end), the length of its folder path into
-// lengths[entry]; -1 for an entry right in the root.
+// lengths[entry - first]; -1 for an entry right in the root.
 void FindFolderPathLengths(const TXArc& archive, std::size_t first, std::size_t end, std::int32_t* lengths);
 
 }  // namespace morvek

@@ -105,7 +105,7 @@ void FolderSpellingReader::Read(std::size_t first, std::size_t end, std::int32_t
 {
     FindFolderPathLengths(*archive_, first, end, spellingOf);
     for (std::size_t entry = first; entry < end; ++entry) {
-        std::int32_t& spelling = spellingOf[entry];  // the path's length until here
+        std::int32_t& spelling = spellingOf[entry - first];  // the path's length until here
         if (spelling >= 0) {
             const std::uint32_t begin = entry == 0 ? 0 : archive_->Entries[entry - 1].NameEnd;
             const auto size = static_cast<std::uint32_t>(spelling);

@@ -26,8 +26,8 @@ public:
     ~FolderSpellingReader();
     FolderSpellingReader(FolderSpellingReader&&) noexcept;
 
-    // Sets spellingOf[entry], for the entries [first, end), to the number of
-    // the entry's spelling in Spellings().
+    // Sets spellingOf[entry - first], for the entries [first, end), to the
+    // number of the entry's spelling in Spellings().
     void Read(std::size_t first, std::size_t end, std::int32_t* spellingOf);
 
     // In order of first use; the first stands for the root (entries with

@@ -150,6 +150,8 @@ struct SpellingsRead {
     std::vector<std::uint8_t> readerOfBatch;
 };
 
+// Each entry's spelling goes to spellingOf[entry]; with no place for them,
+// each thread notes one batch's at a time.
 SpellingsRead ReadSpellings(const TXArc& archive, std::int32_t* spellingOf)
 {
     const std::size_t count = archive.Entries.size();
@@ -157,9 +159,12 @@ SpellingsRead ReadSpellings(const TXArc& archive, std::int32_t* spellingOf)
     for (std::size_t thread = 0; thread < ThreadsFor(count); ++thread)
         read.readers.emplace_back(archive);
     read.readerOfBatch.resize(BatchCount(count));
+    std::vector<std::vector<std::int32_t>> batchSpellings(spellingOf ? 0 : read.readers.size(),
+                                                          std::vector<std::int32_t>(kBatchEntries));
     ShareBatches(read.readerOfBatch.size(), read.readers.size(),
                  [&](std::size_t reader, std::size_t batch, std::size_t first) {
-                     read.readers[reader].Read(first, std::min(count, first + kBatchEntries), spellingOf);
+                     std::int32_t* const into = spellingOf ? spellingOf + first : batchSpellings[reader].data();
+                     read.readers[reader].Read(first, std::min(count, first + kBatchEntries), into);
                      read.readerOfBatch[batch] = static_cast<std::uint8_t>(reader);
                  });
     return read;
@@ -307,14 +312,18 @@ FolderTree FolderTree::Build(const TXArc& archive, EntryFolders entryFolders)
 {
     FolderTree tree;
     const std::size_t count = archive.Entries.size();
-    tree.entryFolder_.resize(count);
-    SpellingsRead read = ReadSpellings(archive, tree.entryFolder_.data());
+    const bool kept = entryFolders == EntryFolders::Kept;
+    if (kept)
+        tree.entryFolder_.resize(count);
+    SpellingsRead read = ReadSpellings(archive, kept ? tree.entryFolder_.data() : nullptr);
     std::vector<std::vector<std::int32_t>> folderOfSpelling;
     std::vector<FolderNode> folders = MakeFolders(archive, read.readers, folderOfSpelling);
     AddTotalsAndChildren(folders);
     SortChildren(folders, archive.Names);
     const std::vector<std::int32_t> newNumber = DisplayNumbers(folders);
     tree.folders_ = InDisplayOrder(std::move(folders), newNumber);
+    if (!kept)
+        return tree;
 
     for (std::vector<std::int32_t>& numbers : folderOfSpelling)
         for (std::int32_t& folder : numbers)
@@ -325,10 +334,6 @@ FolderTree FolderTree::Build(const TXArc& archive, EntryFolders entryFolders)
                      for (std::size_t entry = first; entry < std::min(count, first + kBatchEntries); ++entry)
                          tree.entryFolder_[entry] = numbers[static_cast<std::size_t>(tree.entryFolder_[entry])];
                  });
-    if (entryFolders == EntryFolders::FromNames) {
-        tree.entryFolder_.clear();
-        tree.entryFolder_.shrink_to_fit();
-    }
     return tree;
 }
 
