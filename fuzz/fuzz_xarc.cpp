@@ -8,10 +8,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "FuzzBudget.h"
 #include "_MyFunc/Errors.h"
@@ -23,6 +25,7 @@
 namespace {
 
 constexpr std::int32_t kEntriesToExtract = 64;
+constexpr std::int32_t kFoldersToCompare = 64;
 
 const std::filesystem::path& Destination()
 {
@@ -45,15 +48,33 @@ void ExtractAsFiles(const morvek::TXArc& archive, const std::string& path)
         (void)extractor.Extract(i);
 }
 
-// Every entry lies in a folder whose run of numbers holds it.
+// Every entry lies in a folder whose run of numbers holds it, and a tree
+// that keeps nothing per entry finds the same folders' entries from names.
 void CheckFolderTree(const morvek::TXArc& archive)
 {
-    const morvek::FolderTree tree = morvek::FolderTree::Build(archive);
+    using morvek::FolderTree;
+    const FolderTree tree = FolderTree::Build(archive);
     if (tree.Folder(0).totalEntries != archive.Count())
         std::abort();
     for (std::int32_t i = 0; i < archive.Count(); ++i)
         if (!tree.IsBelow(i, tree.FolderOf(i)) || !tree.IsBelow(i, 0))
             std::abort();
+    const FolderTree fromNames = FolderTree::Build(archive, FolderTree::EntryFolders::FromNames);
+    if (fromNames.Folders().size() != tree.Folders().size())
+        std::abort();
+    for (std::int32_t i = 0; i < archive.Count(); ++i)
+        if (fromNames.FolderOfEntry(archive, i) != tree.FolderOf(i))
+            std::abort();
+    const auto folders = static_cast<std::int32_t>(tree.Folders().size());
+    for (std::int32_t folder = 0; folder < std::min(folders, kFoldersToCompare); ++folder)
+        for (const bool directOnly : {false, true}) {
+            std::vector<std::uint8_t> kept(static_cast<std::size_t>(archive.Count()), 1);
+            std::vector<std::uint8_t> found = kept;
+            tree.KeepOnlyEntriesIn(archive, folder, directOnly, kept);
+            fromNames.KeepOnlyEntriesIn(archive, folder, directOnly, found);
+            if (kept != found)
+                std::abort();
+        }
 }
 
 }  // namespace

@@ -312,6 +312,7 @@ TEST(FolderTreeTest, FoldersFoundFromNamesHoldTheEntriesOfTheKeptFolders)
                                      {"Textures\\grass.tm", 1},
                                      {"\\rooted.txt", 1},
                                      {"a\\\\b\\c", 1},
+                                     {"\\below\\an empty name.txt", 1},
                                      {"a\\", 1},
                                      {"a/b/", 1},
                                      {"a\\b\\c", 1},

@@ -271,9 +271,10 @@ std::string FolderTree::Path(const TXArc& archive, std::int32_t folder) const
     std::vector<std::string_view> names;
     for (std::int32_t f = folder; f > 0; f = Folder(f).parent)
         names.push_back(Name(archive, f));
+    // A separator between every two names, also after a folder without one.
     std::string path;
     for (auto name = names.rbegin(); name != names.rend(); ++name)
-        path.append(path.empty() ? "" : "\\").append(*name);
+        path.append(name == names.rbegin() ? "" : "\\").append(*name);
     return path;
 }
 
