@@ -234,9 +234,6 @@ TEST_F(EditTest, AddedFilesShowInItalicsUntilSavedAndTheSavedArchiveHoldsThem)
     EXPECT_EQ(Ui().OpenDialog1FileName(), archive_);
 }
 
-// Three changes of different kinds, each its own step.
-void RenameDeleteAndReplace(EditTest& test);
-
 TEST_F(EditTest, UndoAndRedoTakeChangesBackOneByOneAndSayWhichWithTheirKeys)
 {
     EXPECT_FALSE(Edit().Undo1->isEnabled());
