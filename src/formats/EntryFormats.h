@@ -33,6 +33,7 @@ using ParsedEntry = std::variant<TXMGFile, TTMFile, TCirFile, std::monostate>;
 struct PictureChoice {
     std::int32_t imageNumber = 1;  // TM: the numbered image, from 1
     bool withMipmaps = true;       // TM: every level stacked, or level 0 alone
+    bool operator==(const PictureChoice&) const = default;
 };
 
 struct DecodeRequest {

@@ -70,7 +70,7 @@ std::optional<PreviewRead> EntryPreviews::Read(EntryKind kind, const std::string
 
 std::optional<PreviewRead> EntryPreviews::ReadAgain(const PictureKey& key, const ArchiveEditing& edits) const
 {
-    if (!lastPicture_ || !(lastPicture_->key == key) || edits.HoldsUnsavedBytes(key.index) ||
+    if (!lastPicture_ || lastPicture_->key != key || edits.HoldsUnsavedBytes(key.index) ||
         StateOfArchive(key.archivePath, *key.archive) != ArchiveState::AsRead)
         return std::nullopt;
     return PreviewRead{lastPicture_->text, lastPicture_->picture};

@@ -81,12 +81,7 @@ private:
         const TXArc* archive;
         std::optional<ArchiveStamp> stamp;
         PictureChoice choice;
-        bool operator==(const PictureKey& other) const
-        {
-            return kind == other.kind && archivePath == other.archivePath && index == other.index &&
-                   archive == other.archive && stamp == other.stamp && choice.imageNumber == other.choice.imageNumber &&
-                   choice.withMipmaps == other.choice.withMipmaps;
-        }
+        bool operator==(const PictureKey&) const = default;
     };
     struct LastPicture {
         PictureKey key;
