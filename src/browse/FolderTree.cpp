@@ -280,9 +280,12 @@ std::string FolderTree::Path(const TXArc& archive, std::int32_t folder) const
 
 std::optional<std::int32_t> FolderTree::FolderWithPath(const TXArc& archive, std::string_view path) const
 {
+    return path.empty() ? 0 : FolderAlong(archive, path);
+}
+
+std::optional<std::int32_t> FolderTree::FolderAlong(const TXArc& archive, std::string_view path) const
+{
     std::int32_t folder = 0;
-    if (path.empty())
-        return folder;
     const std::vector<std::string_view> parts = EntryNameParts(path);
     for (std::size_t level = 0; level < parts.size(); ++level) {
         // The deepest folder is named by the whole rest of the path.
@@ -290,8 +293,9 @@ std::optional<std::int32_t> FolderTree::FolderWithPath(const TXArc& archive, std
                                           ? parts[level]
                                           : path.substr(static_cast<std::size_t>(parts[level].data() - path.data()));
         const std::vector<std::int32_t>& children = Folder(folder).children;
-        const auto child = std::find_if(children.begin(), children.end(),
-                                        [&](std::int32_t candidate) { return Name(archive, candidate) == name; });
+        const auto child = std::find_if(children.begin(), children.end(), [&](std::int32_t candidate) {
+            return SamePath(Name(archive, candidate), name);
+        });
         if (child == children.end())
             return std::nullopt;
         folder = *child;
@@ -350,30 +354,13 @@ std::int32_t FolderTree::FolderOfEntry(const TXArc& archive, std::int32_t entry)
 {
     if (!entryFolder_.empty())
         return FolderOf(entry);
-    // Down from the root by the name's folders, as Build made them: one
-    // folder at each separator until the deepest, which takes the rest.
+    // The part of the name before its last separator names the folder, an
+    // empty part the folder without a name; no separator, the root.
     const std::string_view name = archive.FileName(static_cast<std::size_t>(entry));
     const std::size_t lastSeparator = name.find_last_of("\\/");
     if (lastSeparator == std::string_view::npos)
         return 0;
-    const std::string_view path = name.substr(0, lastSeparator);
-    std::int32_t folder = 0;
-    for (std::size_t begin = 0, depth = 1;; ++depth) {
-        const std::size_t separator =
-            depth < kDeepestFolder ? path.find_first_of("\\/", begin) : std::string_view::npos;
-        const std::string_view own =
-            path.substr(begin, separator == std::string_view::npos ? path.size() - begin : separator - begin);
-        const std::vector<std::int32_t>& children = Folder(folder).children;
-        const auto child = std::find_if(children.begin(), children.end(), [&](std::int32_t candidate) {
-            return SamePath(Name(archive, candidate), own);
-        });
-        if (child == children.end())
-            return folder;  // not a folder of this archive's tree
-        folder = *child;
-        if (separator == std::string_view::npos)
-            return folder;
-        begin = separator + 1;
-    }
+    return FolderAlong(archive, name.substr(0, lastSeparator)).value_or(0);
 }
 
 void FolderTree::KeepOnlyEntriesIn(const TXArc& archive, std::int32_t folder, bool directOnly,
@@ -397,12 +384,10 @@ void FolderTree::KeepOnlyEntriesIn(const TXArc& archive, std::int32_t folder, bo
     const std::string path = Path(archive, folder);
     const std::size_t depth = Depth(folder);
     const bool onlyRightIn = directOnly || depth == kDeepestFolder;
-    const std::string_view names = archive.Names;
     for (std::size_t entry = 0; entry < count; ++entry) {
         if (!marks[entry])
             continue;
-        const std::size_t begin = entry == 0 ? 0 : archive.Entries[entry - 1].NameEnd;
-        const std::string_view name = names.substr(begin, archive.Entries[entry].NameEnd - begin);
+        const std::string_view name = archive.FileName(entry);
         bool in;
         if (depth == 0)
             in = name.find_first_of("\\/") == std::string_view::npos;

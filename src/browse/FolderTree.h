@@ -70,6 +70,9 @@ public:
 
 private:
     std::size_t Depth(std::int32_t folder) const;
+    // Down from the root by the path's names, one folder at each separator
+    // as Build makes them, the deepest named by the rest.
+    std::optional<std::int32_t> FolderAlong(const TXArc& archive, std::string_view path) const;
 
     std::vector<FolderNode> folders_;
     std::vector<std::int32_t> entryFolder_;  // empty unless kept
