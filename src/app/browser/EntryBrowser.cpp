@@ -153,14 +153,13 @@ void EntryBrowser::ShowOpenedArchive()
 void EntryBrowser::ShowChangedArchive()
 {
     const TXArc& catalogue = archive_.Catalogue();
-    FolderTree folders = FolderTreeModel::FoldersOf(catalogue);
     model_.Fill(&catalogue);
     model_.MarkChanged(archive_.Edits().ChangedEntries());
     if (sortedBeforeChange_)
         model_.SortBy(*sortedBeforeChange_);
     dragOut_.ArchiveChanged();
     anchorRow_ = -1;
-    folderModel_->Fill(&catalogue, std::move(folders));
+    folderModel_->Fill(&catalogue, FolderTreeModel::FoldersOf(catalogue));
     ShowFolder(folderModel_->Tree().FolderWithPath(catalogue, folderBeforeChange_).value_or(0));
 }
 
