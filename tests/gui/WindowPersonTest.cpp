@@ -280,6 +280,45 @@ TEST_F(RealDialogsTest, ReExtractingThirtyEntriesAsksAboveTheProgressAndReplaces
     EXPECT_NE(SummaryText().find("30 written, 0 skipped"), std::string::npos) << SummaryText();
 }
 
+// A person brightens a picture by clicks; another program then puts a new
+// archive in its place. The next click on "+" says so in a message box of
+// its own instead of showing the old picture brighter; the window then says
+// it read the archive again, one box after the other, and shows the new
+// picture at the new factor.
+TEST_F(RealDialogsTest, BrighteningAPictureOfAnArchiveReplacedOnDiskSaysSoOneBoxAtATime)
+{
+    const std::string archive = WriteArchive({{"sky.xmg", EncodeXmg(TestCard(40, 30, kSky), kSky)}});
+    OpenAsAPerson(archive);
+    const QRect row = Ui().ListView1()->visualRect(Ui().Model().index(0, 0));
+    QTest::mouseClick(Ui().ListView1()->viewport(), Qt::LeftButton, {}, row.center());
+    Settle();
+    ASSERT_TRUE(Ui().SpeedButton1()->isVisible());
+    QTest::mouseClick(Ui().SpeedButton1(), Qt::LeftButton);
+    Settle();
+    ASSERT_NE(Ui().Image1()->Picture(), nullptr);
+    const Bitmap& shown = *Ui().Image1()->Picture();
+    const std::vector<std::uint8_t> before(shown.Bytes(), shown.Bytes() + shown.ByteCount());
+
+    WriteFile(dir_ / "new.xarc", BuildXArc({{"sky.xmg", EncodeXmg(TestCard(40, 30, kForest), kForest)}}));
+    fs::rename(dir_ / "new.xarc", archive);
+    const std::string title = Plain(QApplication::applicationDisplayName());
+    Person person;
+    person.Then(title, [](QWidget* box) { Click(box, "OK"); }).Then(title, [](QWidget* box) { Click(box, "OK"); });
+    QTest::mouseClick(Ui().SpeedButton1(), Qt::LeftButton);
+    ASSERT_TRUE(person.WaitUntilDone());
+    Settle();
+    ASSERT_EQ(person.Seen().size(), 2u);
+    EXPECT_NE(person.Seen()[0].text.find("changed on disk after it was opened"), std::string::npos)
+        << person.Seen()[0].text;
+    EXPECT_NE(person.Seen()[1].text.find("changed on disk and was read again"), std::string::npos)
+        << person.Seen()[1].text;
+    EXPECT_EQ(Plain(Ui().Label6()->text()), "Brightness: 110%");
+    ASSERT_NE(Ui().Image1()->Picture(), nullptr);
+    const Bitmap& now = *Ui().Image1()->Picture();
+    EXPECT_FALSE(std::equal(before.begin(), before.end(), now.Bytes()))
+        << "the new archive's picture, read again, is shown";
+}
+
 TEST_F(RealDialogsTest, EachReplaceQuestionCanBeAnsweredWithTheKeyboard)
 {
     OpenAsAPerson(WriteArchive({{"a.txt", "new a"}, {"b.txt", "new b"}, {"c.txt", "new c"}}));
