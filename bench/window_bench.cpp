@@ -41,6 +41,7 @@ struct Fixture {
     std::string million = dir / "million.xarc";
     std::string sameBytes = dir / "same bytes.xarc";
     std::string picture = dir / "picture.xarc";
+    std::string empty = dir / "empty.xarc";
     NoDialogs dialogs;
 
     Fixture()
@@ -53,6 +54,7 @@ struct Fixture {
         // (the picture shown last is shown again without a decode).
         const std::string xmg = fixtures::EncodeXmg(fixtures::TestCard(2048, 2048, fill), fill);
         testing::WriteFile(picture, fixtures::BuildXArc({{"big.xmg", xmg}, {"big too.xmg", xmg}}));
+        testing::WriteFile(empty, fixtures::BuildXArc({}));
     }
 };
 
@@ -95,15 +97,23 @@ void BM_ReadXArc(benchmark::State& state)
 }
 BENCHMARK(BM_ReadXArc)->Unit(benchmark::kMillisecond);
 
-// Until the list shows its entries; the folder pane fills a moment later,
-// its folders found on a worker, and is waited for outside the time.
-void BM_OpenArchiveInTheWindow(benchmark::State& state)
+// Opens the million-entry archive, after `openedBefore` when given (outside
+// the time), until the list shows its entries; the folder pane fills a
+// moment later, its folders found on a worker, and is waited for outside
+// the time.
+void TimeOpeningTheMillion(benchmark::State& state, const std::string* openedBefore)
 {
     app::TForm1 form(Shared().dialogs);
     form.show();
     Settle();
     auto& folders = static_cast<app::FolderTreeModel&>(*ControlOf<QTreeView>(form, "FolderPane").model());
     for (auto _ : state) {
+        if (openedBefore) {
+            state.PauseTiming();
+            form.OpenArchive(*openedBefore);
+            Settle();
+            state.ResumeTiming();
+        }
         form.OpenArchive(Shared().million);
         ListView1(form).viewport()->repaint();
         state.PauseTiming();
@@ -113,7 +123,22 @@ void BM_OpenArchiveInTheWindow(benchmark::State& state)
         state.ResumeTiming();
     }
 }
+
+// The same archive opened again each time: the list keeps the layout of
+// its rows, and the recent list is as it was.
+void BM_OpenArchiveInTheWindow(benchmark::State& state)
+{
+    TimeOpeningTheMillion(state, nullptr);
+}
 BENCHMARK(BM_OpenArchiveInTheWindow)->Unit(benchmark::kMillisecond);
+
+// Opened after an empty archive: the list lays out a million rows afresh
+// and the recent list is written.
+void BM_OpenArchiveAfterAnEmptyOne(benchmark::State& state)
+{
+    TimeOpeningTheMillion(state, &Shared().empty);
+}
+BENCHMARK(BM_OpenArchiveAfterAnEmptyOne)->Unit(benchmark::kMillisecond);
 
 // What a comparison cannot do without: both catalogues read.
 void BM_ReadXArcOfBoth(benchmark::State& state)

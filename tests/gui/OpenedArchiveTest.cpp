@@ -36,7 +36,9 @@ protected:
                                 (shown.Count() > 0 ? std::string(shown.FileName(0)) : "-"));
             };
         };
-        QObject::connect(&archive_, &app::OpenedArchive::closing, record("closing"));
+        QObject::connect(&archive_, &app::OpenedArchive::closing, [record](bool anotherFollows) {
+            record(anotherFollows ? "closing, another follows," : "closing")();
+        });
         QObject::connect(&archive_, &app::OpenedArchive::opened, record("opened"));
         QObject::connect(&archive_, &app::OpenedArchive::aboutToChange, record("aboutToChange"));
         QObject::connect(&archive_, &app::OpenedArchive::changed, record("changed"));
@@ -69,11 +71,11 @@ TEST_F(OpenedArchiveTest, OpeningEditingOpeningAgainAndClosingAreToldBeforeAndAf
     // Opened again, as after a change on disk: the plan goes with the old catalogue.
     ASSERT_TRUE(archive_.Open(first_));
     EXPECT_EQ(Told(),
-              (std::vector<std::string>{"closing " + first_ + " renamed.txt", "opened " + first_ + " one.txt"}));
+              (std::vector<std::string>{"closing, another follows, " + first_ + " renamed.txt", "opened " + first_ + " one.txt"}));
     EXPECT_FALSE(archive_.Edits().HasChanges());
 
     ASSERT_TRUE(archive_.Open(second_));
-    EXPECT_EQ(Told(), (std::vector<std::string>{"closing " + first_ + " one.txt", "opened " + second_ + " only.txt"}));
+    EXPECT_EQ(Told(), (std::vector<std::string>{"closing, another follows, " + first_ + " one.txt", "opened " + second_ + " only.txt"}));
 
     ASSERT_TRUE(Succeeded(archive_.Edits().Remove({0})));
     archive_.ShowPlanned();

@@ -292,6 +292,10 @@ TEST_F(WindowTest, RecentArchivesAreRememberedNewestFirstAndMissingOnesGreyedOut
     EXPECT_EQ(recent[0], paths[5]);
     EXPECT_EQ(recent[1], paths[9]);
     EXPECT_EQ(recent[7], paths[2]);
+    Open(paths[5]);  // the first already: the list stays as it is, on disk too
+    EXPECT_EQ(Ui().RecentArchives(), recent);
+    EXPECT_EQ(IniFile::Load(SettingsPath()).Value("Recent", "File1").value_or(""), paths[5]);
+    EXPECT_EQ(IniFile::Load(SettingsPath()).Value("Recent", "File8").value_or(""), paths[2]);
 
     std::filesystem::remove(paths[9]);
     Q_EMIT Ui().Recent1()->aboutToShow();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include "_MyFunc/TextCompare.h"
 #include "browse/EntryComparison.h"
@@ -18,10 +19,27 @@ namespace morvek::app {
 
 void CatalogueModel::Fill(const TXArc* archive)
 {
-    beginResetModel();
+    if (!std::exchange(awaitingFill_, false))
+        beginResetModel();
+    ForgetCatalogue();
     archive_ = archive;
-    comparison_ = nullptr;
     entryCount_ = archive ? archive->Count() : 0;
+    endResetModel();
+}
+
+void CatalogueModel::LetGoUntilFilled()
+{
+    if (std::exchange(awaitingFill_, true))
+        return;
+    beginResetModel();
+    ForgetCatalogue();
+}
+
+void CatalogueModel::ForgetCatalogue()
+{
+    archive_ = nullptr;
+    comparison_ = nullptr;
+    entryCount_ = 0;
     order_.clear();
     order_.shrink_to_fit();
     shown_.clear();
@@ -29,7 +47,6 @@ void CatalogueModel::Fill(const TXArc* archive)
     changed_.clear();
     renamable_ = -1;
     TakeShownRows();
-    endResetModel();
 }
 
 void CatalogueModel::MarkChanged(std::vector<std::uint8_t> changed)

@@ -34,6 +34,10 @@ public:
 
     // Shows `archive` (which must outlive the rows) in catalogue order.
     void Fill(const TXArc* archive);
+    // The catalogue shown goes, and the next Fill shows the one that takes
+    // its place: no rows until then, and the views see the two as one reset
+    // (a view keeps what it laid out for the rows the two have in common).
+    void LetGoUntilFilled();
     // By the column, with the list's comparison: "Size" as a number, the
     // other columns by text; ascending unless descending is set. Rows that
     // compare equal keep their order.
@@ -107,6 +111,7 @@ private:
     // entries.
     void Rearrange(const std::function<void()>& change);
     void TakeShownRows();
+    void ForgetCatalogue();
 
     // Until the first sort the order is the entries' own, and a million
     // rows cost no index at all.
@@ -125,6 +130,7 @@ private:
     std::function<QMimeData*(std::vector<std::int32_t>)> makeDragData_;
     std::vector<std::uint8_t> changed_;  // per entry; empty when nothing changed
     std::int32_t renamable_ = -1;
+    bool awaitingFill_ = false;  // between LetGoUntilFilled and Fill: a reset is under way
     std::function<void(std::int32_t, std::string)> rename_;
 };
 

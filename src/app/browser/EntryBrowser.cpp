@@ -84,12 +84,12 @@ EntryBrowser::~EntryBrowser() = default;
 
 void EntryBrowser::FollowArchive()
 {
-    connect(&archive_, &OpenedArchive::closing, this, [this] { CatalogueGoes(); });
+    connect(&archive_, &OpenedArchive::closing, this, [this](bool anotherFollows) { CatalogueGoes(anotherFollows); });
     connect(&archive_, &OpenedArchive::opened, this, [this] { ShowOpenedArchive(); });
     connect(&archive_, &OpenedArchive::aboutToChange, this, [this] {
         sortedBeforeChange_ = model_.SortedColumn();
         folderBeforeChange_ = CurrentFolderPath();
-        CatalogueGoes();
+        CatalogueGoes(true);
     });
     connect(&archive_, &OpenedArchive::changed, this, [this] { ShowChangedArchive(); });
 }
@@ -132,9 +132,15 @@ void EntryBrowser::WindowCloses()
 
 // --- the archive's catalogue ------------------------------------------------------
 
-void EntryBrowser::CatalogueGoes()
+// A catalogue that another follows leaves the rows in one reset with it, so
+// that the list keeps the layout of the rows the two have in common (a
+// million rows laid out again cost more than the rest of the list's part).
+void EntryBrowser::CatalogueGoes(bool anotherFollows)
 {
-    model_.Fill(nullptr);
+    if (anotherFollows)
+        model_.LetGoUntilFilled();
+    else
+        model_.Fill(nullptr);
     folderModel_->Fill(nullptr);
 }
 

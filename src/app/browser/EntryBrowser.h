@@ -141,7 +141,7 @@ private:
     void RestoreSettings();
 
     // The archive's catalogue goes or changes: the rows let go of it first.
-    void CatalogueGoes();
+    void CatalogueGoes(bool anotherFollows);
     // A newly opened archive: every entry, from the root folder.
     void ShowOpenedArchive();
     // The same archive, changed: the order, the folder and the filter stay

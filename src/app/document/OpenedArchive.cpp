@@ -34,7 +34,7 @@ bool OpenedArchive::Read(const std::string& path, LoadedCatalogue loaded, Steps 
         return false;
     }
     if (IsOpen())
-        Q_EMIT closing();
+        Q_EMIT closing(true);
     catalogue_ = loaded.catalogue ? std::move(*loaded.catalogue) : std::move(*loaded.partlyRead);
     path_ = path;
     if (steps == Steps::Keep)
@@ -79,7 +79,7 @@ void OpenedArchive::Close()
 {
     if (!IsOpen())
         return;
-    Q_EMIT closing();
+    Q_EMIT closing(false);
     catalogue_ = TXArc();
     path_.clear();
     editing_ = ArchiveEditing();

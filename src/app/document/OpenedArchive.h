@@ -57,8 +57,9 @@ public:
     void Close();
 
 Q_SIGNALS:
-    // Another archive is about to take the place of this one, or it closes.
-    void closing();
+    // Another archive is about to take the place of this one (then
+    // `anotherFollows`, and opened comes next), or it closes.
+    void closing(bool anotherFollows);
     // A newly read archive is shown.
     void opened();
     // The planned catalogue is about to take the place of the one shown.

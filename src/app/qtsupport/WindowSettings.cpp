@@ -134,6 +134,9 @@ void WindowSettings::RememberRecent(const std::string& path)
     std::error_code ignored;
     const std::string absolute = std::filesystem::absolute(path, ignored).string();
     std::vector<std::string> paths = RecentArchives();
+    // Opened again first of all: the file stays as it is.
+    if (!paths.empty() && paths.front() == absolute)
+        return;
     paths.erase(std::remove(paths.begin(), paths.end(), absolute), paths.end());
     paths.insert(paths.begin(), absolute);
     paths.resize(std::min<std::size_t>(paths.size(), kRecentArchives));
