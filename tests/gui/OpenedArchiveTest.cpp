@@ -70,12 +70,13 @@ TEST_F(OpenedArchiveTest, OpeningEditingOpeningAgainAndClosingAreToldBeforeAndAf
 
     // Opened again, as after a change on disk: the plan goes with the old catalogue.
     ASSERT_TRUE(archive_.Open(first_));
-    EXPECT_EQ(Told(),
-              (std::vector<std::string>{"closing, another follows, " + first_ + " renamed.txt", "opened " + first_ + " one.txt"}));
+    EXPECT_EQ(Told(), (std::vector<std::string>{"closing, another follows, " + first_ + " renamed.txt",
+                                                "opened " + first_ + " one.txt"}));
     EXPECT_FALSE(archive_.Edits().HasChanges());
 
     ASSERT_TRUE(archive_.Open(second_));
-    EXPECT_EQ(Told(), (std::vector<std::string>{"closing, another follows, " + first_ + " one.txt", "opened " + second_ + " only.txt"}));
+    EXPECT_EQ(Told(), (std::vector<std::string>{"closing, another follows, " + first_ + " one.txt",
+                                                "opened " + second_ + " only.txt"}));
 
     ASSERT_TRUE(Succeeded(archive_.Edits().Remove({0})));
     archive_.ShowPlanned();

@@ -181,8 +181,9 @@ TEST_F(BrowseTest, AnotherArchiveListsExactlyItsOwnRowsWhateverTheListShowedBefo
     for (const Case& step : {Case{300, 40}, Case{40, 300}, Case{120, 120}, Case{50, 0}}) {
         SCOPED_TRACE(std::to_string(step.before) + " rows, then " + std::to_string(step.after));
         Open(WriteArchive(numbered("old", step.before), "before.xarc"));
-        QTest::mouseClick(columns->viewport(), Qt::LeftButton, {},
-                          QPoint(columns->sectionViewportPosition(2) + columns->sectionSize(2) / 2, columns->height() / 2));
+        QTest::mouseClick(
+            columns->viewport(), Qt::LeftButton, {},
+            QPoint(columns->sectionViewportPosition(2) + columns->sectionSize(2) / 2, columns->height() / 2));
         list->scrollToBottom();
         Settle();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
