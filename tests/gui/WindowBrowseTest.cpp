@@ -159,9 +159,10 @@ TEST_F(BrowseTest, TheFilterKeepsTheSelectionOfRowsThatStayAndAppliesToTheNextAr
 }
 
 // Another archive takes the list's place in one go: whatever the list
-// showed before (more rows, fewer, as many; sorted by a header click, its
-// bottom row clicked), it lays out and shows exactly the new archive's rows,
-// in catalogue order, none chosen.
+// showed before (more rows, fewer, as many; sorted by a header click,
+// scrolled to its bottom row and that row clicked), it lays out and shows
+// exactly the new archive's rows, in catalogue order from the top, none
+// chosen.
 TEST_F(BrowseTest, AnotherArchiveListsExactlyItsOwnRowsWhateverTheListShowedBefore)
 {
     const auto numbered = [](const char* folder, int count) {
@@ -200,6 +201,7 @@ TEST_F(BrowseTest, AnotherArchiveListsExactlyItsOwnRowsWhateverTheListShowedBefo
             EXPECT_EQ(RowName(row), after[static_cast<std::size_t>(row)].name);
         EXPECT_TRUE(list->selectionModel()->selectedRows().isEmpty());
         if (step.after > 0) {
+            EXPECT_EQ(list->rowAt(0), 0) << "the new rows start at the top";
             list->scrollToBottom();
             Settle();
             const QModelIndex last = Ui().Model().index(step.after - 1, 0);

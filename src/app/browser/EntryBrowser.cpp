@@ -153,6 +153,8 @@ void EntryBrowser::ShowOpenedArchive()
     anchorRow_ = -1;
     filter_.folder = 0;
     ApplyFilter();
+    // The list stood where the last archive's rows had taken it.
+    list_.scrollToTop();
     folderModel_->FillLater(&archive_.Catalogue(), [this] { MarkChosenFolder(); });
 }
 
