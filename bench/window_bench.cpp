@@ -12,9 +12,11 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <numeric>
+#include <vector>
 
 #include "BigArchive.h"
 #include "NoDialogs.h"
@@ -214,12 +216,30 @@ void BM_SortInTheWindow(benchmark::State& state)
 }
 BENCHMARK(BM_SortInTheWindow)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-void BM_PictureWorkAlone(benchmark::State& state)
+// Whether the processor's caches still hold the last picture's memory when
+// the next one is shown: in a loop of nothing else they do; between two
+// selections in the window other work has mostly taken them.
+enum class Caches { Kept, Emptied };
+
+// Walks a buffer larger than the caches hold, outside the time.
+void EmptyCaches(benchmark::State& state)
+{
+    static std::vector<std::uint8_t> elsewhere(std::size_t{128} << 20);
+    state.PauseTiming();
+    for (std::size_t at = 0; at < elsewhere.size(); at += 64)
+        ++elsewhere[at];
+    benchmark::DoNotOptimize(elsewhere.data());
+    state.ResumeTiming();
+}
+
+void PictureWorkAlone(benchmark::State& state, Caches caches)
 {
     TXArc archive;
     Notices notices;
     ReadXArc(Shared().picture, archive, notices);
     for (auto _ : state) {
+        if (caches == Caches::Emptied)
+            EmptyCaches(state);
         TMemoryStream stream;
         ExtractToStream(0, archive, Shared().picture, stream, notices);
         TXMGFile xmg;
@@ -229,9 +249,20 @@ void BM_PictureWorkAlone(benchmark::State& state)
         benchmark::DoNotOptimize(bitmap->Bytes());
     }
 }
+
+void BM_PictureWorkAlone(benchmark::State& state)
+{
+    PictureWorkAlone(state, Caches::Kept);
+}
 BENCHMARK(BM_PictureWorkAlone)->Unit(benchmark::kMillisecond);
 
-void BM_SelectPictureInTheWindow(benchmark::State& state)
+void BM_PictureWorkAloneCachesEmptied(benchmark::State& state)
+{
+    PictureWorkAlone(state, Caches::Emptied);
+}
+BENCHMARK(BM_PictureWorkAloneCachesEmptied)->Unit(benchmark::kMillisecond);
+
+void SelectPictureInTheWindow(benchmark::State& state, Caches caches)
 {
     app::TForm1 form(Shared().dialogs);
     form.show();
@@ -241,13 +272,26 @@ void BM_SelectPictureInTheWindow(benchmark::State& state)
     for (auto _ : state) {
         ListView1(form).clearSelection();
         Settle();
+        if (caches == Caches::Emptied)
+            EmptyCaches(state);
         row = 1 - row;
         SelectRow(form, row);
         Settle();
         ControlOf<app::PictureView>(form, "Image1").repaint();
     }
 }
+
+void BM_SelectPictureInTheWindow(benchmark::State& state)
+{
+    SelectPictureInTheWindow(state, Caches::Kept);
+}
 BENCHMARK(BM_SelectPictureInTheWindow)->Unit(benchmark::kMillisecond);
+
+void BM_SelectPictureInTheWindowCachesEmptied(benchmark::State& state)
+{
+    SelectPictureInTheWindow(state, Caches::Emptied);
+}
+BENCHMARK(BM_SelectPictureInTheWindowCachesEmptied)->Unit(benchmark::kMillisecond);
 
 void BM_PressPlusInTheWindow(benchmark::State& state)
 {
