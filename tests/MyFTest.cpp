@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include "_MyFunc/CheckedInt.h"
 #include "_MyFunc/Errors.h"
 #include "_MyFunc/MyF.h"
+#include "_MyFunc/Streams.h"
 #include "support/RecordingEvents.h"
 #include "support/TempDir.h"
 
@@ -16,6 +20,79 @@ namespace {
 
 using testing::RecordingEvents;
 using testing::TempDir;
+
+// A source whose size claims more than it delivers, as a file cut short
+// while it is copied.
+class ClaimingSource final : public TStream {
+public:
+    ClaimingSource(std::string bytes, std::int64_t claimed) : bytes_(std::move(bytes)), claimed_(claimed) {}
+
+    std::size_t Read(void* buffer, std::size_t count) override
+    {
+        const std::size_t n = std::min(count, bytes_.size() - position_);
+        std::memcpy(buffer, bytes_.data() + position_, n);
+        position_ += n;
+        return n;
+    }
+    void Write(const void*, std::size_t) override { throw EWriteError(); }
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override
+    {
+        if (origin != SeekOrigin::Current || offset != 0)
+            ADD_FAILURE() << "the copy only asks where the source stands";
+        return static_cast<std::int64_t>(position_);
+    }
+    std::int64_t Size() override { return claimed_; }
+
+private:
+    std::string bytes_;
+    std::size_t position_ = 0;
+    std::int64_t claimed_;
+};
+
+std::string Held(const TMemoryStream& stream)
+{
+    return std::string(AsText(stream.Bytes()));
+}
+
+// The stream grows by what is written into it and nothing more; bytes
+// skipped by a seek past the end read as zeros.
+TEST(MemoryStream, HoldsWhatWasWrittenOrCopiedAndZerosWhereASeekSkipped)
+{
+    struct Case {
+        const char* what;
+        std::string before;
+        std::int64_t at;
+        std::string source;
+        std::int64_t claimed;  // what the source says it holds
+        std::string after;
+        bool runsDry;
+    };
+    const Case cases[] = {
+        {"appended", "ab", 2, "cde", 3, "abcde", false},
+        {"into the middle", "abcdef", 1, "XY", 2, "aXYdef", false},
+        {"past the end", "ab", 4, "cd", 2, std::string("ab\0\0cd", 6), false},
+        {"from a source running dry", "ab", 2, "cd", 6, "abcd", true},
+        {"from a source running dry past the end", "ab", 3, "c", 4, std::string("ab\0c", 4), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMemoryStream copied(AsBytes(c.before));
+        copied.SetPosition(c.at);
+        ClaimingSource source(c.source, c.claimed);
+        if (c.runsDry)
+            EXPECT_THROW(copied.CopyFrom(source, c.claimed), EReadError);
+        else
+            copied.CopyFrom(source, c.claimed);
+        EXPECT_EQ(Held(copied), c.after);
+
+        if (c.runsDry)
+            continue;
+        TMemoryStream written(AsBytes(c.before));
+        written.SetPosition(c.at);
+        written.Write(c.source.data(), c.source.size());
+        EXPECT_EQ(Held(written), c.after);
+    }
+}
 
 TEST(InRange, BoundsAreInclusiveAndAnEmptyRangeAdmitsNothing)
 {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -70,10 +71,20 @@ void TMemoryStream::Write(const void* buffer, std::size_t count)
 {
     if (count == 0)
         return;
-    if (position_ + count > bytes_.size())
-        bytes_.resize(position_ + count);
+    MakeRoomTo(position_ + count);
     std::memcpy(bytes_.data() + position_, buffer, count);
     position_ += count;
+}
+
+void TMemoryStream::MakeRoomTo(std::size_t end)
+{
+    const std::size_t oldEnd = bytes_.size();
+    if (end <= oldEnd)
+        return;
+    bytes_.resize(end);
+    if (position_ > oldEnd)
+        std::fill(bytes_.begin() + static_cast<std::ptrdiff_t>(oldEnd),
+                  bytes_.begin() + static_cast<std::ptrdiff_t>(std::min(position_, end)), std::uint8_t{0});
 }
 
 std::int64_t TMemoryStream::Seek(std::int64_t offset, SeekOrigin origin)
@@ -90,8 +101,8 @@ void TMemoryStream::CopyFrom(TStream& source, std::int64_t count)
     // a damaged size must not reserve gigabytes.
     const std::int64_t available = std::max<std::int64_t>(0, source.Size() - source.Position());
     const auto want = static_cast<std::size_t>(std::min(count, available));
-    if (position_ + want > bytes_.size())
-        bytes_.resize(position_ + want);
+    const std::size_t endBefore = bytes_.size();
+    MakeRoomTo(position_ + want);
     std::size_t got = 0;
     while (got < want) {
         const std::size_t n = source.Read(bytes_.data() + position_ + got, want - got);
@@ -100,6 +111,8 @@ void TMemoryStream::CopyFrom(TStream& source, std::int64_t count)
         got += n;
     }
     position_ += got;
+    // Room the source did not fill goes again: the stream holds what was copied.
+    bytes_.resize(std::max(endBefore, position_));
     if (got != static_cast<std::uint64_t>(count))
         throw EReadError();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ByteCursor.h"
+#include "PackedArray.h"
 
 namespace morvek {
 
@@ -36,7 +37,7 @@ public:
 class TMemoryStream final : public TStream {
 public:
     TMemoryStream() = default;
-    explicit TMemoryStream(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    explicit TMemoryStream(ByteView bytes) : bytes_(bytes.begin(), bytes.end()) {}
 
     std::size_t Read(void* buffer, std::size_t count) override;
     void Write(const void* buffer, std::size_t count) override;
@@ -49,7 +50,12 @@ public:
     ByteView Remaining() const;
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    // Room up to `end`, for bytes about to be written; bytes between the old
+    // end and the position (a seek past the end) read as zeros.
+    void MakeRoomTo(std::size_t end);
+
+    // Grown without zeroing first: an entry copied in is written once.
+    PackedArray<std::uint8_t> bytes_;
     std::size_t position_ = 0;
 };
 

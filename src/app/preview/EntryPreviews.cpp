@@ -88,7 +88,7 @@ bool EntryPreviews::ReadPlannedBytes(const ArchiveEditing& edits, std::int32_t i
         notices.Refuse("Error. Size of file = 0.");
         return false;
     }
-    stream = TMemoryStream(std::vector<std::uint8_t>(planned->begin(), planned->end()));
+    stream = TMemoryStream(AsBytes(*planned));
     return true;
 }
 
