@@ -153,7 +153,8 @@ void EntryBrowser::ShowOpenedArchive()
     anchorRow_ = -1;
     filter_.folder = 0;
     ApplyFilter();
-    // The list stood where the last archive's rows had taken it.
+    // A new archive's rows start at the top, wherever the last one's had
+    // taken the list.
     list_.scrollToTop();
     folderModel_->FillLater(&archive_.Catalogue(), [this] { MarkChosenFolder(); });
 }
