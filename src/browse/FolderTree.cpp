@@ -368,10 +368,9 @@ void FolderTree::KeepOnlyEntriesIn(const TXArc& archive, std::int32_t folder, bo
 {
     const std::size_t count = std::min(marks.size(), archive.Entries.size());
     if (!entryFolder_.empty()) {
-        const std::int32_t last = directOnly ? folder : Folder(folder).lastBelow;
         for (std::size_t entry = 0; entry < count; ++entry) {
-            const std::int32_t own = entryFolder_[entry];
-            marks[entry] &= static_cast<std::uint8_t>(own >= folder && own <= last);
+            const auto index = static_cast<std::int32_t>(entry);
+            marks[entry] &= static_cast<std::uint8_t>(directOnly ? FolderOf(index) == folder : IsBelow(index, folder));
         }
         return;
     }

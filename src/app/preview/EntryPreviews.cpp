@@ -26,11 +26,11 @@ std::optional<PreviewRead> EntryPreviews::Read(EntryKind kind, const std::string
 {
     superseded_ = false;
     std::optional<PictureKey> key;
-    if (draw)
+    if (draw) {
         key = PictureKey{kind, archivePath, index, &archive, archive.Stamp, *draw};
-    if (key)
         if (std::optional<PreviewRead> again = ReadAgain(*key, edits))
             return again;
+    }
     lastPicture_.reset();
     TMemoryStream stream;
     Notices told;
