@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -278,6 +279,60 @@ TEST_F(RealDialogsTest, ReExtractingThirtyEntriesAsksAboveTheProgressAndReplaces
         EXPECT_EQ(ReadFile(out / ("e" + std::to_string(i) + ".txt")), "new " + std::to_string(i));
     EXPECT_EQ(Panel(2), "Done");
     EXPECT_NE(SummaryText().find("30 written, 0 skipped"), std::string::npos) << SummaryText();
+}
+
+// Another archive takes the list's place in one go: whatever the list
+// showed before (more rows, fewer, as many; sorted by a header click,
+// scrolled to its bottom row and that row clicked; the next archive opened
+// through the Open dialog), it lays out and shows
+// exactly the new archive's rows, in catalogue order from the top, none
+// chosen.
+TEST_F(RealDialogsTest, AnotherArchiveListsExactlyItsOwnRowsWhateverTheListShowedBefore)
+{
+    const auto numbered = [](const char* folder, int count) {
+        std::vector<XArcFixtureEntry> entries;
+        for (int entry = 0; entry < count; ++entry)
+            entries.push_back({std::string(folder) + "\\" + std::to_string(entry),
+                               std::string(static_cast<std::size_t>(count - entry), 'x')});
+        return entries;
+    };
+    QTableView* list = Ui().ListView1();
+    QHeaderView* columns = list->horizontalHeader();
+    QHeaderView* rows = list->verticalHeader();
+    struct Case {
+        int before;
+        int after;
+    };
+    for (const Case& step : {Case{300, 40}, Case{40, 300}, Case{120, 120}, Case{50, 0}}) {
+        SCOPED_TRACE(std::to_string(step.before) + " rows, then " + std::to_string(step.after));
+        OpenAsAPerson(WriteArchive(numbered("old", step.before), "before.xarc"));
+        QTest::mouseClick(
+            columns->viewport(), Qt::LeftButton, {},
+            QPoint(columns->sectionViewportPosition(2) + columns->sectionSize(2) / 2, columns->height() / 2));
+        list->scrollToBottom();
+        Settle();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(Ui().Model().index(step.before - 1, 0)).center());
+        Settle();
+        ASSERT_EQ(RowName(Ui().CurrentRow()), "old\\0") << "sorted by size, the smallest last";
+
+        const std::vector<XArcFixtureEntry> after = numbered("new", step.after);
+        OpenAsAPerson(WriteArchive(after, "after.xarc"));
+        ASSERT_EQ(Ui().Model().rowCount(), step.after);
+        EXPECT_EQ(rows->count(), step.after) << "rows laid out";
+        EXPECT_EQ(rows->length(), step.after * rows->defaultSectionSize());
+        for (int row = 0; row < step.after; ++row)
+            EXPECT_EQ(RowName(row), after[static_cast<std::size_t>(row)].name);
+        EXPECT_TRUE(list->selectionModel()->selectedRows().isEmpty());
+        if (step.after > 0) {
+            EXPECT_EQ(list->rowAt(0), 0) << "the new rows start at the top";
+            list->scrollToBottom();
+            Settle();
+            const QModelIndex last = Ui().Model().index(step.after - 1, 0);
+            EXPECT_EQ(list->indexAt(list->visualRect(last).center()), last);
+            EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(last)));
+        }
+    }
 }
 
 // A person brightens a picture by clicks; another program then puts a new
